@@ -1,0 +1,263 @@
+#include "foundation/config.h"
+
+#include "foundation/logging.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRecursiveMutex>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <optional>
+
+namespace Config {
+
+namespace {
+
+const QString kKeySendUsageInfo = QStringLiteral("SendUsageInfo");
+const QString kKeyDoubleclickAction = QStringLiteral("TrackListDoubleclickAction");
+const QString kKeyCombinedAuthorNarrator = QStringLiteral("WriteCombinedAuthorNarrator");
+const QString kKeyComposer = QStringLiteral("WriteComposer");
+// The two save options are stored under each other's key; stored files rely on it.
+const QString kKeyWriteCoverImage = QStringLiteral("WriteIndexHtml");
+const QString kKeyWriteIndexHtml = QStringLiteral("WriteCoverImage");
+const QString kKeySearchUrls = QStringLiteral("SearchUrls");
+const QString kKeyInstallationId = QStringLiteral("InstallationId");
+
+const QString kDefaultSearchUrls = QStringLiteral(
+    "Amazon|https://www.amazon.de/gp/search?index=books&field-author={author}&field-title={album}"
+    "^Thalia|https://www.thalia.de/suche?filterPATHROOT=c3677&sq={author}+{album}");
+
+// The usage-statistics worker thread may create the installation identifier and save.
+QRecursiveMutex &itemsMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+std::optional<QMap<QString, QByteArray>> &items()
+{
+    static std::optional<QMap<QString, QByteArray>> store;
+    return store;
+}
+
+QMap<QString, QByteArray> &requireItems()
+{
+    auto &store = items();
+    if (!store)
+        throw NilObjectException(QStringLiteral("The settings are used before they were read."));
+    return *store;
+}
+
+std::optional<QByteArray> stored(const QString &key)
+{
+    QMutexLocker lock(&itemsMutex());
+    const auto &map = requireItems();
+    const auto found = map.constFind(key);
+    if (found == map.constEnd())
+        return std::nullopt;
+    return found.value();
+}
+
+void store(const QString &key, const QByteArray &value)
+{
+    QMutexLocker lock(&itemsMutex());
+    requireItems().insert(key, value);
+}
+
+bool readBool(const QString &key, const char *whenAbsent)
+{
+    const QString text = QString::fromUtf8(stored(key).value_or(QByteArray(whenAbsent)));
+    return text.trimmed().toLower() != QLatin1String("false");
+}
+
+void storeBool(const QString &key, bool value)
+{
+    store(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+}
+
+QString folderChild(const QString &name)
+{
+    const QString folder = AppFolder();
+    if (folder.isEmpty())
+        throw NilObjectException(QStringLiteral("The application-data folder cannot be had."));
+    return QDir(folder).filePath(name);
+}
+
+// Splits a text into lines at LF, CR or CRLF.
+QStringList splitLines(const QString &text)
+{
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return unified.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString AppFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    return QDir(data).filePath(QStringLiteral("Veltrano"));
+}
+
+QString ConfigFile()
+{
+    const QString folder = AppFolder();
+    if (folder.isEmpty())
+        throw RuntimeException(QStringLiteral("Cannot access config file."));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw RuntimeException(QStringLiteral("Cannot access config file."));
+    return QDir(folder).filePath(QStringLiteral("config.cfg"));
+}
+
+void Read()
+{
+    QMutexLocker lock(&itemsMutex());
+    items().emplace();
+    QFile file(ConfigFile());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("Cannot read '%1': %2").arg(file.fileName(), file.errorString()),
+                          int(file.error()));
+    const QStringList lines = splitLines(QString::fromUtf8(file.readAll()));
+    auto &map = *items();
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList pieces = line.split(QLatin1Char('='));
+        if (pieces.size() < 2) {
+            // Stopping here would lose every later setting at the next save.
+            Logging::Warn(QStringLiteral("Skipped a line without '=' in config.cfg: '%1'").arg(line),
+                          QStringLiteral("Config.Read"));
+            continue;
+        }
+        map.insert(pieces.at(0).trimmed(), QByteArray::fromHex(pieces.at(1).trimmed().toLatin1()));
+    }
+}
+
+void Save()
+{
+    QMutexLocker lock(&itemsMutex());
+    if (!items() || items()->isEmpty())
+        return;
+    QByteArray content;
+    for (auto it = items()->constBegin(); it != items()->constEnd(); ++it)
+        content += it.key().toUtf8() + '=' + it.value().toHex() + '\n';
+    QSaveFile file(ConfigFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit())
+        throw IOException(
+            QStringLiteral("Cannot write '%1': %2").arg(file.fileName(), file.errorString()),
+            int(file.error()));
+}
+
+bool SendUsageInfo() { return readBool(kKeySendUsageInfo, "true"); }
+void SetSendUsageInfo(bool value) { storeBool(kKeySendUsageInfo, value); }
+
+int TrackListDoubleclickAction()
+{
+    const QString text = QString::fromUtf8(stored(kKeyDoubleclickAction).value_or("0"));
+    return int(std::trunc(StringUtils::Val(text)));
+}
+
+void SetTrackListDoubleclickAction(int value)
+{
+    store(kKeyDoubleclickAction, QByteArray::number(value));
+}
+
+bool WriteCombinedAuthorNarrator() { return readBool(kKeyCombinedAuthorNarrator, ""); }
+void SetWriteCombinedAuthorNarrator(bool value) { storeBool(kKeyCombinedAuthorNarrator, value); }
+bool WriteComposer() { return readBool(kKeyComposer, "false"); }
+void SetWriteComposer(bool value) { storeBool(kKeyComposer, value); }
+bool WriteCoverImage() { return readBool(kKeyWriteCoverImage, ""); }
+void SetWriteCoverImage(bool value) { storeBool(kKeyWriteCoverImage, value); }
+bool WriteIndexHtml() { return readBool(kKeyWriteIndexHtml, ""); }
+void SetWriteIndexHtml(bool value) { storeBool(kKeyWriteIndexHtml, value); }
+
+SearchUrlList SearchUrls()
+{
+    QString text = QString::fromUtf8(stored(kKeySearchUrls).value_or(QByteArray()));
+    if (text.isEmpty())
+        text = kDefaultSearchUrls;
+    SearchUrlList urls;
+    for (const QString &entry : text.split(QLatin1Char('^'))) {
+        const QStringList parts = entry.split(QLatin1Char('|'));
+        if (parts.size() < 2) {
+            Logging::Warn(QStringLiteral("Skipped a search URL without '|': '%1'").arg(entry),
+                          QStringLiteral("Config.SearchUrls"));
+            continue;
+        }
+        auto same = std::find_if(urls.begin(), urls.end(),
+                                 [&](const auto &url) { return url.first == parts.at(0); });
+        if (same != urls.end())
+            same->second = parts.at(1);
+        else
+            urls.append({parts.at(0), parts.at(1)});
+    }
+    return urls;
+}
+
+void SetSearchUrls(const SearchUrlList &urls)
+{
+    QStringList entries;
+    for (const auto &url : urls)
+        entries << url.first + QLatin1Char('|') + url.second;
+    store(kKeySearchUrls, entries.join(QLatin1Char('^')).toUtf8());
+}
+
+QString InstallationGuid()
+{
+    QMutexLocker lock(&itemsMutex());
+    const QString id = QString::fromUtf8(stored(kKeyInstallationId).value_or(QByteArray()));
+    if (!id.isEmpty())
+        return id;
+    const QString created = StringUtils::NewGuid();
+    store(kKeyInstallationId, created.toUtf8());
+    Save();
+    return created;
+}
+
+QString ArtistPicklistFile() { return folderChild(QStringLiteral("artists.dat")); }
+QString NarratorPickListFile() { return folderChild(QStringLiteral("narrators.dat")); }
+QString PublisherPicklistFile() { return folderChild(QStringLiteral("publishers.dat")); }
+
+QString GenrePicklistFile()
+{
+    const QString path = folderChild(QStringLiteral("genres.dat"));
+    if (QFileInfo::exists(path))
+        return path;
+    QSaveFile file(path);
+    const QByteArray content = kTextDefaultGenre().toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        Logging::Warn(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()),
+                      QStringLiteral("Config.GenrePicklistFile"));
+    return path;
+}
+
+int Distribution()
+{
+    try {
+        const QString folder = AppFolder();
+        if (folder.isEmpty())
+            return int(::Distribution::Other);
+        const QDir dir(folder);
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("macstore.txt"))))
+            return int(::Distribution::MacStore);
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("winstore.txt"))))
+            return int(::Distribution::WinStore);
+        return int(::Distribution::Other);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace Config

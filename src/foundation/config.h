@@ -1,0 +1,54 @@
+#pragma once
+
+#include "foundation/texts.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The user's settings, kept as text in memory and persisted in "config.cfg" in the application's
+// folder; a setter changes memory only, Save() writes the file. Also the locations of the other
+// files of that folder.
+// What a double-click on a track does (other stored values do nothing).
+enum class TrackListDoubleclickAction { PlayTrack = 0, ShowID3TagsWindow = 1 };
+// Sent with usage statistics and error reports; 0 when looking for it failed.
+enum class Distribution { WinStore = 1, MacStore = 2, Other = 3 };
+
+namespace Config {
+
+// Search name -> URL template, in the order of the search menu.
+using SearchUrlList = QList<QPair<QString, QString>>;
+
+CORVELLA_TEXT(Config, kTextDefaultGenre, " \nAudiobook\nAudio Drama\nComedy\nReading\n")
+
+// The folder "Veltrano" in the user's application-data folder (not created here).
+QString AppFolder();
+// "config.cfg"; creates the application's folder when it is missing.
+QString ConfigFile();
+
+void Read();
+void Save();
+
+bool SendUsageInfo();
+void SetSendUsageInfo(bool value);
+int TrackListDoubleclickAction();
+void SetTrackListDoubleclickAction(int value);
+bool WriteCombinedAuthorNarrator();
+void SetWriteCombinedAuthorNarrator(bool value);
+bool WriteComposer();
+void SetWriteComposer(bool value);
+bool WriteCoverImage();
+void SetWriteCoverImage(bool value);
+bool WriteIndexHtml();
+void SetWriteIndexHtml(bool value);
+SearchUrlList SearchUrls();
+void SetSearchUrls(const SearchUrlList &urls);
+QString InstallationGuid();
+
+QString ArtistPicklistFile();
+QString NarratorPickListFile();
+QString PublisherPicklistFile();
+QString GenrePicklistFile();
+int Distribution();
+
+} // namespace Config

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace FileOps {
+
+// Renames or moves a file or folder within one file system, never replacing what is at the
+// target. Returns 0 or the platform's error code (EEXIST when the target exists).
+int renameNoReplace(const QString &from, const QString &to);
+
+} // namespace FileOps

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A file type the application accepts; the classic codes and the UTI only mean something on
+// macOS, the name is what filters and the folder scan compare with.
+struct FileType
+{
+    QString Name;
+    QString Extensions; // ".jpg;.jpeg", each with its full stop
+    QString MacType;
+    QString MacCreator;
+    QString MimeType;
+    bool Imported = true;
+    QString ConformsTo;
+    QString UTI;
+};
+
+// PNG and JPEG pictures, for the cover image.
+namespace ImageFileTypes {
+const FileType &Png();
+const FileType &Jpeg();
+QString All();
+QList<const FileType *> List();
+} // namespace ImageFileTypes
+
+// MP3 files and folders, for loading an audiobook.
+namespace AudioFileTypes {
+const FileType &Mp3();
+const FileType &SpecialFolder();
+QString All();
+QList<const FileType *> List();
+} // namespace AudioFileTypes
+
+// The registry that matches files to the registered types.
+namespace FileTypes {
+
+// Registers both sets, images first; a second call does nothing.
+void RegisterAll();
+
+// The name of the registered type of a path ("Audio/MP3", "special/folder"), or empty.
+// Extensions match whatever their letter case.
+QString TypeNameOf(const QString &path);
+
+// Whether a path belongs to one of the types a filter text (";"-separated names) names.
+bool Accepts(const QString &filter, const QString &path);
+
+// Name filters for a file dialog ("Audio/MP3 (*.mp3)"); the folder type adds none.
+QStringList DialogNameFilters(const QString &filter);
+
+} // namespace FileTypes

@@ -1,0 +1,115 @@
+#include "foundation/folderitemextensions.h"
+
+#include "foundation/fileops.h"
+#include "foundation/helpers.h"
+#include "foundation/stringutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace FolderItemExtensions {
+
+FolderItemException::FolderItemException(const QString &message, int errorNumber)
+    : RuntimeException(message + QLatin1Char(' ') + describe(errorNumber), errorNumber)
+{
+}
+
+QString FolderItemException::describe(int errorNumber)
+{
+    switch (errorNumber) {
+    case DestinationDoesNotExist:
+        return kText_DestinationDoesNotExist();
+    case FileNotFound:
+        return kText_FileNotFound();
+    case AccessDenied:
+        return kText_AccessDenied();
+    case OutOfMemory:
+        return kText_OutOfMemory();
+    case FileIsInUse:
+        return kText_FileIsInUse();
+    case InvalidFilename:
+        return kText_InvalidFilename();
+    default:
+        return QStringLiteral("Code: %1 (see https://learn.microsoft.com/en-us/windows/win32/debug/"
+                              "system-error-codes--0-499-)")
+            .arg(errorNumber);
+    }
+}
+
+int fileErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return FileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return AccessDenied;
+    case ENOMEM:
+        return OutOfMemory;
+    case EBUSY:
+    case ETXTBSY:
+        return FileIsInUse;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return InvalidFilename;
+    default:
+        return error;
+    }
+}
+
+QString ReadAllText(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("Cannot read '%1': %2").arg(file, in.errorString()),
+                          int(in.error()));
+    return QString::fromUtf8(in.readAll());
+}
+
+void WriteAllText(const QString &file, const QString &text)
+{
+    QSaveFile out(file);
+    const QByteArray bytes = text.toUtf8();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw IOException(QStringLiteral("Cannot write '%1': %2").arg(file, out.errorString()),
+                          int(out.error()));
+}
+
+QString RenameTo(const QString &file, const QString &newName)
+{
+    const QFileInfo info(file);
+    const QString oldName = info.fileName();
+    int error = 0;
+    // A name is one path component; anything else would move the file elsewhere.
+    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") ||
+        newName == QLatin1String(".."))
+        error = InvalidFilename;
+    const QString target = info.dir().filePath(newName);
+    if (error == 0 && newName == oldName)
+        return target;
+    if (error == 0)
+        error = fileErrorFromErrno(FileOps::renameNoReplace(file, target));
+    if (error != 0)
+        throw FolderItemException(StringUtils::Format2(kText_CannotRenameFile(), oldName, newName),
+                                  error);
+    return target;
+}
+
+} // namespace FolderItemExtensions
+
+namespace Helpers {
+
+bool FileExists(const QString &name, const QString &folder)
+{
+    if (folder.isEmpty() || name.isEmpty())
+        return false;
+    return QFileInfo::exists(QDir(folder).filePath(name));
+}
+
+} // namespace Helpers

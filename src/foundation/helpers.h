@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace Helpers {
+
+// Whether the folder has an item (file or folder) of that name.
+bool FileExists(const QString &name, const QString &folder);
+
+} // namespace Helpers

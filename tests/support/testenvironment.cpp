@@ -1,0 +1,39 @@
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace TestEnvironment {
+
+namespace {
+std::unique_ptr<QTemporaryDir> &home()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+void isolate()
+{
+    if (home())
+        return;
+    home() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvella-test-XXXXXX"));
+    const QByteArray root = QFile::encodeName(home()->path());
+    QDir(home()->path()).mkpath(QStringLiteral("data"));
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::atexit([] { home().reset(); });
+}
+
+QString dataHome() { return home()->path() + QStringLiteral("/data"); }
+
+} // namespace TestEnvironment
