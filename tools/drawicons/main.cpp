@@ -513,7 +513,7 @@ QImage contactSheet(const std::vector<Image> &images)
         int x = pad, y = y0 + pad, rowH = 0;
         for (const Cell &c : cells) {
             const QSize sz = c.size ? QSize(c.size, c.size) : c.img->image.size();
-            const int cellW = std::max(sz.width(), 48);
+            const int cellW = std::max(sz.width(), 84);
             if (x + cellW > sheetWidth - pad) {
                 x = pad;
                 y += rowH + labelH + pad;
