@@ -199,7 +199,9 @@ void arcArrow(QPainter &p, QPointF centre, qreal r, qreal start, qreal sweep, co
 
 QImage reload()
 {
-    return render(64, 32, [](QPainter &p) { arcArrow(p, {16, 16}, 10, 80, -290, kAccent, 2.5, 4.2); });
+    return render(64, 32, [](QPainter &p) {
+        arcArrow(p, {16, 16}, 10, 80, -290, kAccent, 2.5, 4.2);
+    });
 }
 
 QImage cancel()
@@ -412,10 +414,11 @@ QImage appIcon()
 
 void smallFolder(QPainter &p, qreal x, qreal y, qreal w, qreal h, const QColor &c)
 {
-    softFill(p,
-             polygon({{x, y}, {x + 4, y}, {x + 5.5, y + 1.5}, {x + w, y + 1.5}, {x + w, y + h},
-                      {x, y + h}}),
-             c, 1);
+    softFill(
+        p,
+        polygon(
+            {{x, y}, {x + 4, y}, {x + 5.5, y + 1.5}, {x + w, y + 1.5}, {x + w, y + h}, {x, y + h}}),
+        c, 1);
 }
 
 QImage folders()
@@ -520,17 +523,16 @@ QImage contactSheet(const std::vector<Image> &images)
                 rowH = 0;
             }
             if (p) {
-                const QImage scaled =
-                    c.size ? c.img->image.scaled(sz, Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation)
-                           : c.img->image;
+                const QImage scaled = c.size ? c.img->image.scaled(sz, Qt::IgnoreAspectRatio,
+                                                                   Qt::SmoothTransformation)
+                                             : c.img->image;
                 p->drawImage(x + (cellW - sz.width()) / 2, y, scaled);
                 p->setPen(fg);
                 p->setFont(label);
                 p->drawText(QRect(x - 6, y + sz.height() + 1, cellW + 12, labelH),
                             Qt::AlignHCenter | Qt::AlignTop,
-                            c.img->name.mid(3) + (c.size ? QStringLiteral(" %1").arg(c.size)
-                                                         : QString()));
+                            c.img->name.mid(3) +
+                                (c.size ? QStringLiteral(" %1").arg(c.size) : QString()));
             }
             x += cellW + pad;
             rowH = std::max(rowH, sz.height());
@@ -627,8 +629,8 @@ int main(int argc, char **argv)
     if (!sheetFile.isEmpty()) {
         QImage sheet = contactSheet(images);
         if (zoom > 1)
-            sheet = sheet.scaled(sheet.size() * zoom, Qt::IgnoreAspectRatio,
-                                 Qt::FastTransformation);
+            sheet =
+                sheet.scaled(sheet.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (!sheet.save(sheetFile, "PNG")) {
             QTextStream(stderr) << "drawicons: cannot write " << sheetFile << "\n";
             return 1;
