@@ -1,5 +1,1013 @@
+#include "foundation/appimages.h"
+#include "foundation/colors.h"
+#include "foundation/config.h"
+#include "foundation/filetypes.h"
+#include "foundation/folderitemextensions.h"
+#include "foundation/helpers.h"
+#include "foundation/logging.h"
+#include "foundation/stringresources.h"
+#include "foundation/stringutils.h"
 #include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
-class TestFoundation : public QObject { Q_OBJECT private Q_SLOTS: void smoke() {} };
-CORVELLA_TEST_CORE_MAIN(TestFoundation)
+
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
+
+using namespace StringUtils;
+
+namespace {
+
+QString appFolder() { return Config::AppFolder(); }
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Removes the settings file and its folder's other files, then reads the settings afresh.
+void resetSettings()
+{
+    QDir(appFolder()).removeRecursively();
+    Config::Read();
+}
+
+void writeConfig(const QByteArray &bytes)
+{
+    QDir().mkpath(appFolder());
+    writeFile(Config::ConfigFile(), bytes);
+    Config::Read();
+}
+
+QByteArray hex(const char *text) { return QByteArray(text).toHex(); }
+
+} // namespace
+
+class TestFoundation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void format2_data();
+    void format2();
+    void format2_countError_data();
+    void format2_countError();
+    void format2_gapIsMissingKey();
+    void format2_dateAndNumberKinds_data();
+    void format2_dateAndNumberKinds();
+    void format2_objectThatIsNoDate();
+    void format2_onWorkerThreads();
+
+    void createSafeFilename_data();
+    void createSafeFilename();
+    void stringTests();
+    void replaceEx_data();
+    void replaceEx();
+    void newGuid();
+
+    void logging();
+
+    void config_defaults();
+    void config_lines_data();
+    void config_lines();
+    void config_lineWithoutEqualsIsSkipped();
+    void config_booleans_data();
+    void config_booleans();
+    void config_integer_data();
+    void config_integer();
+    void config_crossedKeys();
+    void config_roundTripAllSettings();
+    void config_searchUrls();
+    void config_searchUrlWithoutBar();
+    void config_saveKeepsOldFileOnFailure();
+    void config_missingAppDataFolder();
+
+    void genres_defaultFile();
+    void genres_existingFileUntouched();
+    void installationGuid();
+    void distribution_data();
+    void distribution();
+
+    void wholeFile_roundTrip_data();
+    void wholeFile_roundTrip();
+    void wholeFile_missingFileThrows();
+    void renameTo();
+    void renameTo_errors_data();
+    void renameTo_errors();
+    void folderItemException_data();
+    void folderItemException();
+    void fileExists();
+
+    void palette_data();
+    void palette();
+    void palette_followsApplicationPalette();
+
+    void texts_defaultsAndTranslations();
+    void texts_sharedDefaults();
+
+    void fileTypes();
+    void fileTypes_typeNames_data();
+    void fileTypes_typeNames();
+    void images();
+};
+
+void TestFoundation::initTestCase()
+{
+    QVERIFY(appFolder().startsWith(TestEnvironment::dataHome()));
+    FileTypes::RegisterAll();
+    Config::Read();
+}
+
+void TestFoundation::cleanup()
+{
+    Logging::LogEntryAdded = nullptr;
+    Colors::SetDarkModeOverride(std::nullopt);
+    Texts::clearTables();
+}
+
+// ---- Placeholder formatting ---------------------------------------------------------------
+
+void TestFoundation::format2_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("two texts") << "{0} {1}" << QVariantList{"a", "b"} << "a b";
+    QTest::newRow("status text") << "{1} '{0}'..." << QVariantList{"x", "Saving"}
+                                 << "Saving 'x'...";
+    QTest::newRow("only the first occurrence") << "{0} and {0}" << QVariantList{"x"}
+                                               << "x and {0}";
+    QTest::newRow("last occurrence is the table's") << "{0:00} {0}" << QVariantList{5}
+                                                    << "{0:00} 5";
+    QTest::newRow("brace word is index 0") << "{track}" << QVariantList{"7"} << "7";
+    QTest::newRow("replacement holds a later placeholder") << "{0} {1}"
+                                                           << QVariantList{"{1}", "z"} << "z {1}";
+    QTest::newRow("no placeholders") << "plain text" << QVariantList{} << "plain text";
+    QTest::newRow("integer ignores spec") << "{0:00}" << QVariantList{5} << "5";
+    QTest::newRow("double uses spec") << "{0:00}" << QVariantList{5.0} << "05";
+    QTest::newRow("double with decimals") << "{0:0.00}" << QVariantList{3.14159} << "3.14";
+    QTest::newRow("negative 64-bit") << "{0}" << QVariantList{qint64(-1234567890123)}
+                                     << "-1234567890123";
+    QTest::newRow("boolean") << "{0}/{1}" << QVariantList{true, false} << "True/False";
+    QTest::newRow("empty value") << "[{0}]" << QVariantList{QVariant()} << "[]";
+    QTest::newRow("case-insensitive find") << "{0:HH}" << QVariantList{1} << "1";
+    QTest::newRow("version text") << "{0}.{1}.{2}.{3}" << QVariantList{1, 2, 60, 0}
+                                  << "1.2.60.0";
+    QTest::newRow("non-latin text") << "«{0}»" << QVariantList{QStringLiteral("Чехов")}
+                                    << QStringLiteral("«Чехов»");
+}
+
+void TestFoundation::format2()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatString(pattern, arguments), expected);
+}
+
+void TestFoundation::format2_countError_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("too few") << "{0} {1} {2}" << QVariantList{"a", "b"}
+                             << "Number of arguments (2) does not match number od idents (3).";
+    QTest::newRow("none given") << "{0}" << QVariantList{}
+                                << "Number of arguments (0) does not match number od idents (1).";
+    QTest::newRow("too many") << "x" << QVariantList{1}
+                              << "Number of arguments (1) does not match number od idents (0).";
+}
+
+void TestFoundation::format2_countError()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, message);
+    try {
+        FormatString(pattern, arguments);
+        QFAIL("no exception");
+    } catch (const Format2ArgumentCountException &e) {
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+void TestFoundation::format2_gapIsMissingKey()
+{
+    QVERIFY_THROWS_EXCEPTION(KeyNotFoundException, Format2(QStringLiteral("{0} {2}"), 1, 2));
+}
+
+void TestFoundation::format2_dateAndNumberKinds_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("expected");
+
+    const QDateTime tuesday(QDate(2019, 3, 5), QTime(9, 5, 3));
+    QTest::newRow("date") << "{0:dd.MM.yyyy}" << tuesday << "05.03.2019";
+    QTest::newRow("time") << "{0:hh:mm:ss}" << tuesday << "09:05:03";
+    QTest::newRow("unpadded time") << "{0:h:m:s}" << tuesday << "9:5:3";
+    QTest::newRow("month name") << "{0:MMM yyyy}" << QDateTime(QDate(2019, 3, 28), QTime(0, 0))
+                                << "March 2019";
+    QTest::newRow("day and month names") << "{0:ddd, d. MMM}" << tuesday << "Tuesday, 5. March";
+    QTest::newRow("May keeps its M") << "{0:MMM M}" << QDateTime(QDate(2020, 5, 1), QTime(0, 0))
+                                     << "May 5";
+    QTest::newRow("Sunday keeps its d") << "{0:ddd d}" << QDateTime(QDate(2019, 3, 3), QTime(0, 0))
+                                        << "Sunday 3";
+    QTest::newRow("two-digit year") << "{0:yy}" << tuesday << "19";
+    QTest::newRow("no spec") << "{0}" << tuesday << "";
+}
+
+void TestFoundation::format2_dateAndNumberKinds()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QDateTime, date);
+    QFETCH(QString, expected);
+    QCOMPARE(Format2(pattern, date), expected);
+}
+
+void TestFoundation::format2_objectThatIsNoDate()
+{
+    QObject object;
+    QVERIFY_THROWS_EXCEPTION(IllegalCastException,
+                             FormatString(QStringLiteral("{0}"), {QVariant::fromValue(&object)}));
+}
+
+void TestFoundation::format2_onWorkerThreads()
+{
+    // Each call keeps its own placeholder table: calls on several threads never mix them.
+    std::atomic<int> wrong = 0;
+    std::vector<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.push_back(QThread::create([t, &wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                const QString text = t % 2 ? Format2(QStringLiteral("{0}.{1}.{2}.{3}"), t, i, 0, 1)
+                                           : Format2(QStringLiteral("{1} '{0}'"), i, t);
+                const QString expected = t % 2 ? QStringLiteral("%1.%2.0.1").arg(t).arg(i)
+                                               : QStringLiteral("%1 '%2'").arg(t).arg(i);
+                if (text != expected)
+                    ++wrong;
+            }
+        }));
+        threads.back()->start();
+    }
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    QCOMPARE(wrong.load(), 0);
+}
+
+// ---- String helpers -----------------------------------------------------------------------
+
+void TestFoundation::createSafeFilename_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("leading dot") << ".hidden" << "_" << "_hidden";
+    QTest::newRow("inner dots stay") << "a.b.mp3" << "_" << "a.b.mp3";
+    QTest::newRow("slash colon question") << "AC/DC: Live?" << "_" << "AC_DC_ Live_";
+    QTest::newRow("all ten") << ":?/\\$\"<>*|" << "_" << "__________";
+    QTest::newRow("removed") << ".a:b?c/d" << "" << "abcd";
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc") + QChar(0) + "d" << "_"
+                                        << "a_b_c_d";
+    QTest::newRow("other scripts stay") << QStringLiteral("Война и мир {1}") << "_"
+                                        << QStringLiteral("Война и мир {1}");
+    QTest::newRow("empty") << "" << "_" << "";
+    QTest::newRow("cut to 255") << QString(300, QLatin1Char('x')) << "_"
+                                << QString(255, QLatin1Char('x'));
+}
+
+void TestFoundation::createSafeFilename()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, replacement);
+    QFETCH(QString, expected);
+    QCOMPARE(CreateSafeFilename(text, replacement), expected);
+}
+
+void TestFoundation::stringTests()
+{
+    QVERIFY(StartsWith(QStringLiteral("{track} - {title}"), QStringLiteral("{")));
+    QVERIFY(StartsWith(QStringLiteral("OK 1.2"), QStringLiteral("ok")));
+    QVERIFY(!StartsWith(QStringLiteral("o"), QStringLiteral("ok")));
+    QVERIFY(StartsWith(QStringLiteral("anything"), QString()));
+    QVERIFY(Contains(QStringLiteral("MMM"), QStringLiteral("m")));
+    QVERIFY(!ContainsB(QStringLiteral("MMM"), QStringLiteral("m")));
+    QVERIFY(ContainsB(QStringLiteral("ÄMM"), QStringLiteral("Ä")));
+}
+
+void TestFoundation::replaceEx_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no stand-alone M") << "d. MMM" << "M" << "d. MMM";
+    QTest::newRow("first stand-alone") << "M/d" << "M" << "3/d";
+    QTest::newRow("only the first") << "d d" << "d" << "3 d";
+    QTest::newRow("inside a word stays") << "March" << "M" << "March";
+}
+
+void TestFoundation::replaceEx()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, letter);
+    QFETCH(QString, expected);
+    QCOMPARE(ReplaceEx(text, letter, QStringLiteral("3")), expected);
+}
+
+void TestFoundation::newGuid()
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString guid = NewGuid();
+        QCOMPARE(guid.size(), 36);
+        QVERIFY2(form.match(guid).hasMatch(), qPrintable(guid));
+        seen.insert(guid);
+    }
+    QCOMPARE(seen.size(), 200);
+}
+
+// ---- Logging ------------------------------------------------------------------------------
+
+void TestFoundation::logging()
+{
+    // Nobody listening: nothing happens, nothing is kept.
+    Logging::Error(QStringLiteral("lost"));
+
+    QList<std::shared_ptr<const Logging::LogEntry>> first;
+    QList<std::shared_ptr<const Logging::LogEntry>> second;
+    Logging::LogEntryAdded = [&](const auto &entry) { first << entry; };
+    const QDateTime before = QDateTime::currentDateTime();
+    Logging::Error(QStringLiteral("x"));
+    Logging::Warn(QStringLiteral("x"), QStringLiteral("TagLib.SaveTags"));
+    Logging::Info(QString(), QStringLiteral("TagLib.ReadTags"));
+    QCOMPARE(first.size(), 3);
+    QCOMPARE(first[0]->Level, QStringLiteral("ERROR"));
+    QCOMPARE(first[0]->Category, QStringLiteral("default"));
+    QCOMPARE(first[0]->Message, QStringLiteral("x"));
+    QVERIFY(first[0]->TimeStamp >= before.addSecs(-1));
+    QVERIFY(first[0]->TimeStamp <= QDateTime::currentDateTime());
+    QCOMPARE(first[1]->Level, QStringLiteral("WARN"));
+    QCOMPARE(first[1]->Category, QStringLiteral("TagLib.SaveTags"));
+    QCOMPARE(first[2]->Level, QStringLiteral("INFO"));
+    QCOMPARE(first[2]->Message, QString());
+
+    // A second listener replaces the first; cleared, entries reach nobody.
+    Logging::LogEntryAdded = [&](const auto &entry) { second << entry; };
+    Logging::Warn(QStringLiteral("y"));
+    QCOMPARE(first.size(), 3);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(second[0]->Category, QStringLiteral("default"));
+    Logging::LogEntryAdded = nullptr;
+    Logging::Warn(QStringLiteral("z"));
+    QCOMPARE(second.size(), 1);
+}
+
+// ---- Settings -----------------------------------------------------------------------------
+
+void TestFoundation::config_defaults()
+{
+    resetSettings();
+    QVERIFY(Config::SendUsageInfo());
+    QCOMPARE(Config::TrackListDoubleclickAction(), 0);
+    QVERIFY(Config::WriteCombinedAuthorNarrator());
+    QVERIFY(!Config::WriteComposer());
+    QVERIFY(Config::WriteCoverImage());
+    QVERIFY(Config::WriteIndexHtml());
+    const Config::SearchUrlList urls = Config::SearchUrls();
+    QCOMPARE(urls.size(), 2);
+    QCOMPARE(urls[0].first, QStringLiteral("Amazon"));
+    QVERIFY(urls[0].second.startsWith(QStringLiteral("https://")));
+    QVERIFY(urls[0].second.endsWith(
+        QStringLiteral("/gp/search?index=books&field-author={author}&field-title={album}")));
+    QCOMPARE(urls[1].first, QStringLiteral("Thalia"));
+    QVERIFY(urls[1].second.endsWith(QStringLiteral("/suche?filterPATHROOT=c3677&sq={author}+{album}")));
+
+    // Nothing set: saving writes no file.
+    QFile::remove(Config::ConfigFile());
+    Config::Read();
+    Config::Save();
+    QVERIFY(!QFile::exists(Config::ConfigFile()));
+}
+
+void TestFoundation::config_lines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("sendUsageInfo");
+    QTest::addColumn<int>("doubleclick");
+
+    const QByteArray f = hex("false");
+    QTest::newRow("LF") << "SendUsageInfo=" + f + "\nTrackListDoubleclickAction=" + hex("1") + "\n"
+                        << false << 1;
+    QTest::newRow("CRLF") << "SendUsageInfo=" + f + "\r\nTrackListDoubleclickAction=" + hex("1")
+                          << false << 1;
+    QTest::newRow("CR") << "SendUsageInfo=" + f + "\rTrackListDoubleclickAction=" + hex("1") + "\r"
+                        << false << 1;
+    QTest::newRow("blanks and second =") << "  SendUsageInfo  =  " + f.toUpper() + "  =junk\n\n  \n"
+                                         << false << 0;
+    QTest::newRow("later duplicate wins") << "SendUsageInfo=" + f + "\nSendUsageInfo=" + hex("true")
+                                          << true << 0;
+    QTest::newRow("empty file") << QByteArray() << true << 0;
+}
+
+void TestFoundation::config_lines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, sendUsageInfo);
+    QFETCH(int, doubleclick);
+    writeConfig(content);
+    QCOMPARE(Config::SendUsageInfo(), sendUsageInfo);
+    QCOMPARE(Config::TrackListDoubleclickAction(), doubleclick);
+}
+
+void TestFoundation::config_lineWithoutEqualsIsSkipped()
+{
+    QList<std::shared_ptr<const Logging::LogEntry>> entries;
+    Logging::LogEntryAdded = [&](const auto &entry) { entries << entry; };
+    writeConfig("SendUsageInfo=" + hex("false") + "\ngarbage line\nWriteComposer=" + hex("true") +
+                "\n");
+    QVERIFY(!Config::SendUsageInfo());
+    QVERIFY(Config::WriteComposer()); // read on past the damaged line
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0]->Level, QStringLiteral("WARN"));
+
+    // The next save keeps both settings.
+    Config::Save();
+    Config::Read();
+    QVERIFY(!Config::SendUsageInfo());
+    QVERIFY(Config::WriteComposer());
+}
+
+void TestFoundation::config_booleans_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("false") << QByteArray("false") << false;
+    QTest::newRow("FALSE ") << QByteArray("FALSE ") << false;
+    QTest::newRow(" false ") << QByteArray(" false ") << false;
+    QTest::newRow("no") << QByteArray("no") << true;
+    QTest::newRow("0") << QByteArray("0") << true;
+    QTest::newRow("off") << QByteArray("off") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+}
+
+void TestFoundation::config_booleans()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, expected);
+    QByteArray content;
+    for (const char *key : {"SendUsageInfo", "WriteCombinedAuthorNarrator", "WriteComposer",
+                            "WriteIndexHtml", "WriteCoverImage"})
+        content += QByteArray(key) + '=' + stored.toHex() + '\n';
+    writeConfig(content);
+    QCOMPARE(Config::SendUsageInfo(), expected);
+    QCOMPARE(Config::WriteCombinedAuthorNarrator(), expected);
+    QCOMPARE(Config::WriteComposer(), expected); // an empty value reads true here too
+    QCOMPARE(Config::WriteCoverImage(), expected);
+    QCOMPARE(Config::WriteIndexHtml(), expected);
+}
+
+void TestFoundation::config_integer_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("1") << QByteArray("1") << 1;
+    QTest::newRow("1.9") << QByteArray("1.9") << 1;
+    QTest::newRow("-1") << QByteArray("-1") << -1;
+    QTest::newRow("no digits") << QByteArray("abc") << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+void TestFoundation::config_integer()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, expected);
+    writeConfig("TrackListDoubleclickAction=" + stored.toHex() + "\n");
+    QCOMPARE(Config::TrackListDoubleclickAction(), expected);
+}
+
+void TestFoundation::config_crossedKeys()
+{
+    resetSettings();
+    Config::SetWriteCoverImage(false);
+    Config::Save();
+    const QByteArray file = readFile(Config::ConfigFile());
+    QVERIFY2(file.contains("WriteIndexHtml=" + hex("false")), file.constData());
+    QVERIFY(!file.contains("WriteCoverImage="));
+
+    Config::Read();
+    QVERIFY(!Config::WriteCoverImage());
+    QVERIFY(Config::WriteIndexHtml());
+
+    Config::SetWriteIndexHtml(false);
+    Config::Save();
+    QVERIFY(readFile(Config::ConfigFile()).contains("WriteCoverImage=" + hex("false")));
+}
+
+void TestFoundation::config_roundTripAllSettings()
+{
+    resetSettings();
+    Config::SetSendUsageInfo(false);
+    Config::SetTrackListDoubleclickAction(1);
+    Config::SetWriteCombinedAuthorNarrator(false);
+    Config::SetWriteComposer(true);
+    Config::SetWriteCoverImage(false);
+    Config::SetWriteIndexHtml(true);
+    Config::SetSearchUrls({{QStringLiteral("Bücher"), QStringLiteral("https://b.example/?q={author}")},
+                           {QStringLiteral("A"), QStringLiteral("https://a.example/{album}")}});
+    Config::Save();
+
+    // One line per setting, key=hex, nothing else.
+    const QByteArray file = readFile(Config::ConfigFile());
+    for (const QByteArray &line : file.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z]+=[0-9a-fA-F]*$"))
+                     .match(QString::fromLatin1(line))
+                     .hasMatch(),
+                 line.constData());
+    }
+
+    Config::Read();
+    QVERIFY(!Config::SendUsageInfo());
+    QCOMPARE(Config::TrackListDoubleclickAction(), 1);
+    QVERIFY(!Config::WriteCombinedAuthorNarrator());
+    QVERIFY(Config::WriteComposer());
+    QVERIFY(!Config::WriteCoverImage());
+    QVERIFY(Config::WriteIndexHtml());
+    const Config::SearchUrlList urls = Config::SearchUrls();
+    QCOMPARE(urls.size(), 2);
+    QCOMPARE(urls[0].first, QStringLiteral("Bücher")); // the order of the menu is kept
+    QCOMPARE(urls[1].second, QStringLiteral("https://a.example/{album}"));
+}
+
+void TestFoundation::config_searchUrls()
+{
+    resetSettings();
+    Config::SetSearchUrls({});
+    QCOMPARE(Config::SearchUrls().size(), 2); // empty text reads as the defaults
+
+    // "^" and "|" are the separators: names holding them do not survive.
+    Config::SetSearchUrls({{QStringLiteral("a|b"), QStringLiteral("u^v")}});
+    const Config::SearchUrlList urls = Config::SearchUrls();
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls[0].first, QStringLiteral("a"));
+    QCOMPARE(urls[0].second, QStringLiteral("b"));
+
+    // A later equal name replaces the earlier one.
+    writeConfig("SearchUrls=" + hex("x|1^y|2^x|3") + "\n");
+    const Config::SearchUrlList duplicates = Config::SearchUrls();
+    QCOMPARE(duplicates.size(), 2);
+    QCOMPARE(duplicates[0], qMakePair(QStringLiteral("x"), QStringLiteral("3")));
+}
+
+void TestFoundation::config_searchUrlWithoutBar()
+{
+    writeConfig("SearchUrls=" + hex("broken^Good|https://g.example/{title}") + "\n");
+    const Config::SearchUrlList urls = Config::SearchUrls();
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls[0].first, QStringLiteral("Good"));
+}
+
+void TestFoundation::config_saveKeepsOldFileOnFailure()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    resetSettings();
+    Config::SetWriteComposer(true);
+    Config::Save();
+    const QByteArray before = readFile(Config::ConfigFile());
+    QFile::setPermissions(appFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    Config::SetWriteComposer(false);
+    QVERIFY_THROWS_EXCEPTION(IOException, Config::Save());
+    QFile::setPermissions(appFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(readFile(Config::ConfigFile()), before);
+}
+
+void TestFoundation::config_missingAppDataFolder()
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("XDG_DATA_HOME", "/proc/corvella-cannot-exist");
+    qputenv("HOME", "/proc/corvella-cannot-exist");
+    QVERIFY_THROWS_EXCEPTION(RuntimeException, Config::Read());
+    QCOMPARE(Config::Distribution(), int(Distribution::Other));
+    qputenv("XDG_DATA_HOME", saved);
+    qputenv("HOME", home);
+    // The store made before the failure stays: every setting has its default.
+    QVERIFY(Config::SendUsageInfo());
+    Config::Read();
+}
+
+void TestFoundation::genres_defaultFile()
+{
+    resetSettings();
+    const QString path = Config::GenrePicklistFile();
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("genres.dat"));
+    const QByteArray bytes = readFile(path);
+    QCOMPARE(bytes.size(), 39);
+    QCOMPARE(bytes, QByteArray(" \nAudiobook\nAudio Drama\nComedy\nReading\n"));
+
+    // Deleted, it is made again at the next ask.
+    QFile::remove(path);
+    Config::GenrePicklistFile();
+    QCOMPARE(readFile(path).size(), 39);
+
+    QCOMPARE(QFileInfo(Config::ArtistPicklistFile()).fileName(), QStringLiteral("artists.dat"));
+    QCOMPARE(QFileInfo(Config::NarratorPickListFile()).fileName(), QStringLiteral("narrators.dat"));
+    QCOMPARE(QFileInfo(Config::PublisherPicklistFile()).fileName(),
+             QStringLiteral("publishers.dat"));
+    QVERIFY(!QFile::exists(Config::ArtistPicklistFile()));
+}
+
+void TestFoundation::genres_existingFileUntouched()
+{
+    resetSettings();
+    QDir().mkpath(appFolder());
+    const QString path = QDir(appFolder()).filePath(QStringLiteral("genres.dat"));
+    writeFile(path, QByteArray());
+    Config::GenrePicklistFile();
+    QCOMPARE(readFile(path), QByteArray());
+}
+
+void TestFoundation::installationGuid()
+{
+    resetSettings();
+    QFile::remove(Config::ConfigFile());
+    const QString guid = Config::InstallationGuid();
+    QCOMPARE(guid.size(), 36);
+    QVERIFY(readFile(Config::ConfigFile()).contains("InstallationId=" + guid.toUtf8().toHex()));
+
+    const QDateTime written = QFileInfo(Config::ConfigFile()).lastModified();
+    QFile::remove(Config::ConfigFile());
+    QCOMPARE(Config::InstallationGuid(), guid);
+    QVERIFY(!QFile::exists(Config::ConfigFile())); // the second call writes nothing
+    Q_UNUSED(written);
+
+    // A stored empty identifier is replaced.
+    writeConfig("InstallationId=\n");
+    const QString fresh = Config::InstallationGuid();
+    QCOMPARE(fresh.size(), 36);
+    QVERIFY(fresh != guid);
+
+    // Made from two threads at once: one identifier.
+    resetSettings();
+    QString a, b;
+    QThread *first = QThread::create([&] { a = Config::InstallationGuid(); });
+    QThread *second = QThread::create([&] { b = Config::InstallationGuid(); });
+    first->start();
+    second->start();
+    first->wait();
+    second->wait();
+    delete first;
+    delete second;
+    QCOMPARE(a, b);
+}
+
+void TestFoundation::distribution_data()
+{
+    QTest::addColumn<bool>("mac");
+    QTest::addColumn<bool>("win");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("both") << true << true << 2;
+    QTest::newRow("mac") << true << false << 2;
+    QTest::newRow("win") << false << true << 1;
+    QTest::newRow("none") << false << false << 3;
+}
+
+void TestFoundation::distribution()
+{
+    QFETCH(bool, mac);
+    QFETCH(bool, win);
+    QFETCH(int, expected);
+    resetSettings();
+    QDir().mkpath(appFolder());
+    if (mac)
+        writeFile(QDir(appFolder()).filePath(QStringLiteral("macstore.txt")), "");
+    if (win)
+        writeFile(QDir(appFolder()).filePath(QStringLiteral("winstore.txt")), "");
+    QCOMPARE(Config::Distribution(), expected);
+}
+
+// ---- Whole-file text and renaming ---------------------------------------------------------
+
+void TestFoundation::wholeFile_roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("mixed line ends, no final") << QStringLiteral("a\r\nb\nc\rd");
+    QTest::newRow("final line end") << QStringLiteral("one\n");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("non-latin") << QStringLiteral("Ἀχιλλεύς\n日本語");
+}
+
+void TestFoundation::wholeFile_roundTrip()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.dat"));
+    writeFile(path, "old content");
+    FolderItemExtensions::WriteAllText(path, text);
+    QCOMPARE(readFile(path), text.toUtf8());
+    QCOMPARE(FolderItemExtensions::ReadAllText(path), text);
+}
+
+void TestFoundation::wholeFile_missingFileThrows()
+{
+    QTemporaryDir dir;
+    QVERIFY_THROWS_EXCEPTION(IOException,
+                             FolderItemExtensions::ReadAllText(dir.filePath(QStringLiteral("no"))));
+    QVERIFY_THROWS_EXCEPTION(IOException, FolderItemExtensions::WriteAllText(
+                                              dir.filePath(QStringLiteral("no/such/file")), "x"));
+}
+
+void TestFoundation::renameTo()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.mp3"));
+    writeFile(path, "audio");
+    const QString renamed = FolderItemExtensions::RenameTo(path, QStringLiteral("Глава 1.mp3"));
+    QCOMPARE(renamed, dir.filePath(QStringLiteral("Глава 1.mp3")));
+    QCOMPARE(readFile(renamed), QByteArray("audio"));
+    QVERIFY(!QFile::exists(path));
+    // Renaming to its own name is no error.
+    QCOMPARE(FolderItemExtensions::RenameTo(renamed, QStringLiteral("Глава 1.mp3")), renamed);
+}
+
+void TestFoundation::renameTo_errors_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("sourceExists");
+    QTest::addColumn<int>("errorNumber");
+
+    QTest::newRow("target exists") << "b.mp3" << true << int(EEXIST);
+    QTest::newRow("source missing") << "c.mp3" << false << 101;
+    QTest::newRow("path in name") << "../c.mp3" << true << 105;
+    QTest::newRow("empty name") << "" << true << 105;
+}
+
+void TestFoundation::renameTo_errors()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, sourceExists);
+    QFETCH(int, errorNumber);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("a.mp3"));
+    if (sourceExists)
+        writeFile(source, "audio a");
+    writeFile(dir.filePath(QStringLiteral("b.mp3")), "audio b");
+    try {
+        FolderItemExtensions::RenameTo(source, newName);
+        QFAIL("no exception");
+    } catch (const FolderItemExtensions::FolderItemException &e) {
+        QCOMPARE(e.ErrorNumber(), errorNumber);
+        QVERIFY2(e.Message().startsWith(QStringLiteral("Cannot rename 'a.mp3' to '%1'. ").arg(newName)),
+                 qPrintable(e.Message()));
+    }
+    // Nothing was replaced or moved.
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("b.mp3"))), QByteArray("audio b"));
+    if (sourceExists)
+        QCOMPARE(readFile(source), QByteArray("audio a"));
+}
+
+void TestFoundation::folderItemException_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("100") << 100 << "Destination does not exist.";
+    QTest::newRow("101") << 101 << "File not found.";
+    QTest::newRow("102") << 102 << "Access denied.";
+    QTest::newRow("103") << 103 << "Out of memory.";
+    QTest::newRow("104") << 104 << "File is in use.";
+    QTest::newRow("105") << 105 << "Invalid filename.";
+}
+
+void TestFoundation::folderItemException()
+{
+    QFETCH(int, number);
+    QFETCH(QString, suffix);
+    const FolderItemExtensions::FolderItemException e(QStringLiteral("Cannot rename 'x' to 'y'."),
+                                                      number);
+    QCOMPARE(e.ErrorNumber(), number);
+    QCOMPARE(e.Message(), QStringLiteral("Cannot rename 'x' to 'y'. ") + suffix);
+
+    const FolderItemExtensions::FolderItemException other(QStringLiteral("m"), 17);
+    QVERIFY(other.Message().startsWith(QStringLiteral("m Code: 17 (see http")));
+    QVERIFY(other.Message().endsWith(QLatin1Char(')')));
+}
+
+void TestFoundation::fileExists()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    writeFile(dir.filePath(QStringLiteral("f.txt")), "x");
+    QVERIFY(Helpers::FileExists(QStringLiteral("sub"), dir.path()));
+    QVERIFY(Helpers::FileExists(QStringLiteral("f.txt"), dir.path()));
+    QVERIFY(!Helpers::FileExists(QStringLiteral("g.txt"), dir.path()));
+}
+
+// ---- Palette ------------------------------------------------------------------------------
+
+void TestFoundation::palette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QList<QRgb>>("expected");
+    // Order: ControlDisabled, ControlFrame, ControlLightBackground, Highlight, ListRow,
+    // ListRowAlternative, TextAlternative, TextBackgoundDisabled, TextBackground,
+    // TextForegroundDisabled, TextHeader, TextHyperlink, TextWarning, WindowBackground.
+    QTest::newRow("dark") << true
+                          << QList<QRgb>{0x373737, 0x414141, 0x292929, 0x073F80, 0x1D1D1D,
+                                         0x242424, 0x83BEFE, 0x2D2D2D, 0x363636, 0xE6E6E6,
+                                         0x999999, 0x073F80, 0xFC6665, 0x333333};
+    QTest::newRow("light") << false
+                           << QList<QRgb>{0xCCCCCC, 0xB3B3B3, 0xF0F0F2, 0x93B5E6, 0xFFFFFF,
+                                          0xE6E6E6, 0x1D4E80, 0xF6F6F6, 0xFFFEFE, 0x676767,
+                                          0x4C4C4C, 0x073F80, 0x800002, 0xF5F6F7};
+}
+
+void TestFoundation::palette()
+{
+    QFETCH(bool, dark);
+    QFETCH(QList<QRgb>, expected);
+    Colors::SetDarkModeOverride(dark);
+    QCOMPARE(Colors::DarkMode(), dark);
+    const QList<QColor> actual{Colors::ControlDisabled(),        Colors::ControlFrame(),
+                               Colors::ControlLightBackground(), Colors::Highlight(),
+                               Colors::ListRow(),                Colors::ListRowAlternative(),
+                               Colors::TextAlternative(),        Colors::TextBackgoundDisabled(),
+                               Colors::TextBackground(),         Colors::TextForegroundDisabled(),
+                               Colors::TextHeader(),             Colors::TextHyperlink(),
+                               Colors::TextWarning(),            Colors::WindowBackground()};
+    for (int i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual[i].alpha(), 255);
+        QCOMPARE(actual[i].rgb() & 0xFFFFFF, expected[i]);
+    }
+    if (dark) {
+        QCOMPARE(Colors::ControlBackground().rgb() & 0xFFFFFF, 0x333333u);
+        QCOMPARE(Colors::TextForeground().rgb() & 0xFFFFFF, 0xE6E6E6u);
+    } else {
+        QCOMPARE(Colors::ControlBackground(), QGuiApplication::palette().color(QPalette::Window));
+        QCOMPARE(Colors::TextForeground(), QGuiApplication::palette().color(QPalette::WindowText));
+    }
+}
+
+void TestFoundation::palette_followsApplicationPalette()
+{
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x202020));
+    dark.setColor(QPalette::WindowText, QColor(0xEEEEEE));
+    QGuiApplication::setPalette(dark);
+    QVERIFY(Colors::DarkMode());
+    QCOMPARE(Colors::WindowBackground().rgb() & 0xFFFFFF, 0x333333u);
+
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xF0F0F0));
+    light.setColor(QPalette::WindowText, QColor(0x101010));
+    QGuiApplication::setPalette(light);
+    QVERIFY(!Colors::DarkMode());
+    QCOMPARE(Colors::TextForeground().rgb() & 0xFFFFFF, 0x101010u); // the system's text colour
+    QGuiApplication::setPalette(original);
+}
+
+// ---- Texts --------------------------------------------------------------------------------
+
+void TestFoundation::texts_defaultsAndTranslations()
+{
+    // No translation: the default text.
+    QCOMPARE(StringResources::kMenu_FileOpen(QStringLiteral("xx")), QStringLiteral("&Open..."));
+    // A translation in the asked language wins; a key it lacks falls back to the default.
+    Texts::installTable(QStringLiteral("de"),
+                        {{QStringLiteral("StringResources.kMenu_FileOpen"), QStringLiteral("Ö&ffnen...")}});
+    QCOMPARE(StringResources::kMenu_FileOpen(QStringLiteral("de")), QStringLiteral("Ö&ffnen..."));
+    QCOMPARE(StringResources::kMenu_FileExit(QStringLiteral("de")), QStringLiteral("&Exit"));
+    QCOMPARE(StringResources::kMenu_FileOpen(QStringLiteral("en")), QStringLiteral("&Open..."));
+    // The same key answers the same text every time within a run.
+    QCOMPARE(StringResources::kToolbar_Caption_Play(), StringResources::kToolbar_Caption_Play());
+    // No default and no translation: empty.
+    QCOMPARE(StringResources::kToolbar_HelpText_Open(QStringLiteral("en")), QString());
+    // Nested owner: the key is the class's own name.
+    Texts::installTable(QStringLiteral("fr"),
+                        {{QStringLiteral("FolderItemException.kText_AccessDenied"), QStringLiteral("Accès refusé.")}});
+    QCOMPARE(FolderItemExtensions::FolderItemException::kText_AccessDenied(QStringLiteral("fr")),
+             QStringLiteral("Accès refusé."));
+}
+
+void TestFoundation::texts_sharedDefaults()
+{
+    using namespace StringResources;
+    const QString en = QStringLiteral("en");
+    QCOMPARE(kMenu_FileAppend(en), QStringLiteral("&Append\u2026"));
+    QCOMPARE(kMenu_FileOpen(en), QStringLiteral("&Open..."));
+    QCOMPARE(kMenu_HelpAbout(en), QStringLiteral("About..."));
+    QCOMPARE(kToolbar_Helptext_Locked(en),
+             QStringLiteral("Locked: tag-changes will be applied to all files.\r"
+                            "Unlockec: tag-changes will be applied to selected file only. "));
+    QCOMPARE(kToolbar_HelpText_Play(en),
+             QStringLiteral("Plays the current selected track from its beginning. \rPlease not: "
+                            "Only pre-listing of the track, will stop after each track "
+                            "automatically."));
+    QCOMPARE(kToolbar_Caption_CancelAction(en), kButtonText_Cancel(en));
+    QCOMPARE(kToolbar_Caption_Save(en), kMenu_Save(en));
+    const QStringList toolbar{kToolbar_Caption_Open(en),  kToolbar_Caption_Save(en),
+                              kToolbar_Caption_Clear(en), kToolbar_Caption_Reload(en),
+                              kToolbar_Caption_CancelAction(en), kToolbar_Caption_Search(en),
+                              kToolbar_Caption_Play(en),  kToolbar_Caption_Locked(en),
+                              kMenu_HelpHelp(en)};
+    QCOMPARE(toolbar, (QStringList{"Open...", "Save...", "Clear", "Reload", "Cancel", "Search",
+                                   "Play", "Locked", "Help"}));
+    QCOMPARE(Config::kTextDefaultGenre(en).toUtf8().size(), 39);
+}
+
+// ---- File types and images ----------------------------------------------------------------
+
+void TestFoundation::fileTypes()
+{
+    QCOMPARE(ImageFileTypes::All(), QStringLiteral("Image (.png);Image (.jpg)"));
+    QCOMPARE(AudioFileTypes::All(), QStringLiteral("Audio/MP3;special/folder"));
+    QCOMPARE(ImageFileTypes::Jpeg().Extensions, QStringLiteral(".jfif;.jpe;.jpeg;.jpg"));
+    QCOMPARE(AudioFileTypes::Mp3().MacType, QStringLiteral("Mp3 "));
+    QCOMPARE(AudioFileTypes::SpecialFolder().ConformsTo, QStringLiteral(", public.data"));
+    QVERIFY(AudioFileTypes::SpecialFolder().Extensions.isEmpty());
+    QVERIFY(AudioFileTypes::SpecialFolder().UTI.isEmpty());
+    FileTypes::RegisterAll(); // a second registration changes nothing
+    QCOMPARE(FileTypes::DialogNameFilters(AudioFileTypes::All()),
+             QStringList{QStringLiteral("Audio/MP3 (*.mp3)")});
+    QCOMPARE(FileTypes::DialogNameFilters(ImageFileTypes::All()).size(), 2);
+}
+
+void TestFoundation::fileTypes_typeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<bool>("image");
+    QTest::newRow("mp3") << "a.mp3" << "Audio/MP3" << true << false;
+    QTest::newRow("MP3 in capitals") << "B.MP3" << "Audio/MP3" << true << false;
+    QTest::newRow("jfif") << "c.jfif" << "Image (.jpg)" << false << true;
+    QTest::newRow("jpe") << "c.jpe" << "Image (.jpg)" << false << true;
+    QTest::newRow("jpeg") << "c.jpeg" << "Image (.jpg)" << false << true;
+    QTest::newRow("png") << "d.png" << "Image (.png)" << false << true;
+    QTest::newRow("m4a") << "e.m4a" << "" << false << false;
+    QTest::newRow("mp3 in name only") << "mp3.txt" << "" << false << false;
+    QTest::newRow("folder") << "folder.mp3" << "special/folder" << true << false;
+}
+
+void TestFoundation::fileTypes_typeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(bool, audio);
+    QFETCH(bool, image);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (QTest::currentDataTag() == QLatin1String("folder"))
+        QDir().mkdir(path);
+    else
+        writeFile(path, "x");
+    QCOMPARE(FileTypes::TypeNameOf(path), type);
+    QCOMPARE(FileTypes::Accepts(AudioFileTypes::All(), path), audio);
+    QCOMPARE(FileTypes::Accepts(ImageFileTypes::All(), path), image);
+}
+
+void TestFoundation::images()
+{
+    QCOMPARE(AppImages::img1Pixel().size(), QSize(1, 1));
+#define CHECK_IMAGE(Name) QVERIFY2(!AppImages::Name().isNull(), #Name);
+    CORVELLA_APP_IMAGES(CHECK_IMAGE)
+#undef CHECK_IMAGE
+    // Opened once: later reads share the same pixels.
+    QCOMPARE(AppImages::imgPlay().constBits(), AppImages::imgPlay().constBits());
+    // A missing resource gives nothing, every time.
+    QVERIFY(AppImages::image(QStringLiteral("imgDoesNotExist")).isNull());
+    QVERIFY(AppImages::image(QStringLiteral("imgDoesNotExist")).isNull());
+}
+
+CORVELLA_TEST_MAIN(TestFoundation)
 #include "tst_foundation.moc"
