@@ -9,6 +9,10 @@ const QString kDefaultCategory = QStringLiteral("default");
 
 void log(const QString &message, const QString &level, const QString &category)
 {
+    // Nobody listening: the entry would be dropped anyway, so do not build it (loading logs
+    // several entries per file).
+    if (!LogEntryAdded)
+        return;
     AppendEntry(std::make_shared<const LogEntry>(message, level, category));
 }
 } // namespace

@@ -1,10 +1,17 @@
 #pragma once
 
 // The C binding over TagLib that the tag layer loads at run time (libtag_c in the lib folder
-// beside the executable's folder) and binds by function name. Texts in and out are UTF-8 once
-// taglib_set_strings_unicode(1) was called. Texts returned by the tag getters and
-// taglib_tag_value stay valid until taglib_tag_free_strings(); other returned texts stay valid
-// until the next call of the same function.
+// beside the executable's folder) and binds by function name. Texts in and out are UTF-8 (the
+// default, and after taglib_set_strings_unicode(1)), Latin-1 after taglib_set_strings_unicode(0);
+// paths are always UTF-8. Texts returned by the tag getters and taglib_tag_value stay valid until
+// taglib_tag_free_strings(); other returned texts stay valid until the next call of the same
+// function. No returned pointer is ever null, and every function accepts null handles.
+//
+// Files are opened as MPEG audio. Tags are written as ID3v2.4 (text frames in UTF-8; the tag is
+// created when the file has none); an ID3v1 or APE tag the file already has is kept and gets the
+// same title, artist, album, comment, genre, year and track (ID3v1 takes Latin-1 texts only and
+// stays empty for others), so that a cleared field never shows an old value. The audio frames are
+// never changed. The binding keeps process-wide state: use it from one thread at a time.
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,12 +30,20 @@ typedef struct TagLib_AudioProperties TagLib_AudioProperties;
 TAGLIB_C_EXPORT void taglib_set_strings_unicode(int unicode);
 
 // Always returns a handle, also for a file that cannot be read: taglib_file_is_valid tells.
+// Clears taglib_last_message(), and sets it when the file is not valid.
 TAGLIB_C_EXPORT TagLib_File *taglib_file_new(const char *filename);
+// Releases the file with its tag and properties handles; accepts every handle of
+// taglib_file_new, that of an invalid file included.
 TAGLIB_C_EXPORT void taglib_file_free(TagLib_File *file);
+// 1 for a regular file that opens and holds MPEG audio frames (also when it is read-only: its
+// tags can be read); 0 for a missing, unreadable, empty or non-MP3 file, or one cut off before
+// its audio.
 TAGLIB_C_EXPORT int taglib_file_is_valid(const TagLib_File *file);
+// The handles work for an invalid file too: getters give "" and 0, setters do nothing.
 TAGLIB_C_EXPORT TagLib_Tag *taglib_file_tag(const TagLib_File *file);
 TAGLIB_C_EXPORT const TagLib_AudioProperties *taglib_file_audioproperties(const TagLib_File *file);
-// 1 when the tag was written to the file, 0 when not.
+// 1 when the tag was written to the file, 0 when not (invalid or read-only file, failed write;
+// taglib_last_message() then says why).
 TAGLIB_C_EXPORT int taglib_file_save(TagLib_File *file);
 
 TAGLIB_C_EXPORT char *taglib_tag_title(const TagLib_Tag *tag);
@@ -54,24 +69,36 @@ TAGLIB_C_EXPORT int taglib_audioproperties_bitrate(const TagLib_AudioProperties 
 TAGLIB_C_EXPORT int taglib_audioproperties_samplerate(const TagLib_AudioProperties *properties);
 TAGLIB_C_EXPORT int taglib_audioproperties_channels(const TagLib_AudioProperties *properties);
 
-// The text of an ID3v2 frame ("TPE2"), a text form for other frames ("POPM"), "" when absent.
+// The text of the first ID3v2 frame with that identifier ("TPE2"; several values of one text
+// frame are joined by a blank), "" when absent. "POPM" gives "email|rating|counter" in decimal
+// ("reader@example.org|196|42"); other frames give TagLib's text form of them.
 TAGLIB_C_EXPORT char *taglib_tag_value(const TagLib_Tag *tag, const char *frameId);
-// Creates or replaces the text frame; written out by taglib_file_save.
+// Creates or replaces the text frame (an identifier of four capitals or digits beginning with
+// "T", but not "TXXX"); an empty text removes it. Written out by taglib_file_save. Other
+// identifiers change nothing and set taglib_last_message().
 TAGLIB_C_EXPORT void taglib_tag_set_tag_value(TagLib_Tag *tag, const char *frameId,
                                               const char *value);
 
-// "type:size,type:size" of the file's attached pictures, each type once; "" when none.
+// "type:size,type:size" of the file's attached pictures (APIC frames of the ID3v2 tag) in frame
+// order, each type once: the first frame of a type stands for it. "" when none or when the file
+// cannot be read (taglib_last_message() then says why).
+//
+// The picture functions keep what they parsed of the last file they read, for the calls that
+// follow on the same path while the file is unchanged on disk (same size, modification time and
+// file identity); a save, picture write or release of a handle on that path drops it.
 TAGLIB_C_EXPORT const char *taglib_list_pictures(const char *filename);
-// Copies at most `capacity` bytes of the picture of that type into buffer; returns the count,
-// or -1 when there is no such picture or the file cannot be read.
-TAGLIB_C_EXPORT long long taglib_read_picture(const char *filename, int pictureType,
-                                              char *buffer, long long capacity);
-// Stores the image file as the picture of that type (replacing it) and saves the file.
-// Negative on failure, with taglib_last_message() saying why.
+// Copies at most `capacity` bytes of the listed picture of that type into buffer; returns the
+// count, or -1 when there is no such picture, the file cannot be read, or no buffer is given.
+TAGLIB_C_EXPORT long long taglib_read_picture(const char *filename, int pictureType, char *buffer,
+                                              long long capacity);
+// Stores the image file's bytes with that MIME type as the picture of that type (0 to 20),
+// replacing every picture of that type, and saves the file. Returns the picture's size; negative
+// on failure (missing or empty image file, invalid or read-only MP3, failed write), with
+// taglib_last_message() saying why.
 TAGLIB_C_EXPORT long long taglib_write_picture(const char *filename, const char *imageFilename,
                                                int pictureType, const char *mimeType);
 
-// The most recent diagnostic, "" when there is none.
+// The most recent diagnostic (of a failure, or of TagLib itself), "" when there is none.
 TAGLIB_C_EXPORT const char *taglib_last_message(void);
 
 #ifdef __cplusplus

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "foundation/texts.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+// One MP3 file of the book: its tags, audio facts, file, cover and the book-wide values the
+// loader copies into every track. Rows, the edit panel and the save code share one instance
+// through std::shared_ptr.
+class AudioFile
+{
+public:
+    // The editable tags by number, as the edit panel addresses them.
+    enum class AudioFileProperties {
+        Artist = 0,
+        Album = 1,
+        AlbumArtist = 2,
+        Comment = 3,
+        Narrator = 4,
+        Genre = 5,
+        Publisher = 6,
+        Reading = 7,
+        Title = 8,
+        Track = 9,
+        Year = 10,
+    };
+
+    CORVELLA_TEXT(AudioFile, lbArtist, "Author")
+    CORVELLA_TEXT(AudioFile, lbNarrator, "Narrator")
+
+    AudioFile() = default;
+    AudioFile(const AudioFile &) = default;
+    AudioFile &operator=(const AudioFile &) = default;
+    virtual ~AudioFile() = default;
+
+    QString Album;
+    QString AlbumArtist;
+    qint64 AlbumTotalFiles = 0;
+    qint64 AlbumTotalLengthSec = 0;
+    QString Artist;
+    qint64 BitRateKbSec = 0;
+    qint64 Channels = 0;
+    QString Comment;
+    QString Composer;
+    QString Conductor;
+    QString CopyRight;
+    QHash<QString, QImage> CoverImages; // reserved, stays empty
+    QString Error;
+    QString File;
+    QString Genre;
+    qint64 LengthSec = 0;
+    QString MediaType;
+    QString Narrator;
+    QString Performer; // reserved, stays empty
+    QString Popularimeter;
+    QString Publisher;
+    QString Reading;
+    qint64 SampleRateHz = 0;
+    QString TitleMask;
+    qint64 Track = 0;
+    qint64 TrackNumberDigits = 1;
+    qint64 Year = 0;
+
+    QString AlbumArtistCombined() const;
+    QString AlbumTotalLength() const;
+    QImage FirstCoverImage() const { return zFirstCoverImage; }
+    void SetFirstCoverImage(const QImage &picture) { zFirstCoverImage = picture; }
+    bool HasCoverImage() const;
+    QString LengthTime() const;
+    // The plain title, or the title mask expanded when one is set.
+    QString Title() const;
+    void SetTitle(const QString &title) { zTitle = title; }
+
+    virtual QVariant GetPropertyValue(AudioFileProperties property) const;
+    virtual void UpdateProperty(AudioFileProperties property, const QVariant &value);
+
+    // `Track` zero-padded to the number of digits of `TrackNumberDigits` (at most six).
+    QString paddedTrack() const;
+
+private:
+    static QString SecondsToHourMinutes(qint64 seconds);
+
+    QImage zFirstCoverImage;
+    QString zTitle;
+};

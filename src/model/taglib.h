@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+class AudioFile;
+struct TagLib_File;
+struct TagLib_Tag;
+struct TagLib_AudioProperties;
+
+// The tag layer: reads one MP3 file into a new AudioFile and writes an AudioFile's tags and a
+// cover back, through the TagLib C binding (libtag_c), which is loaded on first use and bound by
+// function name at each call. A missing library or function throws FunctionNotFoundException.
+// Instances keep no file open between calls.
+class TagLib
+{
+public:
+    // The library path that the log names, whatever file is actually loaded.
+    static constexpr const char *kTagLibDylibFilename =
+        "@executable_path/../Frameworks/libtag_c.dylib";
+
+    // Opaque handles of the binding, valid within one ReadTags or SaveTags.
+    struct TagLibFileType
+    {
+        TagLib_File *handle = nullptr;
+    };
+    struct TagLibTagType
+    {
+        TagLib_Tag *handle = nullptr;
+    };
+    struct TagLibAudioPropertiesType
+    {
+        const TagLib_AudioProperties *handle = nullptr;
+    };
+
+    TagLib() = default;
+    TagLib(const TagLib &) = delete;
+    TagLib &operator=(const TagLib &) = delete;
+    virtual ~TagLib() = default;
+
+    // A new AudioFile, or none when the binding reports the file invalid.
+    virtual std::shared_ptr<AudioFile> ReadTags(const QString &path);
+    // False when the file is invalid or its tags could not be written; a failed cover write
+    // is logged and kept in AudioFile::Error but still counts as saved. An empty cover file
+    // stores a 1x1 placeholder as the front cover.
+    virtual bool SaveTags(const QString &path, const std::shared_ptr<AudioFile> &audioFile,
+                          const QString &coverFile);
+
+    QString LastMessage() const { return mLastMessage; }
+    void SetLastMessage(const QString &value);
+
+    // The library file loaded at the first binding call: "<executable's folder>/../lib/libtag_c"
+    // (../Frameworks on macOS) unless set otherwise; setting it drops every resolved function.
+    static QString libraryPath();
+    static void setLibraryPath(const QString &path);
+
+private:
+    // Picture type -> decoded picture, in the order the binding lists them.
+    using PictureMap = QList<QPair<int, QImage>>;
+
+    QString TagLibLastMessage() const;
+    void refreshLastMessage();
+    QByteArray GetEncodedFilename(const QString &path) const;
+    TagLibFileType TagLib_New(const QByteArray &path, bool unicode);
+    bool TagLib_IsValid(TagLibFileType file) const;
+    TagLibTagType TagLib_Tag(TagLibFileType file) const;
+    TagLibAudioPropertiesType TagLib_AudioProperties(TagLibFileType file) const;
+    void TagLib_Free(TagLibFileType file);
+    PictureMap GetPictures(const QString &path);
+    QImage GetFirstPicture(const QString &path);
+    void fillFromTag(AudioFile &audioFile, TagLibTagType tag,
+                     TagLibAudioPropertiesType properties) const;
+    void writeTags(TagLibTagType tag, const AudioFile &audioFile) const;
+    void saveCover(const QByteArray &path, AudioFile &audioFile, const QString &coverFile);
+
+    class FileGuard;
+
+    QString mLastMessage;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// Process-wide state and shared helpers of the C binding: text conversion, the pool of returned
+// texts, the last diagnostic, and opening and saving MPEG files. Callers use the binding from
+// one thread at a time.
+
+#include <mpegfile.h>
+#include <tstring.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace TagLibC {
+
+// Texts cross the C boundary as UTF-8, or as Latin-1 when the caller switched Unicode off.
+void setUnicode(bool unicode);
+TagLib::String fromC(const char *text);
+// A copy of the text that stays valid until freeStrings().
+char *pooledCopy(const TagLib::String &text);
+void freeStrings();
+
+// The last diagnostic. An operation calls beginOperation() so that a failure can name what
+// TagLib itself reported while it ran.
+void clearMessage();
+void beginOperation();
+void setMessage(const std::string &message);
+void fail(const std::string &message);
+const char *messageCopy();
+
+// What identifies the state of a file on disk: a change of content changes one of these.
+struct FileIdentity
+{
+    bool exists = false;
+    bool regular = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity &other) const = default;
+};
+FileIdentity identify(const char *path);
+
+// Opens the file as MPEG audio; null, with the reason in `problem` (to follow a text that names
+// the file), when it is missing, not a regular file, unreadable or holds no MPEG audio frames.
+// A read-only file opens: its tags can be read.
+std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &problem);
+
+// Writes the ID3v2 tag (v2.4) and keeps an ID3v1 or APE tag the file already has.
+bool saveTags(TagLib::MPEG::File &file);
+
+// Drops what the picture functions keep of a file.
+void forgetPictures(const char *path);
+// Keeps the pictures of a file just opened, so that listing and reading them right after (as a
+// reader does) need not parse the file again. `identity` was taken before the file was opened.
+void rememberPictures(const char *path, const FileIdentity &identity, TagLib::MPEG::File &file);
+
+std::string quoted(const char *path);
+
+} // namespace TagLibC

@@ -1,0 +1,303 @@
+// The file, tag and audio-property functions of the C binding.
+
+#include "tag_c.h"
+
+#include "bindingstate.h"
+
+#include <id3v2tag.h>
+#include <popularimeterframe.h>
+#include <textidentificationframe.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace TagLibC;
+
+// The tag and properties handles are parts of their file: freed with it, never alone.
+struct TagLib_Tag
+{
+    TagLib_File *file;
+};
+
+struct TagLib_AudioProperties
+{
+    TagLib_File *file;
+};
+
+struct TagLib_File
+{
+    std::string path;
+    // Null when the file is not valid: every getter then gives empty values.
+    std::unique_ptr<TagLib::MPEG::File> mpeg;
+    TagLib_Tag tag{this};
+    TagLib_AudioProperties properties{this};
+};
+
+namespace {
+
+TagLib::MPEG::File *mpegOf(const TagLib_Tag *tag)
+{
+    return tag && tag->file ? tag->file->mpeg.get() : nullptr;
+}
+
+char *textOf(const TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const)
+{
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    return pooledCopy(mpeg ? (mpeg->tag()->*getter)() : TagLib::String());
+}
+
+// The ID3v2 tag carries every field; an ID3v1 or APE tag the file has gets the same values so
+// that no stale value shows through when a field is cleared.
+TagLib::Tag *writableTag(TagLib_Tag *tag)
+{
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    if (!mpeg)
+        return nullptr;
+    mpeg->ID3v2Tag(true);
+    return mpeg->tag();
+}
+
+void setText(TagLib_Tag *tag, void (TagLib::Tag::*setter)(const TagLib::String &), const char *text)
+{
+    if (TagLib::Tag *target = writableTag(tag))
+        (target->*setter)(fromC(text));
+}
+
+void setNumber(TagLib_Tag *tag, void (TagLib::Tag::*setter)(unsigned int), unsigned int number)
+{
+    if (TagLib::Tag *target = writableTag(tag))
+        (target->*setter)(number);
+}
+
+const TagLib::AudioProperties *propertiesOf(const TagLib_AudioProperties *properties)
+{
+    if (!properties || !properties->file || !properties->file->mpeg)
+        return nullptr;
+    return properties->file->mpeg->audioProperties();
+}
+
+bool isFrameId(const char *frameId)
+{
+    if (!frameId || std::strlen(frameId) != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const char c = frameId[i];
+        if (!(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
+            return false;
+    }
+    return true;
+}
+
+TagLib::String frameText(const TagLib::ID3v2::Frame &frame)
+{
+    if (const auto *popm = dynamic_cast<const TagLib::ID3v2::PopularimeterFrame *>(&frame)) {
+        return popm->email() + "|" + TagLib::String::number(popm->rating()) + "|" +
+               TagLib::String(std::to_string(popm->counter()));
+    }
+    return frame.toString();
+}
+
+} // namespace
+
+extern "C" {
+
+void taglib_set_strings_unicode(int unicode)
+{
+    setUnicode(unicode != 0);
+}
+
+TagLib_File *taglib_file_new(const char *filename)
+{
+    clearMessage();
+    beginOperation();
+    auto *file = new TagLib_File;
+    file->path = filename ? filename : "";
+    // Taken before opening: a change in between makes the picture functions parse again.
+    const FileIdentity identity = identify(filename);
+    std::string problem;
+    file->mpeg = openMpegFile(filename, problem);
+    if (!file->mpeg)
+        fail("Invalid file " + quoted(filename) + ": " + problem);
+    else
+        rememberPictures(filename, identity, *file->mpeg);
+    return file;
+}
+
+void taglib_file_free(TagLib_File *file)
+{
+    if (!file)
+        return;
+    // What the picture functions keep stays: it is checked against the file on disk at each use.
+    delete file;
+}
+
+int taglib_file_is_valid(const TagLib_File *file)
+{
+    return file && file->mpeg ? 1 : 0;
+}
+
+TagLib_Tag *taglib_file_tag(const TagLib_File *file)
+{
+    return file ? &const_cast<TagLib_File *>(file)->tag : nullptr;
+}
+
+const TagLib_AudioProperties *taglib_file_audioproperties(const TagLib_File *file)
+{
+    return file ? &file->properties : nullptr;
+}
+
+int taglib_file_save(TagLib_File *file)
+{
+    beginOperation();
+    if (!file || !file->mpeg) {
+        fail("Cannot save the tags of an invalid file " +
+             quoted(file ? file->path.c_str() : nullptr));
+        return 0;
+    }
+    forgetPictures(file->path.c_str());
+    if (file->mpeg->readOnly()) {
+        fail("Cannot save the tags to " + quoted(file->path.c_str()) + ": the file is read-only");
+        return 0;
+    }
+    if (!saveTags(*file->mpeg)) {
+        fail("Cannot save the tags to " + quoted(file->path.c_str()));
+        return 0;
+    }
+    return 1;
+}
+
+char *taglib_tag_title(const TagLib_Tag *tag)
+{
+    return textOf(tag, &TagLib::Tag::title);
+}
+char *taglib_tag_artist(const TagLib_Tag *tag)
+{
+    return textOf(tag, &TagLib::Tag::artist);
+}
+char *taglib_tag_album(const TagLib_Tag *tag)
+{
+    return textOf(tag, &TagLib::Tag::album);
+}
+char *taglib_tag_comment(const TagLib_Tag *tag)
+{
+    return textOf(tag, &TagLib::Tag::comment);
+}
+char *taglib_tag_genre(const TagLib_Tag *tag)
+{
+    return textOf(tag, &TagLib::Tag::genre);
+}
+
+unsigned int taglib_tag_year(const TagLib_Tag *tag)
+{
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    return mpeg ? mpeg->tag()->year() : 0;
+}
+
+unsigned int taglib_tag_track(const TagLib_Tag *tag)
+{
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    return mpeg ? mpeg->tag()->track() : 0;
+}
+
+void taglib_tag_set_title(TagLib_Tag *tag, const char *title)
+{
+    setText(tag, &TagLib::Tag::setTitle, title);
+}
+
+void taglib_tag_set_artist(TagLib_Tag *tag, const char *artist)
+{
+    setText(tag, &TagLib::Tag::setArtist, artist);
+}
+
+void taglib_tag_set_album(TagLib_Tag *tag, const char *album)
+{
+    setText(tag, &TagLib::Tag::setAlbum, album);
+}
+
+void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment)
+{
+    setText(tag, &TagLib::Tag::setComment, comment);
+}
+
+void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre)
+{
+    setText(tag, &TagLib::Tag::setGenre, genre);
+}
+
+void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
+{
+    setNumber(tag, &TagLib::Tag::setYear, year);
+}
+
+void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track)
+{
+    setNumber(tag, &TagLib::Tag::setTrack, track);
+}
+
+void taglib_tag_free_strings(void)
+{
+    freeStrings();
+}
+
+int taglib_audioproperties_length(const TagLib_AudioProperties *properties)
+{
+    const TagLib::AudioProperties *p = propertiesOf(properties);
+    return p ? p->lengthInSeconds() : 0;
+}
+
+int taglib_audioproperties_bitrate(const TagLib_AudioProperties *properties)
+{
+    const TagLib::AudioProperties *p = propertiesOf(properties);
+    return p ? p->bitrate() : 0;
+}
+
+int taglib_audioproperties_samplerate(const TagLib_AudioProperties *properties)
+{
+    const TagLib::AudioProperties *p = propertiesOf(properties);
+    return p ? p->sampleRate() : 0;
+}
+
+int taglib_audioproperties_channels(const TagLib_AudioProperties *properties)
+{
+    const TagLib::AudioProperties *p = propertiesOf(properties);
+    return p ? p->channels() : 0;
+}
+
+char *taglib_tag_value(const TagLib_Tag *tag, const char *frameId)
+{
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    const TagLib::ID3v2::Tag *id3 = mpeg ? mpeg->ID3v2Tag() : nullptr;
+    if (!id3 || !isFrameId(frameId))
+        return pooledCopy(TagLib::String());
+    const TagLib::ID3v2::FrameList &frames = id3->frameList(TagLib::ByteVector(frameId, 4));
+    return pooledCopy(frames.isEmpty() ? TagLib::String() : frameText(*frames.front()));
+}
+
+void taglib_tag_set_tag_value(TagLib_Tag *tag, const char *frameId, const char *value)
+{
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    if (!mpeg)
+        return;
+    // Only text frames take a plain text; "TXXX" would need a description as well.
+    if (!isFrameId(frameId) || frameId[0] != 'T' || std::strcmp(frameId, "TXXX") == 0) {
+        setMessage("Not a text frame: '" + std::string(frameId ? frameId : "") + "'");
+        return;
+    }
+    const TagLib::ByteVector id(frameId, 4);
+    TagLib::ID3v2::Tag *id3 = mpeg->ID3v2Tag(true);
+    id3->removeFrames(id);
+    const TagLib::String text = fromC(value);
+    if (text.isEmpty())
+        return;
+    auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+    frame->setText(text);
+    id3->addFrame(frame);
+}
+
+const char *taglib_last_message(void)
+{
+    return messageCopy();
+}
+
+} // extern "C"

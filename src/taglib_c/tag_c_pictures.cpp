@@ -1,0 +1,216 @@
+// The picture functions of the C binding. They take paths, and a caller lists the pictures and
+// then reads each one: what was parsed of the last file is kept for the calls that follow, as
+// long as the file on disk is unchanged.
+
+#include "tag_c.h"
+
+#include "bindingstate.h"
+
+#include <attachedpictureframe.h>
+#include <id3v2tag.h>
+#include <tfilestream.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace TagLibC;
+
+namespace {
+
+struct Picture
+{
+    int type;
+    TagLib::ByteVector data;
+};
+
+struct ParsedPictures
+{
+    std::string path;
+    FileIdentity identity;
+    // The first frame of each picture type, in frame order.
+    std::vector<Picture> pictures;
+};
+
+std::optional<ParsedPictures> g_parsed;
+std::string g_listOut;
+
+constexpr int kHighestPictureType = 0x14;
+
+std::vector<Picture> firstPictureOfEachType(TagLib::MPEG::File &file)
+{
+    std::vector<Picture> pictures;
+    const TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
+    if (!id3)
+        return pictures;
+    for (const TagLib::ID3v2::Frame *frame : id3->frameList("APIC")) {
+        const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+        if (!apic)
+            continue;
+        const int type = static_cast<int>(apic->type());
+        const bool known = std::any_of(pictures.begin(), pictures.end(),
+                                       [type](const Picture &p) { return p.type == type; });
+        if (!known)
+            pictures.push_back({type, apic->picture()});
+    }
+    return pictures;
+}
+
+const ParsedPictures *picturesOf(const char *path)
+{
+    beginOperation();
+    // Taken before the file is opened: a change in between makes the next call parse again.
+    const FileIdentity identity = identify(path);
+    if (g_parsed && path && g_parsed->path == path && identity.exists &&
+        g_parsed->identity == identity)
+        return &*g_parsed;
+    g_parsed.reset();
+    std::string problem;
+    std::unique_ptr<TagLib::MPEG::File> file = openMpegFile(path, problem);
+    if (!file) {
+        fail("Cannot read the pictures of " + quoted(path) + ": " + problem);
+        return nullptr;
+    }
+    g_parsed = ParsedPictures{path, identity, firstPictureOfEachType(*file)};
+    return &*g_parsed;
+}
+
+const Picture *findPicture(const ParsedPictures &parsed, int type)
+{
+    for (const Picture &picture : parsed.pictures) {
+        if (picture.type == type)
+            return &picture;
+    }
+    return nullptr;
+}
+
+std::optional<TagLib::ByteVector> readImageFile(const char *imageFilename, std::string &problem)
+{
+    const FileIdentity identity = identify(imageFilename);
+    if (!identity.regular) {
+        problem = "cannot find the image file " + quoted(imageFilename);
+        return std::nullopt;
+    }
+    TagLib::FileStream stream(imageFilename, true);
+    if (!stream.isOpen()) {
+        problem = "cannot read the image file " + quoted(imageFilename);
+        return std::nullopt;
+    }
+    TagLib::ByteVector bytes = stream.readBlock(static_cast<size_t>(stream.length()));
+    if (bytes.isEmpty()) {
+        problem = "the image file " + quoted(imageFilename) + " is empty";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void replacePictures(TagLib::ID3v2::Tag &id3, int type, const char *mimeType,
+                     const TagLib::ByteVector &bytes)
+{
+    const TagLib::ID3v2::FrameList frames = id3.frameList("APIC");
+    for (TagLib::ID3v2::Frame *frame : frames) {
+        const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+        if (apic && static_cast<int>(apic->type()) == type)
+            id3.removeFrame(frame);
+    }
+    auto *picture = new TagLib::ID3v2::AttachedPictureFrame;
+    picture->setMimeType(TagLib::String(mimeType));
+    picture->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(type));
+    picture->setPicture(bytes);
+    id3.addFrame(picture);
+}
+
+} // namespace
+
+namespace TagLibC {
+
+void forgetPictures(const char *path)
+{
+    if (g_parsed && path && g_parsed->path == path)
+        g_parsed.reset();
+}
+
+void rememberPictures(const char *path, const FileIdentity &identity, TagLib::MPEG::File &file)
+{
+    if (!path || !identity.exists)
+        return;
+    g_parsed = ParsedPictures{path, identity, firstPictureOfEachType(file)};
+}
+
+} // namespace TagLibC
+
+extern "C" {
+
+const char *taglib_list_pictures(const char *filename)
+{
+    g_listOut.clear();
+    const ParsedPictures *parsed = picturesOf(filename);
+    if (!parsed)
+        return g_listOut.c_str();
+    for (const Picture &picture : parsed->pictures) {
+        if (!g_listOut.empty())
+            g_listOut += ',';
+        g_listOut += std::to_string(picture.type) + ':' + std::to_string(picture.data.size());
+    }
+    return g_listOut.c_str();
+}
+
+long long taglib_read_picture(const char *filename, int pictureType, char *buffer,
+                              long long capacity)
+{
+    if (capacity < 0 || (!buffer && capacity > 0)) {
+        setMessage("No buffer for the picture of " + quoted(filename));
+        return -1;
+    }
+    const ParsedPictures *parsed = picturesOf(filename);
+    if (!parsed)
+        return -1;
+    const Picture *picture = findPicture(*parsed, pictureType);
+    if (!picture) {
+        fail("No picture of type " + std::to_string(pictureType) + " in " + quoted(filename));
+        return -1;
+    }
+    const auto count = std::min<long long>(picture->data.size(), capacity);
+    if (count > 0)
+        std::memcpy(buffer, picture->data.data(), static_cast<size_t>(count));
+    return count;
+}
+
+long long taglib_write_picture(const char *filename, const char *imageFilename, int pictureType,
+                               const char *mimeType)
+{
+    beginOperation();
+    forgetPictures(filename);
+    const std::string failed = "Cannot write the picture to " + quoted(filename) + ": ";
+    if (pictureType < 0 || pictureType > kHighestPictureType) {
+        fail(failed + "picture type " + std::to_string(pictureType) + " is not one of ID3v2");
+        return -1;
+    }
+    if (!mimeType || !*mimeType) {
+        fail(failed + "no MIME type given");
+        return -1;
+    }
+    std::string problem;
+    const std::optional<TagLib::ByteVector> bytes = readImageFile(imageFilename, problem);
+    std::unique_ptr<TagLib::MPEG::File> file;
+    if (bytes)
+        file = openMpegFile(filename, problem);
+    if (!file) {
+        fail(failed + problem);
+        return -1;
+    }
+    if (file->readOnly()) {
+        fail(failed + "the file is read-only");
+        return -1;
+    }
+    replacePictures(*file->ID3v2Tag(true), pictureType, mimeType, *bytes);
+    if (!saveTags(*file)) {
+        fail(failed + "saving failed");
+        return -1;
+    }
+    return static_cast<long long>(bytes->size());
+}
+
+} // extern "C"

@@ -1,0 +1,613 @@
+#include "tst_model.h"
+
+#include "foundation/config.h"
+#include "model/audiofile.h"
+#include "model/functionnotfoundexception.h"
+#include "model/picturecache.h"
+#include "model/taglib.h"
+#include "support/mp3synth.h"
+#include "taglib_c/tag_c.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString kNewLog = QStringLiteral("INFO|TagLib_New|TagLib_New Start, TagLibDylibFilename = "
+                                       "@executable_path/../Frameworks/libtag_c.dylib");
+const QString kEncodingLog = QStringLiteral("INFO|GetEncodedFilename|Encoding: UTF-8");
+
+Mp3Synth::Options chapter(double seconds = 2)
+{
+    Mp3Synth::Options options;
+    options.bitRateKbps = 64;
+    options.seconds = seconds;
+    return options;
+}
+
+Mp3Synth::Tags someTags()
+{
+    Mp3Synth::Tags tags;
+    tags.title = QStringLiteral("Kapitel");
+    tags.artist = QStringLiteral("Autor");
+    tags.album = QStringLiteral("Buch");
+    tags.year = 2001;
+    tags.track = 1;
+    return tags;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool nearColor(const QImage &picture, const QColor &expected)
+{
+    if (picture.isNull())
+        return false;
+    const QColor found = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    return qAbs(found.red() - expected.red()) < 16 && qAbs(found.green() - expected.green()) < 16 &&
+           qAbs(found.blue() - expected.blue()) < 16;
+}
+
+QStringList coverTemporaries()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("corvella-cover-*")}, QDir::Files);
+}
+
+#ifdef Q_OS_LINUX
+// Root writes into read-only files all the same; for its lifetime this thread loses that power.
+class WithoutOverride
+{
+public:
+    WithoutOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutOverride()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutOverride(const WithoutOverride &) = delete;
+    WithoutOverride &operator=(const WithoutOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+#else
+class WithoutOverride
+{
+};
+#endif
+
+} // namespace
+
+namespace {
+
+// The binding as the tests call it directly, to look at and to place pictures.
+QString listPictures(const QString &library, const QString &mp3)
+{
+    const auto list = libraryCall<decltype(&taglib_list_pictures)>(library, "taglib_list_pictures");
+    return list ? QString::fromUtf8(list(mp3.toUtf8().constData())) : QStringLiteral("<none>");
+}
+
+bool addPicture(const QString &library, const QString &mp3, int type, const QString &image)
+{
+    const auto write =
+        libraryCall<decltype(&taglib_write_picture)>(library, "taglib_write_picture");
+    return write &&
+           write(mp3.toUtf8().constData(), image.toUtf8().constData(), type, "image/jpeg") >= 0;
+}
+
+} // namespace
+
+void TestModel::roundTripKeepsEveryField()
+{
+    Config::SetWriteCombinedAuthorNarrator(true);
+    Config::SetWriteComposer(true);
+    const QString path = tempPath(QStringLiteral("Kapitel 1 – Ünïcödé 🎧.mp3"));
+    Mp3Synth::Options options = chapter(10);
+    Mp3Synth::Tags tags = someTags();
+    tags.textFrames.insert("TCOP", QStringLiteral("© 2020 Ñandú"));
+    options.id3v2 = tags;
+    QVERIFY(Mp3Synth::writeFile(path, options));
+    const QString cover = tempPath(QStringLiteral("Umschlag ß.jpg"));
+    QVERIFY(writeBytes(cover, Mp3Synth::makeJpeg(QSize(64, 48), QColor(200, 40, 40))));
+
+    TagLib tagLib;
+    const auto written = tagLib.ReadTags(path);
+    QVERIFY(written);
+    written->Album = QStringLiteral("Σπίτι – 家");
+    written->Artist = QStringLiteral("Jürgen Ørsted ✓");
+    written->Comment = QStringLiteral("Zeile 1\nZeile 2 – 説明");
+    written->Genre = QStringLiteral("Hörbuch");
+    written->SetTitle(QStringLiteral("Anfang — 🎧"));
+    written->Track = 3;
+    written->Year = 2021;
+    written->Narrator = QStringLiteral("Алексей");
+    written->Publisher = QStringLiteral("出版社");
+    written->Reading = QStringLiteral("ungekürzt – unabridged");
+    written->MediaType = QStringLiteral("Digital – 数字");
+    QVERIFY(tagLib.SaveTags(path, written, cover));
+    QVERIFY(written->Error.isEmpty());
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->Album, written->Album);
+    QCOMPARE(read->Artist, written->Artist);
+    QCOMPARE(read->Comment, written->Comment);
+    QCOMPARE(read->Genre, written->Genre);
+    QCOMPARE(read->Title(), written->Title());
+    QCOMPARE(read->Track, qint64(3));
+    QCOMPARE(read->Year, qint64(2021));
+    QCOMPARE(read->Narrator, written->Narrator);
+    QCOMPARE(read->Conductor, written->Narrator);
+    QCOMPARE(read->Publisher, written->Publisher);
+    QCOMPARE(read->Reading, written->Reading);
+    QCOMPARE(read->MediaType, written->MediaType);
+    QCOMPARE(read->AlbumArtist, QStringLiteral("Jürgen Ørsted ✓ (Author), Алексей (Narrator)"));
+    QCOMPARE(read->Composer, written->Artist);
+    QCOMPARE(read->CopyRight, QStringLiteral("© 2020 Ñandú"));
+    QCOMPARE(read->LengthSec, qint64(10));
+    QCOMPARE(read->BitRateKbSec, qint64(64));
+    QCOMPARE(read->SampleRateHz, qint64(44100));
+    QCOMPARE(read->Channels, qint64(2));
+    QCOMPARE(read->File, path);
+    QCOMPARE(read->FirstCoverImage().size(), QSize(64, 48));
+    QVERIFY(read->HasCoverImage());
+    // What only the loader and the title menu set stays as a new track has it.
+    QCOMPARE(read->TrackNumberDigits, qint64(1));
+    QCOMPARE(read->AlbumTotalFiles, qint64(0));
+    QVERIFY(read->TitleMask.isEmpty());
+}
+
+void TestModel::readLogsInOrder()
+{
+    const QString path = tempPath(QStringLiteral("01 – Ä.mp3"));
+    Mp3Synth::Options options = chapter();
+    options.id3v2 = someTags();
+    QVERIFY(Mp3Synth::writeFile(path, options));
+
+    LogCapture log;
+    TagLib tagLib;
+    QVERIFY(tagLib.ReadTags(path));
+    const QStringList expected{
+        kEncodingLog,
+        QStringLiteral("INFO|TagLib.ReadTags|Start reading tags of '%1'").arg(path),
+        kNewLog,
+        QStringLiteral("INFO|TagLib.ReadTags|Last TagLib message: "),
+        kEncodingLog,
+        kEncodingLog,
+        QStringLiteral("INFO|TagLib.GetFirstPicture|Picture-Info for '%1': ").arg(path),
+        QStringLiteral("INFO|TagLib.ReadTags|Last message: ") + tagLib.LastMessage(),
+    };
+    // The binding's own message after the open is its business.
+    QStringList entries = log.entries();
+    if (entries.size() > 3 && entries.at(3).startsWith(expected.at(3)))
+        entries[3] = expected.at(3);
+    QCOMPARE(entries, expected);
+}
+
+void TestModel::readFileWithoutTags()
+{
+    const QString path = tempPath(QStringLiteral("ohne.mp3"));
+    QVERIFY(Mp3Synth::writeFile(path, chapter()));
+    LogCapture log;
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    for (const QString &text :
+         {read->Album, read->AlbumArtist, read->Artist, read->Comment, read->Genre, read->Title(),
+          read->Narrator, read->Conductor, read->Publisher, read->Reading, read->Popularimeter,
+          read->Composer, read->CopyRight, read->MediaType})
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+    QCOMPARE(read->Track, qint64(0));
+    QCOMPARE(read->Year, qint64(0));
+    QVERIFY(read->FirstCoverImage().isNull());
+    QVERIFY(!read->HasCoverImage());
+    QVERIFY(log.contains(
+        QStringLiteral("INFO|TagLib.GetFirstPicture|Picture-Info for '%1': ").arg(path)));
+    QVERIFY(log.withLevel(QStringLiteral("ERROR")).isEmpty());
+}
+
+void TestModel::readNarratorIsConductor()
+{
+    const QString path = tempPath(QStringLiteral("n.mp3"));
+    Mp3Synth::Options options = chapter();
+    Mp3Synth::Tags tags = someTags();
+    tags.textFrames.insert("TPE3", QStringLiteral("Нарратор"));
+    options.id3v2 = tags;
+    QVERIFY(Mp3Synth::writeFile(path, options));
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->Narrator, QStringLiteral("Нарратор"));
+    QCOMPARE(read->Conductor, QStringLiteral("Нарратор"));
+    QCOMPARE(read->Title(), QStringLiteral("Kapitel"));
+    QCOMPARE(read->Track, qint64(1));
+    QCOMPARE(read->Year, qint64(2001));
+    for (const QString &text :
+         {read->AlbumArtist, read->Publisher, read->Reading, read->Popularimeter, read->Composer,
+          read->CopyRight, read->MediaType})
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+}
+
+void TestModel::savedFramesFollowSettings_data()
+{
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<bool>("composer");
+    QTest::addColumn<QString>("albumArtist");
+    QTest::addColumn<QString>("composerFrame");
+
+    const QString combinedText = QStringLiteral("Jane (Author), John (Narrator)");
+    const QString oldBand = QStringLiteral("Alte Band");
+    const QString oldComposer = QStringLiteral("Alter Komponist");
+    QTest::newRow("neither") << false << false << oldBand << oldComposer;
+    QTest::newRow("combined only") << true << false << combinedText << oldComposer;
+    QTest::newRow("composer only") << false << true << oldBand << "Jane";
+    QTest::newRow("both") << true << true << combinedText << "Jane";
+}
+
+void TestModel::savedFramesFollowSettings()
+{
+    QFETCH(bool, combined);
+    QFETCH(bool, composer);
+    QFETCH(QString, albumArtist);
+    QFETCH(QString, composerFrame);
+
+    const QString path = tempPath(QStringLiteral("m.mp3"));
+    Mp3Synth::Options options = chapter();
+    Mp3Synth::Tags tags = someTags();
+    tags.textFrames.insert("TPE2", QStringLiteral("Alte Band"));
+    tags.textFrames.insert("TCOM", QStringLiteral("Alter Komponist"));
+    options.id3v2 = tags;
+    QVERIFY(Mp3Synth::writeFile(path, options));
+
+    Config::SetWriteCombinedAuthorNarrator(combined);
+    Config::SetWriteComposer(composer);
+    auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    track->Artist = QStringLiteral("Jane");
+    track->Narrator = QStringLiteral("John");
+    // The field itself is never written.
+    track->AlbumArtist = QStringLiteral("Geändert");
+    QVERIFY(TagLib().SaveTags(path, track, QString()));
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->AlbumArtist, albumArtist);
+    QCOMPARE(read->Composer, composerFrame);
+    QCOMPARE(read->Artist, QStringLiteral("Jane"));
+}
+
+void TestModel::saveWritesExpandedTitleAndEmptyNarrator()
+{
+    const QString path = tempPath(QStringLiteral("t.mp3"));
+    Mp3Synth::Options options = chapter();
+    Mp3Synth::Tags tags = someTags();
+    tags.textFrames.insert("TPE3", QStringLiteral("Sprecher"));
+    tags.textFrames.insert("TPUB", QStringLiteral("Verlag"));
+    options.id3v2 = tags;
+    QVERIFY(Mp3Synth::writeFile(path, options));
+
+    auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    track->TitleMask = QStringLiteral("{track} - {album}");
+    track->Track = 4;
+    track->TrackNumberDigits = 10;
+    track->Narrator.clear();
+    track->Publisher.clear();
+    track->Year = 0;
+    QVERIFY(TagLib().SaveTags(path, track, QString()));
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->Title(), QStringLiteral("04 - Buch"));
+    QVERIFY(read->TitleMask.isEmpty());
+    QCOMPARE(read->Track, qint64(4));
+    QCOMPARE(read->Year, qint64(0));
+    QCOMPARE(read->Narrator, QString());
+    QCOMPARE(read->Conductor, QString());
+    QCOMPARE(read->Publisher, QString());
+}
+
+void TestModel::coverRules_data()
+{
+    QTest::addColumn<QList<int>>("types");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("front cover and other") << QList<int>{0, 3} << 3;
+    QTest::newRow("front cover first") << QList<int>{3, 0} << 3;
+    QTest::newRow("other before the rest") << QList<int>{4, 0} << 0;
+    QTest::newRow("single back cover") << QList<int>{4} << 4;
+    QTest::newRow("first listed") << QList<int>{6, 4} << 6;
+}
+
+void TestModel::coverRules()
+{
+    QFETCH(QList<int>, types);
+    QFETCH(int, expected);
+
+    const QHash<int, QColor> colors{{0, QColor(20, 200, 20)},
+                                    {3, QColor(200, 20, 20)},
+                                    {4, QColor(20, 20, 200)},
+                                    {6, QColor(220, 220, 20)}};
+    const QString path = tempPath(QStringLiteral("c.mp3"));
+    QVERIFY(Mp3Synth::writeFile(path, chapter()));
+    for (const int type : types) {
+        const QString image = tempPath(QStringLiteral("%1.jpg").arg(type));
+        QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(16, 16), colors.value(type))));
+        QVERIFY(addPicture(m_realLibrary, path, type, image));
+    }
+    QCOMPARE(listPictures(m_realLibrary, path).count(QLatin1Char(':')), types.size());
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QVERIFY(nearColor(read->FirstCoverImage(), colors.value(expected)));
+}
+
+void TestModel::saveWithoutCoverStoresPlaceholder()
+{
+    const QString path = tempPath(QStringLiteral("p.mp3"));
+    Mp3Synth::Options options = chapter();
+    Mp3Synth::Tags tags = someTags();
+    tags.frontCover = Mp3Synth::makeJpeg(QSize(32, 32));
+    options.id3v2 = tags;
+    QVERIFY(Mp3Synth::writeFile(path, options));
+    const QStringList temporaries = coverTemporaries();
+    const QSet<QString> before(temporaries.cbegin(), temporaries.cend());
+
+    auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    QVERIFY(track->HasCoverImage());
+    QVERIFY(TagLib().SaveTags(path, track, QString()));
+
+    const QString list = listPictures(m_realLibrary, path);
+    QVERIFY2(list.startsWith(QStringLiteral("3:")) && !list.contains(QLatin1Char(',')),
+             qPrintable(list));
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->FirstCoverImage().size(), QSize(1, 1));
+    QVERIFY(!read->HasCoverImage());
+    // The placeholder's temporary file is gone again.
+    const QStringList after = coverTemporaries();
+    for (const QString &name : after)
+        QVERIFY2(before.contains(name), qPrintable(name));
+}
+
+void TestModel::saveReplacesCover()
+{
+    const QString path = tempPath(QStringLiteral("r.mp3"));
+    Mp3Synth::Options options = chapter();
+    options.id3v2 = someTags();
+    QVERIFY(Mp3Synth::writeFile(path, options));
+    const QString first = tempPath(QStringLiteral("a.jpg"));
+    const QString second = tempPath(QStringLiteral("b.jpg"));
+    QVERIFY(writeBytes(first, Mp3Synth::makeJpeg(QSize(64, 64), Qt::red)));
+    const QByteArray secondBytes = Mp3Synth::makeJpeg(QSize(40, 20), Qt::blue);
+    QVERIFY(writeBytes(second, secondBytes));
+
+    auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    QVERIFY(TagLib().SaveTags(path, track, first));
+    QVERIFY(TagLib().SaveTags(path, track, second));
+    QCOMPARE(listPictures(m_realLibrary, path), QStringLiteral("3:%1").arg(secondBytes.size()));
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->FirstCoverImage().size(), QSize(40, 20));
+}
+
+void TestModel::saveKeepsAudioBytes()
+{
+    const QString path = tempPath(QStringLiteral("audio.mp3"));
+    Mp3Synth::Options options = chapter(5);
+    options.xingHeader = true;
+    options.id3v2 = someTags();
+    options.id3v1 = someTags();
+    QVERIFY(Mp3Synth::writeFile(path, options));
+    const QByteArray audio = Mp3Synth::audioBytes(path);
+    QVERIFY(!audio.isEmpty());
+    const QString cover = tempPath(QStringLiteral("big.jpg"));
+    QVERIFY(writeBytes(cover, Mp3Synth::makeJpeg(QSize(600, 600))));
+
+    auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    track->Comment = QString(5000, QChar(0x263A)); // a tag that no longer fits its old space
+    QVERIFY(TagLib().SaveTags(path, track, cover));
+    QCOMPARE(Mp3Synth::audioBytes(path), audio);
+    track->Comment.clear();
+    QVERIFY(TagLib().SaveTags(path, track, QString()));
+    QCOMPARE(Mp3Synth::audioBytes(path), audio);
+}
+
+void TestModel::sharedCoverDecodedOnce()
+{
+    Mp3Synth::Options options = chapter(1);
+    Mp3Synth::Tags tags = someTags();
+    tags.frontCover = Mp3Synth::makeJpeg(QSize(60, 60));
+    options.id3v2 = tags;
+    QList<std::shared_ptr<AudioFile>> tracks;
+    PictureCache::clear();
+    for (int i = 0; i < 5; ++i) {
+        const QString path = tempPath(QStringLiteral("%1.mp3").arg(i));
+        QVERIFY(Mp3Synth::writeFile(path, options));
+        tracks << TagLib().ReadTags(path);
+        QVERIFY(tracks.last());
+    }
+    QCOMPARE(PictureCache::decodeCount(), 1);
+    for (const auto &track : tracks) {
+        QCOMPARE(track->FirstCoverImage().size(), QSize(60, 60));
+        QCOMPARE(track->FirstCoverImage().constBits(),
+                 tracks.first()->FirstCoverImage().constBits());
+    }
+}
+
+void TestModel::invalidFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text") << "text";
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("tag cut short") << "cut";
+}
+
+void TestModel::invalidFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = tempPath(QStringLiteral("kaputt – %1.mp3").arg(kind));
+    if (kind == QLatin1String("text")) {
+        QVERIFY(writeBytes(path, QByteArray("This is no audio at all.\n").repeated(200)));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeBytes(path, QByteArray()));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("cut")) {
+        Mp3Synth::Options options = chapter();
+        Mp3Synth::Tags tags = someTags();
+        tags.frontCover = Mp3Synth::makeJpeg(QSize(200, 200));
+        options.id3v2 = tags;
+        QVERIFY(Mp3Synth::writeFile(path, options));
+        QVERIFY(QFile::resize(path, 300));
+    }
+    const QByteArray before = readFile(path);
+
+    {
+        LogCapture log;
+        TagLib tagLib;
+        QVERIFY(!tagLib.ReadTags(path));
+        QCOMPARE(log.entries().size(), 6);
+        QCOMPARE(log.entries().at(0), kEncodingLog);
+        QCOMPARE(log.entries().at(1),
+                 QStringLiteral("INFO|TagLib.ReadTags|Start reading tags of '%1'").arg(path));
+        QCOMPARE(log.entries().at(2), kNewLog);
+        QVERIFY(log.entries().at(3).startsWith(
+            QStringLiteral("INFO|TagLib.ReadTags|Last TagLib message: ")));
+        QCOMPARE(log.entries().at(4),
+                 QStringLiteral("ERROR|TagLib.ReadTags|Invalid file: ") + path);
+        QCOMPARE(log.entries().at(5),
+                 QStringLiteral("INFO|TagLib.ReadTags|Last message: ") + tagLib.LastMessage());
+    }
+    {
+        LogCapture log;
+        auto track = std::make_shared<AudioFile>();
+        track->Artist = QStringLiteral("Niemand");
+        QVERIFY(!TagLib().SaveTags(path, track, QString()));
+        const QStringList expected{
+            kEncodingLog,
+            QStringLiteral("INFO|TagLib.SaveTags|Start writing tags to '%1'").arg(path), kNewLog,
+            QStringLiteral("WARN|TagLib.SaveTags|Invalid file: ") + path};
+        QCOMPARE(log.entries(), expected);
+        QVERIFY(track->Error.isEmpty());
+    }
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QFileInfo::exists(path), kind != QLatin1String("missing"));
+}
+
+void TestModel::truncatedAudioStillReads()
+{
+    const QString path = tempPath(QStringLiteral("halb.mp3"));
+    Mp3Synth::Options options = chapter(4);
+    options.id3v2 = someTags();
+    QVERIFY(Mp3Synth::writeFile(path, options));
+    // Cut in the middle of an audio frame.
+    QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2 + 77));
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->Album, QStringLiteral("Buch"));
+    const QByteArray audio = Mp3Synth::audioBytes(path);
+    read->Album = QStringLiteral("Neu");
+    QVERIFY(TagLib().SaveTags(path, read, QString()));
+    QCOMPARE(Mp3Synth::audioBytes(path), audio);
+    QCOMPARE(TagLib().ReadTags(path)->Album, QStringLiteral("Neu"));
+}
+
+void TestModel::readOnlyFileIsNotSaved()
+{
+    const QString path = tempPath(QStringLiteral("schreibgeschützt.mp3"));
+    Mp3Synth::Options options = chapter();
+    options.id3v2 = someTags();
+    QVERIFY(Mp3Synth::writeFile(path, options));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther));
+    const QByteArray before = readFile(path);
+
+    WithoutOverride notRoot;
+    if (QFile(path).open(QIODevice::ReadWrite))
+        QSKIP("This process may write read-only files.");
+
+    const auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    track->Album = QStringLiteral("Neu");
+    LogCapture log;
+    QVERIFY(!TagLib().SaveTags(path, track, QString()));
+    // Either the binding refuses the file, or saving it fails: never reported as saved.
+    const QStringList problems =
+        log.withLevel(QStringLiteral("ERROR")) + log.withLevel(QStringLiteral("WARN"));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().startsWith(
+                 QStringLiteral("ERROR|TagLib.SaveTags|Cannot save tags to '%1': ").arg(path)) ||
+                 problems.first() == QStringLiteral("WARN|TagLib.SaveTags|Invalid file: ") + path,
+             qPrintable(problems.first()));
+    QCOMPARE(readFile(path), before);
+}
+
+void TestModel::missingLibrary()
+{
+    const QString missing = tempPath(QStringLiteral("nirgends/libtag_c"));
+    TagLib::setLibraryPath(missing);
+    const QString path = tempPath(QStringLiteral("x.mp3"));
+    QVERIFY(Mp3Synth::writeFile(path, chapter()));
+    const QByteArray before = readFile(path);
+
+    {
+        LogCapture log;
+        try {
+            TagLib().ReadTags(path);
+            QFAIL("ReadTags went on without the library");
+        } catch (const FunctionNotFoundException &error) {
+            QCOMPARE(error.FunctionName(), QStringLiteral("taglib_set_strings_unicode"));
+            QCOMPARE(error.LibraryPath(), missing);
+            QVERIFY(error.Message().contains(QStringLiteral("taglib_set_strings_unicode")));
+            QVERIFY(error.Message().contains(missing));
+        }
+        const QStringList expected{
+            kEncodingLog,
+            QStringLiteral("INFO|TagLib.ReadTags|Start reading tags of '%1'").arg(path), kNewLog};
+        QCOMPARE(log.entries(), expected);
+    }
+    {
+        LogCapture log;
+        QVERIFY_THROWS_EXCEPTION(FunctionNotFoundException,
+                                 TagLib().SaveTags(path, std::make_shared<AudioFile>(), QString()));
+        QCOMPARE(log.entries().size(), 3);
+    }
+    QCOMPARE(readFile(path), before);
+
+    // Once the library is there, the same instance of the program goes on with it.
+    TagLib::setLibraryPath(m_realLibrary);
+    QVERIFY(TagLib().ReadTags(path));
+}

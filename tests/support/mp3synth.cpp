@@ -1,0 +1,227 @@
+#include "support/mp3synth.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <attachedpictureframe.h>
+#include <id3v1tag.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <popularimeterframe.h>
+#include <textidentificationframe.h>
+
+#include <array>
+#include <cmath>
+
+namespace Mp3Synth {
+
+namespace {
+
+constexpr std::array<int, 14> kBitRates = {32,  40,  48,  56,  64,  80,  96,
+                                           112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<int, 3> kSampleRates = {44100, 48000, 32000};
+constexpr int kSideInfoMono = 17;
+constexpr int kSideInfoStereo = 32;
+
+int indexOf(const auto &table, int value)
+{
+    for (int i = 0; i < int(table.size()); ++i) {
+        if (table[i] == value)
+            return i;
+    }
+    return -1;
+}
+
+QByteArray frameHeader(const Options &options, bool padding)
+{
+    const int bitRateIndex = indexOf(kBitRates, options.bitRateKbps) + 1;
+    const int sampleRateIndex = indexOf(kSampleRates, options.sampleRateHz);
+    const int channelMode = options.stereo ? 0b00 : 0b11;
+    QByteArray header(4, '\0');
+    header[0] = char(0xFF);
+    header[1] = char(0xFB); // MPEG-1, Layer III, no CRC
+    header[2] = char((bitRateIndex << 4) | (sampleRateIndex << 2) | (padding ? 0x02 : 0));
+    header[3] = char(channelMode << 6);
+    return header;
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xFF));
+}
+
+// An "Info" frame: a frame of silence whose main data starts with the frame and byte counts.
+QByteArray infoFrame(const Options &options, int frames, int streamBytes)
+{
+    QByteArray frame = frameHeader(options, false);
+    frame.append(options.stereo ? kSideInfoStereo : kSideInfoMono, '\0');
+    frame.append("Info");
+    appendBigEndian(frame, 0x3); // frame and byte counts present
+    appendBigEndian(frame, quint32(frames));
+    appendBigEndian(frame, quint32(streamBytes));
+    frame.resize(frameLength(options.bitRateKbps, options.sampleRateHz, false), '\0');
+    return frame;
+}
+
+TagLib::String toTagLib(const QString &text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+void fillBasicFields(TagLib::Tag &tag, const Tags &tags)
+{
+    tag.setTitle(toTagLib(tags.title));
+    tag.setArtist(toTagLib(tags.artist));
+    tag.setAlbum(toTagLib(tags.album));
+    tag.setComment(toTagLib(tags.comment));
+    tag.setGenre(toTagLib(tags.genre));
+    tag.setYear(tags.year);
+    tag.setTrack(tags.track);
+}
+
+void addPicture(TagLib::ID3v2::Tag &tag, const Picture &picture)
+{
+    auto *frame = new TagLib::ID3v2::AttachedPictureFrame;
+    frame->setMimeType(TagLib::String(picture.mimeType.constData()));
+    frame->setType(TagLib::ID3v2::AttachedPictureFrame::Type(picture.type));
+    frame->setPicture(
+        TagLib::ByteVector(picture.bytes.constData(), unsigned(picture.bytes.size())));
+    tag.addFrame(frame);
+}
+
+void fillId3v2(TagLib::ID3v2::Tag &tag, const Tags &tags)
+{
+    fillBasicFields(tag, tags);
+    for (auto it = tags.textFrames.cbegin(); it != tags.textFrames.cend(); ++it) {
+        const TagLib::ByteVector id(it.key().constData(), unsigned(it.key().size()));
+        auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+        frame->setText(toTagLib(it.value()));
+        tag.removeFrames(id);
+        tag.addFrame(frame);
+    }
+    if (!tags.frontCover.isEmpty())
+        addPicture(tag, {3, tags.frontCover});
+    for (const Picture &picture : tags.otherPictures)
+        addPicture(tag, picture);
+    if (tags.popularimeter) {
+        auto *popm = new TagLib::ID3v2::PopularimeterFrame;
+        popm->setEmail(toTagLib(tags.popularimeter->email));
+        popm->setRating(tags.popularimeter->rating);
+        popm->setCounter(tags.popularimeter->counter);
+        tag.addFrame(popm);
+    }
+}
+
+bool writeTags(const QString &path, const Options &options)
+{
+    if (!options.id3v2 && !options.id3v1)
+        return true;
+    TagLib::MPEG::File file(QFile::encodeName(path).constData());
+    if (!file.isValid())
+        return false;
+    int which = 0;
+    if (options.id3v2) {
+        fillId3v2(*file.ID3v2Tag(true), *options.id3v2);
+        which |= TagLib::MPEG::File::ID3v2;
+    }
+    if (options.id3v1) {
+        fillBasicFields(*file.ID3v1Tag(true), *options.id3v1);
+        which |= TagLib::MPEG::File::ID3v1;
+    }
+    return file.save(which, TagLib::File::StripOthers, TagLib::ID3v2::v4,
+                     TagLib::File::DoNotDuplicate);
+}
+
+} // namespace
+
+int frameCount(const Options &options)
+{
+    if (options.frameCount >= 0)
+        return options.frameCount;
+    return int(std::ceil(options.seconds * options.sampleRateHz / kSamplesPerFrame));
+}
+
+int frameLength(int bitRateKbps, int sampleRateHz, bool padding)
+{
+    return 144 * bitRateKbps * 1000 / sampleRateHz + (padding ? 1 : 0);
+}
+
+QByteArray mpegStream(const Options &options)
+{
+    if (indexOf(kBitRates, options.bitRateKbps) < 0 ||
+        indexOf(kSampleRates, options.sampleRateHz) < 0)
+        return {};
+    const int frames = frameCount(options);
+    // A frame is padded whenever the remainders of 144 * bit rate / sample rate add up to a
+    // whole byte, so that the stream has exactly the nominal bit rate on average.
+    const int remainderPerFrame = (144 * options.bitRateKbps * 1000) % options.sampleRateHz;
+    int remainder = 0;
+    QByteArray audio;
+    for (int i = 0; i < frames; ++i) {
+        remainder += remainderPerFrame;
+        const bool padding = remainder >= options.sampleRateHz;
+        if (padding)
+            remainder -= options.sampleRateHz;
+        QByteArray frame = frameHeader(options, padding);
+        frame.resize(frameLength(options.bitRateKbps, options.sampleRateHz, padding), '\0');
+        audio.append(frame);
+    }
+    if (!options.xingHeader)
+        return audio;
+    const int infoLength = frameLength(options.bitRateKbps, options.sampleRateHz, false);
+    return infoFrame(options, frames, infoLength + int(audio.size())) + audio;
+}
+
+bool writeFile(const QString &path, const Options &options)
+{
+    const QByteArray stream = mpegStream(options);
+    if (stream.isEmpty() && frameCount(options) > 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(stream) != stream.size())
+        return false;
+    file.close();
+    return writeTags(path, options);
+}
+
+Range audioRange(const QByteArray &fileBytes)
+{
+    qint64 offset = 0;
+    while (fileBytes.size() - offset >= 10 && fileBytes.mid(offset, 3) == "ID3") {
+        const auto byte = [&](qint64 i) { return quint32(quint8(fileBytes[offset + i])); };
+        const quint32 size = (byte(6) << 21) | (byte(7) << 14) | (byte(8) << 7) | byte(9);
+        const bool footer = byte(5) & 0x10;
+        offset += 10 + size + (footer ? 10 : 0);
+    }
+    offset = qMin<qint64>(offset, fileBytes.size());
+    qint64 end = fileBytes.size();
+    if (end - offset >= 128 && fileBytes.mid(end - 128, 3) == "TAG")
+        end -= 128;
+    return {offset, end - offset};
+}
+
+QByteArray audioBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const Range range = audioRange(bytes);
+    return bytes.mid(range.offset, range.length);
+}
+
+QByteArray makeJpeg(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+} // namespace Mp3Synth

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// Valid MP3 files for tests: MPEG-1 Layer III frames of silence with correct headers, optionally
+// an Xing/"Info" frame in front and ID3 tags written through TagLib.
+namespace Mp3Synth {
+
+// An attached picture beyond the front cover.
+struct Picture
+{
+    int type = 0; // the ID3v2 picture type: 3 front cover, 0 other, ...
+    QByteArray bytes;
+    QByteArray mimeType = "image/jpeg";
+};
+
+// A popularimeter ("POPM") frame.
+struct Popularimeter
+{
+    QString email;
+    int rating = 0; // 0..255
+    unsigned int counter = 0;
+};
+
+// The tags of a synthesised file. Empty texts and zero numbers are left out. An ID3v1 tag takes
+// only the texts of title, artist, album, comment and genre and the numbers.
+struct Tags
+{
+    QString title;
+    QString artist;
+    QString album;
+    QString comment;
+    QString genre;
+    unsigned int year = 0;
+    unsigned int track = 0;
+    // Text frames by identifier: "TPE2", "TPE3", "TPUB", "TIT3", "TCOM", "TCOP", "TMED", ...
+    QMap<QByteArray, QString> textFrames;
+    // Stored as the front cover (picture type 3, "image/jpeg") when not empty.
+    QByteArray frontCover;
+    // Attached after the front cover, in this order; types may repeat.
+    QList<Picture> otherPictures;
+    std::optional<Popularimeter> popularimeter;
+};
+
+struct Options
+{
+    int bitRateKbps = 128;    // 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320
+    int sampleRateHz = 44100; // 32000, 44100 or 48000
+    bool stereo = true;       // else mono
+    double seconds = 1.0;     // the length, used when frameCount is negative
+    int frameCount = -1;      // the number of audio frames, when not negative
+    // An "Info" frame in front, as encoders write it: the count of the audio frames after it and
+    // the byte count of the whole stream, itself included.
+    bool xingHeader = false;
+    std::optional<Tags> id3v2; // an ID3v2.4 tag in front of the audio
+    std::optional<Tags> id3v1; // an ID3v1 tag after it
+};
+
+// Samples per MPEG-1 Layer III frame.
+constexpr int kSamplesPerFrame = 1152;
+
+// The number of audio frames the options describe.
+int frameCount(const Options &options);
+
+// The length of one frame in bytes: 144 * bit rate / sample rate, plus the padding byte.
+int frameLength(int bitRateKbps, int sampleRateHz, bool padding);
+
+// The MPEG audio stream alone (the "Info" frame included when asked for). Empty when the bit
+// rate or the sample rate is not one of MPEG-1 Layer III.
+QByteArray mpegStream(const Options &options);
+
+// Writes a whole MP3 file: the stream and the tags. False when the options are invalid or the
+// file cannot be written.
+bool writeFile(const QString &path, const Options &options);
+
+// The byte range of the MPEG audio in file bytes: after the ID3v2 tag, before an ID3v1 tag.
+struct Range
+{
+    qint64 offset = 0;
+    qint64 length = 0;
+};
+Range audioRange(const QByteArray &fileBytes);
+
+// The MPEG audio bytes of a file, to compare before and after a tag is written.
+QByteArray audioBytes(const QString &path);
+
+// A JPEG of one colour, for covers.
+QByteArray makeJpeg(QSize size, QColor color = Qt::darkCyan);
+
+} // namespace Mp3Synth

@@ -1,0 +1,1123 @@
+#include "support/mp3synth.h"
+#include "support/testenvironment.h"
+#include "taglib_c/tag_c.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString lastMessage()
+{
+    return text(taglib_last_message());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// One file opened through the binding, released on every path out of a test.
+class Handle
+{
+public:
+    explicit Handle(const QString &path)
+        : m_file(taglib_file_new(native(path).constData()))
+    {
+    }
+    ~Handle()
+    {
+        taglib_tag_free_strings();
+        taglib_file_free(m_file);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    bool valid() const { return taglib_file_is_valid(m_file) == 1; }
+    TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
+    const TagLib_AudioProperties *properties() const { return taglib_file_audioproperties(m_file); }
+    bool save() const { return taglib_file_save(m_file) == 1; }
+    QString value(const char *frameId) const { return text(taglib_tag_value(tag(), frameId)); }
+    void setValue(const char *frameId, const QString &value) const
+    {
+        taglib_tag_set_tag_value(tag(), frameId, value.toUtf8().constData());
+    }
+
+private:
+    TagLib_File *m_file;
+};
+
+// Makes a file unwritable, also for root, who ignores permission bits: then through the
+// immutable flag. Undone on destruction so that the temporary folder can be removed.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path)
+        : m_path(path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+#if defined(__linux__)
+        if (writable())
+            m_immutable = setImmutable(true);
+#endif
+    }
+    ~ReadOnlyFile()
+    {
+#if defined(__linux__)
+        if (m_immutable)
+            setImmutable(false);
+#endif
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther);
+    }
+    bool writable() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadWrite);
+    }
+
+private:
+#if defined(__linux__)
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(native(m_path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+#endif
+    QString m_path;
+    bool m_immutable = false;
+};
+
+Mp3Synth::Tags fullTags()
+{
+    Mp3Synth::Tags tags;
+    tags.title = QStringLiteral("Kapitel 1");
+    tags.artist = QStringLiteral("Anton Tschechow");
+    tags.album = QStringLiteral("Die Dame mit dem Hündchen");
+    tags.comment = QStringLiteral("Ungekürzt");
+    tags.genre = QStringLiteral("Hörbuch");
+    tags.year = 2019;
+    tags.track = 1;
+    for (const char *id : {"TPE2", "TPE3", "TPUB", "TIT3", "TCOM", "TCOP", "TMED"})
+        tags.textFrames.insert(id, QStringLiteral("alt ") + QLatin1String(id));
+    return tags;
+}
+
+Mp3Synth::Tags basicTags(const QString &title, const QString &artist = {}, unsigned int year = 0)
+{
+    Mp3Synth::Tags tags;
+    tags.title = title;
+    tags.artist = artist;
+    tags.year = year;
+    return tags;
+}
+
+Mp3Synth::Tags pictureTags(const QByteArray &frontCover,
+                           const QList<Mp3Synth::Picture> &otherPictures = {})
+{
+    Mp3Synth::Tags tags;
+    tags.frontCover = frontCover;
+    tags.otherPictures = otherPictures;
+    return tags;
+}
+
+// The ways a path can fail to be an MP3 file.
+enum class Broken {
+    Missing,
+    MissingFolder,
+    Empty,
+    Garbage,
+    Text,
+    Jpeg,
+    CutInsideTag,
+    TagWithoutAudio,
+    LoneFrameHeader,
+    CutInFirstFrame,
+    HugeTagSize,
+    Folder,
+    Fifo,
+};
+
+} // namespace
+
+class TestTagLibC : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+
+    QString path(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+
+    QString fixture(const QString &name, const Mp3Synth::Options &options) const
+    {
+        const QString file = path(name);
+        if (!Mp3Synth::writeFile(file, options))
+            qFatal("cannot write the fixture %s", qPrintable(file));
+        return file;
+    }
+
+    QString taggedFixture(const QString &name) const
+    {
+        Mp3Synth::Options options;
+        options.seconds = 3;
+        options.id3v2 = fullTags();
+        return fixture(name, options);
+    }
+
+    QString imageFile(const QString &name, const QByteArray &bytes) const
+    {
+        const QString file = path(name);
+        if (!writeAll(file, bytes))
+            qFatal("cannot write %s", qPrintable(file));
+        return file;
+    }
+
+    QString brokenFile(Broken kind) const;
+
+private slots:
+    void initTestCase() { taglib_set_strings_unicode(1); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // Paths reach the binding as UTF-8: keep them far from ASCII.
+        m_folder = m_dir->path() + QStringLiteral("/Hörbücher – Чехов 東京 🎧");
+        QVERIFY(QDir().mkpath(m_folder));
+    }
+
+    void cleanup()
+    {
+        taglib_tag_free_strings();
+        m_dir.reset();
+    }
+
+    void synthesisedStreamIsExact_data();
+    void synthesisedStreamIsExact();
+    void audioProperties_data();
+    void audioProperties();
+    void basicFieldsRoundTrip_data();
+    void basicFieldsRoundTrip();
+    void textFramesRoundTrip_data();
+    void textFramesRoundTrip();
+    void emptyTextRemovesFrame();
+    void absentFieldsAreEmpty();
+    void popularimeterTextForm_data();
+    void popularimeterTextForm();
+    void onlyTextFramesCanBeSet_data();
+    void onlyTextFramesCanBeSet();
+    void latin1WhenUnicodeIsOff();
+    void invalidUtf8IsNoFault();
+    void id3v1KeptConsistent();
+    void id3v1OnlyFileGetsId3v2();
+    void listAndReadPictures_data();
+    void listAndReadPictures();
+    void readPictureRespectsCapacity_data();
+    void readPictureRespectsCapacity();
+    void writePictureReplacesEveryPictureOfItsType();
+    void writePictureFailures_data();
+    void writePictureFailures();
+    void audioUnchangedWhenTagGrowsAndShrinks();
+    void invalidFiles_data();
+    void invalidFiles();
+    void truncatedAudioStaysReadable();
+    void damagedFilesNeverCrash();
+    void readOnlyFile();
+    void lastMessageClearedByNextOpen();
+    void nullHandlesAreHarmless();
+    void changedFileIsReadAgain();
+};
+
+QString TestTagLibC::brokenFile(Broken kind) const
+{
+    const QString file = path(QStringLiteral("kaputt – ü.mp3"));
+    QByteArray bytes;
+    switch (kind) {
+    case Broken::Missing:
+        return file;
+    case Broken::MissingFolder:
+        return path(QStringLiteral("nicht da/datei.mp3"));
+    case Broken::Empty:
+        break;
+    case Broken::Garbage: {
+        QRandomGenerator random(7);
+        bytes.resize(64 * 1024);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        break;
+    }
+    case Broken::Text:
+        bytes = QByteArray("Dies ist keine MP3-Datei.\n").repeated(200);
+        break;
+    case Broken::Jpeg:
+        bytes = Mp3Synth::makeJpeg(QSize(64, 64));
+        break;
+    case Broken::CutInsideTag:
+    case Broken::TagWithoutAudio: {
+        const QByteArray whole = readAll(taggedFixture(QStringLiteral("ganz.mp3")));
+        const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
+        bytes = whole.left(kind == Broken::CutInsideTag ? tagEnd / 2 : tagEnd);
+        break;
+    }
+    case Broken::LoneFrameHeader:
+        bytes = Mp3Synth::mpegStream({}).left(4);
+        break;
+    case Broken::CutInFirstFrame:
+        bytes = Mp3Synth::mpegStream({}).left(200);
+        break;
+    case Broken::HugeTagSize:
+        bytes = QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + QByteArray(100, 'x');
+        break;
+    case Broken::Folder:
+        QDir().mkpath(file);
+        return file;
+    case Broken::Fifo:
+        ::mkfifo(native(file).constData(), 0644);
+        return file;
+    }
+    if (!writeAll(file, bytes))
+        qFatal("cannot write %s", qPrintable(file));
+    return file;
+}
+
+void TestTagLibC::synthesisedStreamIsExact_data()
+{
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<bool>("stereo");
+
+    QTest::newRow("128 kbit/s, 44.1 kHz, stereo") << 128 << 44100 << true;
+    QTest::newRow("32 kbit/s, 32 kHz, mono") << 32 << 32000 << false;
+    QTest::newRow("320 kbit/s, 48 kHz, stereo") << 320 << 48000 << true;
+    QTest::newRow("56 kbit/s, 44.1 kHz, mono") << 56 << 44100 << false;
+    QTest::newRow("112 kbit/s, 32 kHz, stereo") << 112 << 32000 << true;
+}
+
+// The fixtures every other test stands on: each header is right and the padding makes the
+// average bit rate exact.
+void TestTagLibC::synthesisedStreamIsExact()
+{
+    QFETCH(int, bitRate);
+    QFETCH(int, sampleRate);
+    QFETCH(bool, stereo);
+    Mp3Synth::Options options;
+    options.bitRateKbps = bitRate;
+    options.sampleRateHz = sampleRate;
+    options.stereo = stereo;
+    options.frameCount = 500;
+    const QByteArray stream = Mp3Synth::mpegStream(options);
+
+    qint64 offset = 0;
+    int frames = 0;
+    while (offset < stream.size()) {
+        QVERIFY(stream.size() - offset >= 4);
+        QCOMPARE(quint8(stream[offset]), quint8(0xFF));
+        QCOMPARE(quint8(stream[offset + 1]), quint8(0xFB));
+        const auto third = quint8(stream[offset + 2]);
+        const bool padding = third & 0x02;
+        QCOMPARE(quint8(stream[offset + 3]) >> 6, stereo ? 0 : 3);
+        offset += Mp3Synth::frameLength(bitRate, sampleRate, padding);
+        ++frames;
+    }
+    QCOMPARE(offset, stream.size());
+    QCOMPARE(frames, 500);
+    QCOMPARE(stream.size(), qint64(500) * 144 * bitRate * 1000 / sampleRate);
+}
+
+void TestTagLibC::audioProperties_data()
+{
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<bool>("stereo");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("xing");
+
+    QTest::newRow("128/44100 stereo, 10 s") << 128 << 44100 << true << 10.0 << false;
+    QTest::newRow("32/32000 mono, 5 s") << 32 << 32000 << false << 5.0 << false;
+    QTest::newRow("320/48000 stereo, 30 s, Info frame") << 320 << 48000 << true << 30.0 << true;
+    QTest::newRow("64/44100 mono, 65 s, Info frame") << 64 << 44100 << false << 65.0 << true;
+}
+
+void TestTagLibC::audioProperties()
+{
+    QFETCH(int, bitRate);
+    QFETCH(int, sampleRate);
+    QFETCH(bool, stereo);
+    QFETCH(double, seconds);
+    QFETCH(bool, xing);
+    Mp3Synth::Options options;
+    options.bitRateKbps = bitRate;
+    options.sampleRateHz = sampleRate;
+    options.stereo = stereo;
+    options.seconds = seconds;
+    options.xingHeader = xing;
+    const QString file = fixture(QStringLiteral("Länge.mp3"), options);
+
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    QCOMPARE(lastMessage(), QString());
+    const TagLib_AudioProperties *properties = handle.properties();
+    QCOMPARE(taglib_audioproperties_length(properties), int(seconds));
+    QCOMPARE(taglib_audioproperties_bitrate(properties), bitRate);
+    QCOMPARE(taglib_audioproperties_samplerate(properties), sampleRate);
+    QCOMPARE(taglib_audioproperties_channels(properties), stereo ? 2 : 1);
+}
+
+void TestTagLibC::basicFieldsRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<unsigned int>("number");
+
+    QTest::newRow("ASCII") << QStringLiteral("Chapter One") << 7u;
+    QTest::newRow("Latin-1") << QStringLiteral("Müller größer") << 12u;
+    QTest::newRow("Cyrillic") << QStringLiteral("Чехов: Дама с собачкой") << 2024u;
+    QTest::newRow("CJK") << QStringLiteral("東京物語") << 1u;
+    QTest::newRow("outside the BMP") << QStringLiteral("🎧 Hörbuch – ✓") << 999u;
+    QTest::newRow("empty") << QString() << 0u;
+}
+
+void TestTagLibC::basicFieldsRoundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(unsigned int, number);
+    const QString file = taggedFixture(QStringLiteral("01 – Kapitel ü.mp3"));
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    const auto field = [&](const char *name) {
+        return value.isEmpty() ? value : value + QLatin1Char(' ') + QLatin1String(name);
+    };
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), field("title").toUtf8().constData());
+        taglib_tag_set_artist(handle.tag(), field("artist").toUtf8().constData());
+        taglib_tag_set_album(handle.tag(), field("album").toUtf8().constData());
+        taglib_tag_set_comment(handle.tag(), field("comment").toUtf8().constData());
+        taglib_tag_set_genre(handle.tag(), field("genre").toUtf8().constData());
+        taglib_tag_set_year(handle.tag(), number);
+        taglib_tag_set_track(handle.tag(), number);
+        QVERIFY(handle.save());
+    }
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    QCOMPARE(text(taglib_tag_title(handle.tag())), field("title"));
+    QCOMPARE(text(taglib_tag_artist(handle.tag())), field("artist"));
+    QCOMPARE(text(taglib_tag_album(handle.tag())), field("album"));
+    QCOMPARE(text(taglib_tag_comment(handle.tag())), field("comment"));
+    QCOMPARE(text(taglib_tag_genre(handle.tag())), field("genre"));
+    QCOMPARE(taglib_tag_year(handle.tag()), number);
+    QCOMPARE(taglib_tag_track(handle.tag()), number);
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+}
+
+void TestTagLibC::textFramesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("frameId");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("TPE2") << QByteArray("TPE2") << QStringLiteral("Tschechow / Чехов");
+    QTest::newRow("TPE3") << QByteArray("TPE3") << QStringLiteral("Ульяна Лаптева");
+    QTest::newRow("TPUB") << QByteArray("TPUB") << QStringLiteral("Hörverlag 東京");
+    QTest::newRow("TIT3") << QByteArray("TIT3") << QStringLiteral("gelesen von — Ἀριστοτέλης");
+    QTest::newRow("TCOM") << QByteArray("TCOM") << QStringLiteral("Антон Чехов");
+    QTest::newRow("TCOP") << QByteArray("TCOP") << QStringLiteral("© 2024 Verlag ✓");
+    QTest::newRow("TMED") << QByteArray("TMED") << QStringLiteral("Hörbuch 🎧");
+    QTest::newRow("new frame TOPE") << QByteArray("TOPE") << QStringLiteral("Ольга Книппер");
+}
+
+// Each frame is replaced (or created) and keeps its text outside Latin-1; the other frames stay.
+void TestTagLibC::textFramesRoundTrip()
+{
+    QFETCH(QByteArray, frameId);
+    QFETCH(QString, value);
+    const QString file = taggedFixture(QStringLiteral("Rahmen.mp3"));
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    const Mp3Synth::Tags original = fullTags();
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        handle.setValue(frameId.constData(), value);
+        QCOMPARE(handle.value(frameId.constData()), value);
+        QVERIFY(handle.save());
+    }
+    Handle handle(file);
+    QCOMPARE(handle.value(frameId.constData()), value);
+    for (auto it = original.textFrames.cbegin(); it != original.textFrames.cend(); ++it) {
+        if (it.key() != frameId)
+            QCOMPARE(handle.value(it.key().constData()), it.value());
+    }
+    QCOMPARE(text(taglib_tag_title(handle.tag())), original.title);
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+}
+
+void TestTagLibC::emptyTextRemovesFrame()
+{
+    const QString file = taggedFixture(QStringLiteral("Leer.mp3"));
+    {
+        Handle handle(file);
+        QCOMPARE(handle.value("TPE3"), QStringLiteral("alt TPE3"));
+        handle.setValue("TPE3", QString());
+        QCOMPARE(handle.value("TPE3"), QString());
+        QVERIFY(handle.save());
+    }
+    Handle handle(file);
+    QCOMPARE(handle.value("TPE3"), QString());
+    QCOMPARE(handle.value("TPUB"), QStringLiteral("alt TPUB"));
+}
+
+// Untagged files give empty texts, never null pointers.
+void TestTagLibC::absentFieldsAreEmpty()
+{
+    const QString file = fixture(QStringLiteral("ohne Tag.mp3"), {});
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    for (char *value : {taglib_tag_title(handle.tag()), taglib_tag_artist(handle.tag()),
+                        taglib_tag_album(handle.tag()), taglib_tag_comment(handle.tag()),
+                        taglib_tag_genre(handle.tag())}) {
+        QVERIFY(value);
+        QCOMPARE(value, "");
+    }
+    QCOMPARE(taglib_tag_year(handle.tag()), 0u);
+    QCOMPARE(taglib_tag_track(handle.tag()), 0u);
+    for (const char *id : {"TPE2", "TPE3", "TPUB", "TIT3", "POPM", "TCOM", "TCOP", "TMED"}) {
+        const char *value = taglib_tag_value(handle.tag(), id);
+        QVERIFY(value);
+        QCOMPARE(value, "");
+    }
+}
+
+void TestTagLibC::popularimeterTextForm_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<int>("rating");
+    QTest::addColumn<unsigned int>("counter");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("full") << QStringLiteral("leser@example.org") << 196 << 42u
+                          << QStringLiteral("leser@example.org|196|42");
+    QTest::newRow("no e-mail, no plays") << QString() << 0 << 0u << QStringLiteral("|0|0");
+    QTest::newRow("highest values") << QStringLiteral("ä@example.org") << 255 << 4000000000u
+                                    << QStringLiteral("ä@example.org|255|4000000000");
+}
+
+void TestTagLibC::popularimeterTextForm()
+{
+    QFETCH(QString, email);
+    QFETCH(int, rating);
+    QFETCH(unsigned int, counter);
+    QFETCH(QString, expected);
+    Mp3Synth::Options options;
+    options.id3v2 = Mp3Synth::Tags();
+    options.id3v2->popularimeter = Mp3Synth::Popularimeter{email, rating, counter};
+    const QString file = fixture(QStringLiteral("Bewertung.mp3"), options);
+
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    QCOMPARE(handle.value("POPM"), expected);
+}
+
+void TestTagLibC::onlyTextFramesCanBeSet_data()
+{
+    QTest::addColumn<QByteArray>("frameId");
+
+    QTest::newRow("POPM") << QByteArray("POPM");
+    QTest::newRow("APIC") << QByteArray("APIC");
+    QTest::newRow("TXXX") << QByteArray("TXXX");
+    QTest::newRow("lower case") << QByteArray("tpe3");
+    QTest::newRow("three letters") << QByteArray("TPE");
+    QTest::newRow("five letters") << QByteArray("TPE33");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestTagLibC::onlyTextFramesCanBeSet()
+{
+    QFETCH(QByteArray, frameId);
+    Mp3Synth::Options options;
+    options.id3v2 = fullTags();
+    options.id3v2->popularimeter = Mp3Synth::Popularimeter{QStringLiteral("a@b.c"), 10, 3};
+    options.id3v2->frontCover = Mp3Synth::makeJpeg(QSize(8, 8));
+    const QString file = fixture(QStringLiteral("Nur Text.mp3"), options);
+    const QByteArray before = readAll(file);
+    {
+        Handle handle(file);
+        handle.setValue(frameId.constData(), QStringLiteral("x"));
+        QVERIFY(!lastMessage().isEmpty());
+        taglib_tag_set_tag_value(handle.tag(), frameId.constData(), "");
+        QVERIFY(handle.save());
+    }
+    QVERIFY(readAll(file) == before);
+    taglib_tag_set_tag_value(nullptr, "TPE3", "x");
+    taglib_tag_set_tag_value(Handle(file).tag(), nullptr, "x");
+}
+
+void TestTagLibC::latin1WhenUnicodeIsOff()
+{
+    const QString file = fixture(QStringLiteral("Latin-1.mp3"), {});
+    taglib_set_strings_unicode(0);
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "M\xfc"
+                                           "ller");
+        QCOMPARE(taglib_tag_title(handle.tag()), "M\xfc"
+                                                 "ller");
+        QVERIFY(handle.save());
+    }
+    taglib_set_strings_unicode(1);
+    Handle handle(file);
+    QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Müller"));
+}
+
+// Bytes that are no UTF-8 come from outside (file names, old tags): they may be changed, but
+// neither crash nor reach past their end.
+void TestTagLibC::invalidUtf8IsNoFault()
+{
+    const QString file = fixture(QStringLiteral("kein UTF-8.mp3"), {});
+    const char *broken[] = {"\xff\xfe", "abc\xc3", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+    {
+        Handle handle(file);
+        for (const char *text : broken) {
+            taglib_tag_set_title(handle.tag(), text);
+            taglib_tag_set_tag_value(handle.tag(), "TPE3", text);
+            QVERIFY(taglib_tag_title(handle.tag()));
+            QVERIFY(taglib_tag_value(handle.tag(), "TPE3"));
+        }
+        QVERIFY(handle.save());
+    }
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    QVERIFY(taglib_tag_title(handle.tag()));
+}
+
+// An ID3v1 tag the file has is updated with the same values, so that a cleared field does not
+// show its stale ID3v1 value. ID3v1 holds Latin-1 only: other texts stay in ID3v2 alone.
+void TestTagLibC::id3v1KeptConsistent()
+{
+    Mp3Synth::Options options;
+    options.id3v2 = basicTags(QStringLiteral("Alt"), QStringLiteral("Alt"));
+    options.id3v2->album = QStringLiteral("Alt");
+    options.id3v1 = options.id3v2;
+    const QString file = fixture(QStringLiteral("Beide.mp3"), options);
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    QCOMPARE(readAll(file).right(128).mid(3, 3), QByteArray("Alt"));
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neue Größe");
+        taglib_tag_set_artist(handle.tag(), "");
+        taglib_tag_set_album(handle.tag(), "Чехов");
+        QVERIFY(handle.save());
+    }
+    Handle handle(file);
+    QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Neue Größe"));
+    QCOMPARE(text(taglib_tag_artist(handle.tag())), QString());
+    QCOMPARE(text(taglib_tag_album(handle.tag())), QStringLiteral("Чехов"));
+    const QByteArray id3v1 = readAll(file).right(128);
+    QVERIFY(id3v1.startsWith("TAG"));
+    QCOMPARE(id3v1.mid(3, 30), QByteArray("Neue Gr\xf6\xdf"
+                                          "e")
+                                   .leftJustified(30, '\0'));
+    QCOMPARE(id3v1.mid(33, 30), QByteArray(30, '\0'));
+    QCOMPARE(id3v1.mid(63, 30), QByteArray(30, '\0'));
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+}
+
+void TestTagLibC::id3v1OnlyFileGetsId3v2()
+{
+    Mp3Synth::Options options;
+    options.id3v1 = basicTags(QStringLiteral("Nur v1"), QString(), 1999);
+    const QString file = fixture(QStringLiteral("Nur v1.mp3"), options);
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    {
+        Handle handle(file);
+        QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Nur v1"));
+        QCOMPARE(taglib_tag_year(handle.tag()), 1999u);
+        taglib_tag_set_title(handle.tag(), "東京");
+        handle.setValue("TPE3", QStringLiteral("Лаптева"));
+        QVERIFY(handle.save());
+    }
+    Handle handle(file);
+    QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("東京"));
+    QCOMPARE(handle.value("TPE3"), QStringLiteral("Лаптева"));
+    QCOMPARE(taglib_tag_year(handle.tag()), 1999u);
+    QVERIFY(readAll(file).startsWith("ID3"));
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+}
+
+void TestTagLibC::listAndReadPictures_data()
+{
+    QTest::addColumn<QList<Mp3Synth::Picture>>("pictures");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QList<int>>("firstOfType"); // index in pictures of each listed type
+
+    const Mp3Synth::Picture a{3, QByteArray(1000, 'a')};
+    const Mp3Synth::Picture b{0, QByteArray(22, 'b')};
+    const Mp3Synth::Picture c{3, QByteArray(333, 'c')};
+    const Mp3Synth::Picture d{4, QByteArray(2, 'd')};
+    const Mp3Synth::Picture e{17, QByteArray(1, 'e'), "image/png"};
+
+    QTest::newRow("none") << QList<Mp3Synth::Picture>() << QString() << QList<int>();
+    QTest::newRow("front cover") << QList{a} << QStringLiteral("3:1000") << QList{0};
+    QTest::newRow("frame order kept")
+        << QList{b, a, d} << QStringLiteral("0:22,3:1000,4:2") << QList{0, 1, 2};
+    QTest::newRow("first of a type wins")
+        << QList{a, b, c, e} << QStringLiteral("3:1000,0:22,17:1") << QList{0, 1, 3};
+    QTest::newRow("repeated type after others")
+        << QList{c, d, a, d} << QStringLiteral("3:333,4:2") << QList{0, 1};
+}
+
+void TestTagLibC::listAndReadPictures()
+{
+    QFETCH(QList<Mp3Synth::Picture>, pictures);
+    QFETCH(QString, expected);
+    QFETCH(QList<int>, firstOfType);
+    Mp3Synth::Options options;
+    options.id3v2 = pictureTags(QByteArray(), pictures);
+    const QString file = fixture(QStringLiteral("Bilder ü.mp3"), options);
+
+    const char *list = taglib_list_pictures(native(file).constData());
+    QVERIFY(list);
+    QCOMPARE(text(list), expected);
+    for (int index : firstOfType) {
+        const Mp3Synth::Picture &picture = pictures[index];
+        QByteArray buffer(picture.bytes.size(), '\0');
+        QCOMPARE(taglib_read_picture(native(file).constData(), picture.type, buffer.data(),
+                                     buffer.size()),
+                 picture.bytes.size());
+        QCOMPARE(buffer, picture.bytes);
+    }
+    char byte = 0;
+    QCOMPARE(taglib_read_picture(native(file).constData(), 9, &byte, 1), -1LL);
+    QVERIFY(!lastMessage().isEmpty());
+}
+
+void TestTagLibC::readPictureRespectsCapacity_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("exact") << 500 << 500;
+    QTest::newRow("one byte short") << 499 << 499;
+    QTest::newRow("ten bytes") << 10 << 10;
+    QTest::newRow("zero") << 0 << 0;
+    QTest::newRow("larger") << 600 << 500;
+}
+
+void TestTagLibC::readPictureRespectsCapacity()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, expected);
+    QByteArray cover(500, '\0');
+    for (int i = 0; i < cover.size(); ++i)
+        cover[i] = char(i * 7 + 1);
+    Mp3Synth::Options options;
+    options.id3v2 = pictureTags(cover);
+    const QString file = fixture(QStringLiteral("Puffer.mp3"), options);
+
+    // Guard bytes after the capacity show any write past it.
+    QByteArray buffer(capacity + 64, '#');
+    QCOMPARE(taglib_read_picture(native(file).constData(), 3, buffer.data(), capacity),
+             qint64(expected));
+    QCOMPARE(buffer.left(expected), cover.left(expected));
+    QCOMPARE(buffer.mid(expected), QByteArray(buffer.size() - expected, '#'));
+}
+
+void TestTagLibC::writePictureReplacesEveryPictureOfItsType()
+{
+    Mp3Synth::Options options;
+    options.id3v2 = fullTags();
+    options.id3v2->frontCover = QByteArray(100, 'x');
+    options.id3v2->otherPictures = {{0, QByteArray(50, 'o')}, {3, QByteArray(70, 'y')}};
+    const QString file = fixture(QStringLiteral("Cover ✓.mp3"), options);
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(40, 30), Qt::red);
+    const QString image = imageFile(QStringLiteral("Umschlag – ü.jpg"), jpeg);
+    QCOMPARE(text(taglib_list_pictures(native(file).constData())), QStringLiteral("3:100,0:50"));
+
+    const long long written =
+        taglib_write_picture(native(file).constData(), native(image).constData(), 3, "image/jpeg");
+    QCOMPARE(written, qint64(jpeg.size()));
+    QCOMPARE(text(taglib_list_pictures(native(file).constData())),
+             QStringLiteral("0:50,3:%1").arg(jpeg.size()));
+    QByteArray buffer(jpeg.size(), '\0');
+    QCOMPARE(taglib_read_picture(native(file).constData(), 3, buffer.data(), buffer.size()),
+             qint64(jpeg.size()));
+    QCOMPARE(buffer, jpeg);
+    QByteArray other(50, '\0');
+    QCOMPARE(taglib_read_picture(native(file).constData(), 0, other.data(), other.size()), 50LL);
+    QCOMPARE(other, QByteArray(50, 'o'));
+
+    // The tags written before stay, and the audio is untouched.
+    Handle handle(file);
+    QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel 1"));
+    QCOMPARE(handle.value("TPE3"), QStringLiteral("alt TPE3"));
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+}
+
+void TestTagLibC::writePictureFailures_data()
+{
+    QTest::addColumn<QString>("target"); // "good", "missing", "garbage"
+    QTest::addColumn<QString>("image");  // "good", "missing", "empty", "folder"
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("mimeType");
+
+    QTest::newRow("missing image") << "good"
+                                   << "missing" << 3 << QByteArray("image/jpeg");
+    QTest::newRow("empty image") << "good"
+                                 << "empty" << 3 << QByteArray("image/jpeg");
+    QTest::newRow("image is a folder") << "good"
+                                       << "folder" << 3 << QByteArray("image/jpeg");
+    QTest::newRow("missing MP3") << "missing"
+                                 << "good" << 3 << QByteArray("image/jpeg");
+    QTest::newRow("invalid MP3") << "garbage"
+                                 << "good" << 3 << QByteArray("image/jpeg");
+    QTest::newRow("negative type") << "good"
+                                   << "good" << -1 << QByteArray("image/jpeg");
+    QTest::newRow("type beyond the table") << "good"
+                                           << "good" << 21 << QByteArray("image/jpeg");
+    QTest::newRow("no MIME type") << "good"
+                                  << "good" << 3 << QByteArray();
+}
+
+void TestTagLibC::writePictureFailures()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, image);
+    QFETCH(int, type);
+    QFETCH(QByteArray, mimeType);
+    QString file = path(QStringLiteral("Ziel – ü.mp3"));
+    if (target == QLatin1String("good"))
+        file = taggedFixture(QStringLiteral("Ziel – ü.mp3"));
+    else if (target == QLatin1String("garbage"))
+        file = brokenFile(Broken::Text);
+    QString imagePath = path(QStringLiteral("Bild ✓.jpg"));
+    if (image == QLatin1String("good"))
+        imageFile(QStringLiteral("Bild ✓.jpg"), Mp3Synth::makeJpeg(QSize(4, 4)));
+    else if (image == QLatin1String("empty"))
+        imageFile(QStringLiteral("Bild ✓.jpg"), QByteArray());
+    else if (image == QLatin1String("folder"))
+        QDir().mkpath(imagePath);
+    const QByteArray before = readAll(file);
+
+    const long long result =
+        taglib_write_picture(native(file).constData(), native(imagePath).constData(), type,
+                             mimeType.isNull() ? nullptr : mimeType.constData());
+    QVERIFY2(result < 0, QByteArray::number(result).constData());
+    QVERIFY(!lastMessage().isEmpty());
+    QVERIFY(readAll(file) == before);
+}
+
+// Growing the tag past its padding rewrites the file; the audio frames must come through whole.
+void TestTagLibC::audioUnchangedWhenTagGrowsAndShrinks()
+{
+    Mp3Synth::Options options;
+    options.seconds = 20;
+    options.xingHeader = true;
+    const QString file = fixture(QStringLiteral("Wachsen.mp3"), options);
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    QCOMPARE(audio, Mp3Synth::mpegStream(options));
+
+    QByteArray big(300 * 1024, '\0');
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
+    const QString bigImage = imageFile(QStringLiteral("groß.jpg"), big);
+    const QString smallImage =
+        imageFile(QStringLiteral("klein.jpg"), Mp3Synth::makeJpeg(QSize(2, 2)));
+
+    QVERIFY(taglib_write_picture(native(file).constData(), native(bigImage).constData(), 3,
+                                 "image/jpeg") >= 0);
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+    {
+        Handle handle(file);
+        handle.setValue("TIT3", QString(5000, QChar(0x4E2D)));
+        taglib_tag_set_comment(handle.tag(), QString(4000, QChar(0x00E9)).toUtf8().constData());
+        QVERIFY(handle.save());
+    }
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+    QVERIFY(taglib_write_picture(native(file).constData(), native(smallImage).constData(), 3,
+                                 "image/jpeg") >= 0);
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+    Handle handle(file);
+    QCOMPARE(taglib_audioproperties_length(handle.properties()), 20);
+    QCOMPARE(handle.value("TIT3"), QString(5000, QChar(0x4E2D)));
+}
+
+void TestTagLibC::invalidFiles_data()
+{
+    QTest::addColumn<Broken>("kind");
+
+    QTest::newRow("missing file") << Broken::Missing;
+    QTest::newRow("missing folder") << Broken::MissingFolder;
+    QTest::newRow("empty file") << Broken::Empty;
+    QTest::newRow("random bytes") << Broken::Garbage;
+    QTest::newRow("text file") << Broken::Text;
+    QTest::newRow("JPEG named .mp3") << Broken::Jpeg;
+    QTest::newRow("cut inside the ID3v2 tag") << Broken::CutInsideTag;
+    QTest::newRow("ID3v2 tag without audio") << Broken::TagWithoutAudio;
+    QTest::newRow("a lone frame header") << Broken::LoneFrameHeader;
+    QTest::newRow("cut in the first frame") << Broken::CutInFirstFrame;
+    QTest::newRow("tag size beyond the file") << Broken::HugeTagSize;
+    QTest::newRow("folder") << Broken::Folder;
+    QTest::newRow("named pipe") << Broken::Fifo;
+}
+
+// Every call works on the handle of an invalid file, and nothing is written.
+void TestTagLibC::invalidFiles()
+{
+    QFETCH(Broken, kind);
+    const QString file = brokenFile(kind);
+    // Reading a named pipe would block: compare regular files only.
+    const bool regular = QFileInfo(file).isFile();
+    const QByteArray before = regular ? readAll(file) : QByteArray();
+    const bool existed = QFileInfo::exists(file);
+    {
+        Handle handle(file);
+        QVERIFY(!handle.valid());
+        QVERIFY(!lastMessage().isEmpty());
+        QVERIFY(handle.tag());
+        QVERIFY(handle.properties());
+        QCOMPARE(taglib_tag_title(handle.tag()), "");
+        QCOMPARE(taglib_tag_genre(handle.tag()), "");
+        QCOMPARE(taglib_tag_year(handle.tag()), 0u);
+        QCOMPARE(handle.value("TPE3"), QString());
+        QCOMPARE(taglib_audioproperties_length(handle.properties()), 0);
+        QCOMPARE(taglib_audioproperties_samplerate(handle.properties()), 0);
+        taglib_tag_set_title(handle.tag(), "nie");
+        taglib_tag_set_track(handle.tag(), 3);
+        handle.setValue("TPE3", QStringLiteral("nie"));
+        QVERIFY(!handle.save());
+        QVERIFY(!lastMessage().isEmpty());
+    }
+    const char *list = taglib_list_pictures(native(file).constData());
+    QVERIFY(list);
+    QCOMPARE(list, "");
+    QVERIFY(!lastMessage().isEmpty());
+    char buffer[16];
+    QCOMPARE(taglib_read_picture(native(file).constData(), 3, buffer, sizeof buffer), -1LL);
+    const QString image = imageFile(QStringLiteral("b.jpg"), Mp3Synth::makeJpeg(QSize(2, 2)));
+    QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                 "image/jpeg") < 0);
+    QVERIFY(!lastMessage().isEmpty());
+    QCOMPARE(QFileInfo::exists(file), existed);
+    QCOMPARE(QFileInfo(file).isFile(), regular);
+    if (regular)
+        QVERIFY(readAll(file) == before);
+}
+
+// A file cut in the middle of its audio is still an MP3: shorter, but readable and writable.
+void TestTagLibC::truncatedAudioStaysReadable()
+{
+    Mp3Synth::Options options;
+    options.seconds = 10;
+    options.id3v2 = fullTags();
+    const QString file = fixture(QStringLiteral("Abgeschnitten.mp3"), options);
+    const QByteArray whole = readAll(file);
+    const Mp3Synth::Range range = Mp3Synth::audioRange(whole);
+    QVERIFY(writeAll(file, whole.left(range.offset + range.length * 6 / 10 + 100)));
+
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel 1"));
+    QCOMPARE(taglib_audioproperties_length(handle.properties()), 6);
+    taglib_tag_set_title(handle.tag(), "Kapitel 2");
+    QVERIFY(handle.save());
+}
+
+// Damaged tags and random bytes behind an MPEG header: whatever the binding decides, it reads,
+// writes and frees without a fault (the sanitizers watch).
+void TestTagLibC::damagedFilesNeverCrash()
+{
+    Mp3Synth::Options options;
+    options.seconds = 1;
+    options.id3v2 = fullTags();
+    options.id3v2->frontCover = Mp3Synth::makeJpeg(QSize(16, 16));
+    options.id3v2->popularimeter = Mp3Synth::Popularimeter{QStringLiteral("x@y.z"), 5, 6};
+    options.id3v1 = basicTags(QStringLiteral("v1"));
+    const QByteArray whole = readAll(fixture(QStringLiteral("Vorlage.mp3"), options));
+    const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
+    const QString image = imageFile(QStringLiteral("b.jpg"), Mp3Synth::makeJpeg(QSize(2, 2)));
+    QRandomGenerator random(2024);
+
+    for (int round = 0; round < 60; ++round) {
+        QByteArray bytes = whole;
+        const int flips = 1 + random.bounded(30);
+        for (int i = 0; i < flips; ++i)
+            bytes[random.bounded(int(tagEnd))] = char(random.bounded(256));
+        if (round % 3 == 0)
+            bytes.truncate(random.bounded(int(bytes.size())));
+        if (round % 5 == 0) {
+            QByteArray noise(random.bounded(4096), '\0');
+            for (char &c : noise)
+                c = char(random.bounded(256));
+            bytes = QByteArray("\xFF\xFB\x90\x00", 4) + noise;
+        }
+        const QString file = path(QStringLiteral("beschädigt %1.mp3").arg(round));
+        QVERIFY(writeAll(file, bytes));
+        {
+            Handle handle(file);
+            taglib_tag_title(handle.tag());
+            taglib_tag_comment(handle.tag());
+            taglib_tag_genre(handle.tag());
+            taglib_tag_year(handle.tag());
+            taglib_audioproperties_length(handle.properties());
+            for (const char *id : {"TPE2", "TPE3", "TPUB", "TIT3", "POPM", "TCOM", "TCOP", "TMED"})
+                QVERIFY(taglib_tag_value(handle.tag(), id));
+            if (!handle.valid())
+                QVERIFY(!lastMessage().isEmpty());
+            taglib_tag_set_title(handle.tag(), "Neu");
+            handle.setValue("TPE3", QStringLiteral("Neu"));
+            handle.save();
+        }
+        QVERIFY(taglib_list_pictures(native(file).constData()));
+        QByteArray buffer(4096, '\0');
+        QVERIFY(taglib_read_picture(native(file).constData(), 3, buffer.data(), buffer.size()) <=
+                buffer.size());
+        taglib_write_picture(native(file).constData(), native(image).constData(), 3, "image/jpeg");
+    }
+}
+
+void TestTagLibC::readOnlyFile()
+{
+    Mp3Synth::Options options;
+    options.id3v2 = fullTags();
+    options.id3v2->frontCover = QByteArray(64, 'c');
+    const QString file = fixture(QStringLiteral("Schreibgeschützt ✓.mp3"), options);
+    const QString image = imageFile(QStringLiteral("b.jpg"), Mp3Synth::makeJpeg(QSize(2, 2)));
+    const QByteArray before = readAll(file);
+    ReadOnlyFile readOnly(file);
+    if (readOnly.writable())
+        QSKIP("this system gives no way to make a file read-only");
+
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid()); // still readable
+        QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel 1"));
+        taglib_tag_set_title(handle.tag(), "Neu");
+        QVERIFY(!handle.save());
+        QVERIFY2(lastMessage().contains(QLatin1String("read-only")), qPrintable(lastMessage()));
+    }
+    QCOMPARE(text(taglib_list_pictures(native(file).constData())), QStringLiteral("3:64"));
+    QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                 "image/jpeg") < 0);
+    QVERIFY2(lastMessage().contains(QLatin1String("read-only")), qPrintable(lastMessage()));
+    QVERIFY(readAll(file) == before);
+}
+
+void TestTagLibC::lastMessageClearedByNextOpen()
+{
+    const QString good = taggedFixture(QStringLiteral("gut.mp3"));
+    {
+        Handle missing(path(QStringLiteral("fehlt.mp3")));
+        const QString message = lastMessage();
+        QVERIFY(message.contains(QStringLiteral("fehlt.mp3")));
+        QVERIFY(message.contains(QStringLiteral("Чехов 東京")));
+    }
+    Handle handle(good);
+    QVERIFY(handle.valid());
+    const char *message = taglib_last_message();
+    QVERIFY(message);
+    QCOMPARE(message, "");
+}
+
+void TestTagLibC::nullHandlesAreHarmless()
+{
+    taglib_file_free(nullptr);
+    QCOMPARE(taglib_file_is_valid(nullptr), 0);
+    QCOMPARE(taglib_file_save(nullptr), 0);
+    TagLib_Tag *tag = taglib_file_tag(nullptr);
+    QCOMPARE(taglib_tag_title(tag), "");
+    QCOMPARE(taglib_tag_value(tag, "TPE3"), "");
+    taglib_tag_set_title(tag, "x");
+    taglib_tag_set_year(tag, 1);
+    QCOMPARE(taglib_audioproperties_length(taglib_file_audioproperties(nullptr)), 0);
+    QCOMPARE(taglib_list_pictures(nullptr), "");
+    QCOMPARE(taglib_read_picture(nullptr, 3, nullptr, 0), -1LL);
+    QVERIFY(taglib_write_picture(nullptr, nullptr, 3, "image/jpeg") < 0);
+    const QString file = fixture(QStringLiteral("n.mp3"), {});
+    QCOMPARE(taglib_read_picture(native(file).constData(), 3, nullptr, 10), -1LL);
+    QCOMPARE(taglib_read_picture(native(file).constData(), 3, nullptr, -1), -1LL);
+}
+
+// The picture functions keep what they parsed of the last file; a change on disk, even one that
+// keeps the size, must be seen.
+void TestTagLibC::changedFileIsReadAgain()
+{
+    const QString file = path(QStringLiteral("Wechsel.mp3"));
+    const auto writeWithCover = [&](const QByteArray &cover) {
+        Mp3Synth::Options options;
+        options.id3v2 = pictureTags(cover);
+        QVERIFY(Mp3Synth::writeFile(file, options));
+    };
+    const auto readCover = [&](qsizetype size) {
+        QByteArray buffer(size, '\0');
+        taglib_read_picture(native(file).constData(), 3, buffer.data(), buffer.size());
+        return buffer;
+    };
+    const QByteArray first(300, 'a');
+    writeWithCover(first);
+    QCOMPARE(text(taglib_list_pictures(native(file).constData())), QStringLiteral("3:300"));
+    QCOMPARE(readCover(300), first);
+
+    const QByteArray second(200, 'b');
+    writeWithCover(second);
+    QCOMPARE(text(taglib_list_pictures(native(file).constData())), QStringLiteral("3:200"));
+    QCOMPARE(readCover(200), second);
+
+    // Same size, other bytes; the time stamp moves on as it would with a real later write.
+    QFile stamp(file);
+    QVERIFY(stamp.open(QIODevice::ReadOnly));
+    const QDateTime modified = stamp.fileTime(QFileDevice::FileModificationTime);
+    stamp.close();
+    const QByteArray third(200, 'c');
+    writeWithCover(third);
+    QVERIFY(stamp.open(QIODevice::ReadWrite));
+    QVERIFY(stamp.setFileTime(modified.addSecs(2), QFileDevice::FileModificationTime));
+    stamp.close();
+    QCOMPARE(text(taglib_list_pictures(native(file).constData())), QStringLiteral("3:200"));
+    QCOMPARE(readCover(200), third);
+
+    // A file of another name parsed in between does not disturb it.
+    const QString other = taggedFixture(QStringLiteral("anderes.mp3"));
+    QCOMPARE(text(taglib_list_pictures(native(other).constData())), QString());
+    QCOMPARE(readCover(200), third);
+}
+
+CORVELLA_TEST_CORE_MAIN(TestTagLibC)
+
+#include "tst_taglib_c.moc"
