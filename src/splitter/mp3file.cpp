@@ -1,0 +1,238 @@
+#include "splitter/mp3file.h"
+
+#include "foundation/folderitemextensions.h"
+#include "foundation/logging.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringutils.h"
+#include "model/audiofile.h"
+#include "model/taglib.h"
+#include "splitter/mp3file_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryFile>
+
+#include <cstdlib>
+#include <optional>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
+using StringUtils::Format2;
+
+namespace Mp3FileParts {
+
+const QString kCategory = QStringLiteral("Mp3File.SplitFile");
+
+namespace {
+
+// The cover as a JPEG file for the tag layer, removed when the split ends.
+class CoverFile
+{
+public:
+    explicit CoverFile(const QImage &picture, const QString &source)
+    {
+        if (picture.isNull())
+            return;
+        m_file.emplace(QDir::tempPath() + QStringLiteral("/corvella-chapter-cover-XXXXXX.jpg"));
+        if (!m_file->open() || !picture.save(&*m_file, "JPG") || !m_file->flush())
+            throw IOException(Format2(Mp3File::kText_CannotSaveCover(), source));
+        m_file->close();
+    }
+
+    QString path() const { return m_file ? m_file->fileName() : QString(); }
+
+private:
+    std::optional<QTemporaryFile> m_file;
+};
+
+enum class WriteMode { Create, Append, Replace };
+
+void writeChapter(const QString &path, QByteArrayView bytes, WriteMode mode)
+{
+    QFile file(path);
+    QIODevice::OpenMode flags = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    switch (mode) {
+    case WriteMode::Create:
+        // A file that appeared since the names were checked is still never replaced.
+        flags |= QIODevice::NewOnly;
+        break;
+    case WriteMode::Append:
+        flags |= QIODevice::Append;
+        break;
+    case WriteMode::Replace:
+        flags |= QIODevice::Truncate;
+        break;
+    }
+    if (!file.open(flags) || file.write(bytes.data(), bytes.size()) != bytes.size())
+        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
+                          int(file.error()));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
+                          int(file.error()));
+}
+
+bool fileEndsWith(const QString &path, QByteArrayView tail)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() >= tail.size() &&
+           file.seek(file.size() - tail.size()) && file.read(tail.size()) == tail.toByteArray();
+}
+
+void tagChapter(TagLib &tagger, const QString &path, const std::shared_ptr<AudioFile> &chapter,
+                const QString &coverFile)
+{
+    chapter->Error.clear();
+    if (!tagger.SaveTags(path, chapter, coverFile))
+        throw IOException(Format2(Mp3File::kText_CannotTag(), path), 99);
+    // The tag layer counts a failed cover as saved; a chapter without it is not done.
+    if (!chapter->Error.isEmpty())
+        throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error), 99);
+}
+
+// The tag layer inserts the tag in front of the audio, which moves every byte of the file; so
+// the chapter is tagged while it holds only the head of its chunk, and the rest is appended.
+// Should the tag layer have written anything behind the audio, the chapter is written whole
+// and tagged again.
+void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagger,
+                        const std::shared_ptr<AudioFile> &chapter, const QString &coverFile)
+{
+    const QByteArrayView head = bytes.first(TagHeadLength(bytes));
+    writeChapter(path, head, WriteMode::Create);
+    tagChapter(tagger, path, chapter, coverFile);
+    if (!fileEndsWith(path, head.last(qMin<qsizetype>(head.size(), 256)))) {
+        writeChapter(path, bytes, WriteMode::Replace);
+        tagChapter(tagger, path, chapter, coverFile);
+    } else if (head.size() < bytes.size()) {
+        writeChapter(path, bytes.sliced(head.size()), WriteMode::Append);
+    }
+}
+
+} // namespace
+
+FileBytes::FileBytes(qsizetype size)
+    : m_size(size)
+{
+    constexpr size_t hugePage = 2 * 1024 * 1024;
+    const auto bytes = size_t(qMax<qsizetype>(size, 1));
+    if (bytes < hugePage) {
+        m_data.reset(static_cast<char *>(std::malloc(bytes)));
+    } else {
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        m_data.reset(static_cast<char *>(std::aligned_alloc(hugePage, rounded)));
+#ifdef MADV_HUGEPAGE
+        if (m_data)
+            madvise(m_data.get(), rounded, MADV_HUGEPAGE); // only a hint
+#endif
+    }
+    if (!m_data)
+        m_size = 0;
+}
+
+void FileBytes::Free::operator()(char *block) const
+{
+    std::free(block);
+}
+
+FileBytes Read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw IOException(Format2(Mp3File::kText_CannotRead(), path, file.errorString()),
+                          int(file.error()));
+    FileBytes data(file.size());
+    if (data.data() == nullptr)
+        throw IOException(Format2(Mp3File::kText_CannotRead(), path,
+                                  FolderItemExtensions::FolderItemException::kText_OutOfMemory()));
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 count = file.read(data.data() + done, data.size() - done);
+        if (count < 0)
+            throw IOException(Format2(Mp3File::kText_CannotRead(), path, file.errorString()),
+                              int(file.error()));
+        if (count == 0)
+            break;
+        done += count;
+    }
+    // A file that shrank meanwhile: split what is there.
+    data.truncate(done);
+    return data;
+}
+
+QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    QStringList paths;
+    paths.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        paths.append(dir.filePath(ChapterName(i, name)));
+    return paths;
+}
+
+void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &folder,
+                const AudioFile &audioFile, TagLib &tagger)
+{
+    const QString name = QFileInfo(audioFile.File).fileName();
+    const QStringList paths = ChapterPaths(chunks.size(), folder, name);
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            throw IOException(Format2(Mp3File::kText_ChapterFileExists(), path));
+    }
+
+    const CoverFile cover(audioFile.FirstCoverImage(), audioFile.File);
+    const auto chapter = std::make_shared<AudioFile>(audioFile);
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        chapter->Track = i + 1;
+        chapter->SetTitle(ChapterTitle(i, audioFile.Album));
+        chapter->LengthSec = 0;
+        writeTaggedChapter(paths[i], data.sliced(chunks[i].begin, chunks[i].size()), tagger,
+                           chapter, cover.path());
+        Logging::Info(Format2(QStringLiteral("Chapter written: '{0}'"), paths[i]), kCategory);
+    }
+}
+
+void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
+               qint64 seconds, TagLib &tagger)
+{
+    if (!audioFile || audioFile->File.isEmpty())
+        throw NilObjectException(Mp3File::kText_NoFile());
+    if (seconds < 1)
+        throw RuntimeException(Format2(Mp3File::kText_ChapterTooShort(), seconds));
+    const QString &path = audioFile->File;
+    Logging::Info(Format2(QStringLiteral("Start splitting '{0}' into chapters of {1} seconds"),
+                          path, seconds),
+                  kCategory);
+
+    const FileBytes file = Read(path);
+    const QByteArrayView data = file.view();
+    const QList<qint64> frames = GetFrames(data);
+    if (frames.isEmpty())
+        throw RuntimeException(Format2(Mp3File::kText_NoAudioFrames(), path));
+    const qint64 framesPerChunk = FramesPerChunk(seconds, StreamSampleRate(data, frames));
+    const QList<Chunk> chunks = Split(frames, framesPerChunk);
+    if (chunks.isEmpty())
+        throw RuntimeException(Format2(Mp3File::kText_TooShortToSplit(), path));
+    SaveChunks(data, chunks, folder, *audioFile, tagger);
+
+    Logging::Info(Format2(QStringLiteral("Split '{0}' into {1} chapters"), path, chunks.size()),
+                  kCategory);
+}
+
+} // namespace Mp3FileParts
+
+void Mp3File::SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
+                        qint64 seconds)
+{
+    TagLib tagger;
+    try {
+        Mp3FileParts::SplitFile(audioFile, folder, seconds, tagger);
+    } catch (const RuntimeException &error) {
+        Logging::Error(error.Message(), Mp3FileParts::kCategory);
+        throw;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "foundation/texts.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class AudioFile;
+
+// Cuts one MP3 file into chapter files of a given length by its MPEG-1 Layer III frames,
+// without decoding any audio, and tags each chapter through the tag layer.
+class Mp3File
+{
+public:
+    CORVELLA_TEXT(Mp3File, kText_NoFile, "There is no file to split.")
+    CORVELLA_TEXT(Mp3File, kText_ChapterTooShort, "Chapters of {0} seconds are too short.")
+    CORVELLA_TEXT(Mp3File, kText_NoAudioFrames, "No MPEG-1 Layer III audio frames in '{0}'.")
+    CORVELLA_TEXT(Mp3File, kText_TooShortToSplit,
+                  "'{0}' holds too few MPEG-1 Layer III audio frames to be split.")
+    CORVELLA_TEXT(Mp3File, kText_ChapterFileExists, "A file named '{0}' already exists.")
+    CORVELLA_TEXT(Mp3File, kText_CannotRead, "Cannot read '{0}': {1}")
+    CORVELLA_TEXT(Mp3File, kText_CannotWrite, "Cannot write '{0}': {1}")
+    CORVELLA_TEXT(Mp3File, kText_CannotSaveCover, "Cannot save the cover picture for '{0}'.")
+    CORVELLA_TEXT(Mp3File, kText_CannotTag, "Cannot write the tags of '{0}'.")
+    CORVELLA_TEXT(Mp3File, kText_CannotTagCover, "Cannot write the cover picture of '{0}': {1}")
+
+    Mp3File() = default;
+    Mp3File(const Mp3File &) = delete;
+    Mp3File &operator=(const Mp3File &) = delete;
+    virtual ~Mp3File() = default;
+
+    // Writes chapters of the given seconds (at least 1) of the audio file's file into folder,
+    // named "000_" and the file's name on, and tags them from a copy of the audio file, which
+    // stays as it is. Returns only when every chapter was written and tagged; otherwise throws
+    // (a NilObjectException, IOException or RuntimeException with the reason). Nothing is
+    // written when the stream has no two frame starts or a chapter name is taken.
+    virtual void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
+                           qint64 seconds);
+};

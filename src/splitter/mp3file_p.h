@@ -1,0 +1,109 @@
+#pragma once
+
+// The steps of Mp3File, open to tests. The byte-level ones (mp3file_p.cpp) need neither files
+// nor the tag layer, so that the fuzz target can drive them on plain byte arrays.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+
+class AudioFile;
+class TagLib;
+
+namespace Mp3FileParts {
+
+// One chapter: the bytes from one frame start up to, not including, a later one.
+struct Chunk
+{
+    qint64 begin = 0;
+    qint64 end = 0;
+
+    qint64 size() const { return end - begin; }
+    bool operator==(const Chunk &) const = default;
+};
+
+// Samples in one MPEG-1 Layer III frame.
+constexpr qint64 kSamplesPerFrame = 1152;
+
+// Bits per second for header byte 2 AND 0xF0; 0 for no usable rate. Index 0 (free format) is
+// read as 32000.
+qint64 Bitrate(quint8 key);
+
+// Hz for header byte 2 AND 0x0C; 0 for the reserved value or any other key.
+qint64 SampleFrequency(quint8 key);
+
+// False when the frame's bytes hold "Info" or "Xing" anywhere, ASCII case ignored.
+bool IsAudioFrame(QByteArrayView frame);
+
+// The offset after the ID3v2 tags at the start of the data (by their declared sizes, footer
+// included), clamped to the data's size; 0 when the data does not begin with such a tag.
+qint64 AudioStart(QByteArrayView data);
+
+// The offsets of the accepted MPEG-1 Layer III frame headers after the leading ID3v2 tags, in
+// ascending order. Reads nothing outside the data.
+QList<qint64> GetFrames(QByteArrayView data);
+
+// The sample rate of the first frame start, 0 when there is none.
+qint64 StreamSampleRate(QByteArrayView data, const QList<qint64> &frames);
+
+// Whole frames that last the given seconds at the sample rate; 0 when either is below 1.
+qint64 FramesPerChunk(qint64 seconds, qint64 sampleRate);
+
+// Groups the frame starts into chunks of framesPerChunk frames (at least 1); the last chunk ends
+// at the last frame start and may hold fewer. No chunk for fewer than two frame starts.
+QList<Chunk> Split(const QList<qint64> &frames, qint64 framesPerChunk);
+
+// The first bytes of a chunk, which a chapter file holds while it is tagged: enough frames for
+// the tag library to know the stream, few enough that inserting the tag in front costs little.
+// Never ends where its last bytes would pass for an ID3v1 or APE tag at the end of a file.
+qsizetype TagHeadLength(QByteArrayView chunk);
+
+// "000_Book.mp3" for chunk 0: at least three digits, then "_" and the split file's name.
+QString ChapterName(qint64 index, const QString &name);
+
+// "001 - Album" for chunk 0.
+QString ChapterTitle(qint64 index, const QString &album);
+
+// A whole file in memory. Where the system offers them (Linux), a large block asks for huge
+// pages: filling hundreds of megabytes of 4 KiB pages costs more in page faults than the copy.
+class FileBytes
+{
+public:
+    // No block (a null data()) when the memory cannot be had.
+    explicit FileBytes(qsizetype size);
+
+    char *data() { return m_data.get(); }
+    qsizetype size() const { return m_size; }
+    QByteArrayView view() const { return QByteArrayView(m_data.get(), m_size); }
+    void truncate(qsizetype size) { m_size = qMin(m_size, size); }
+
+private:
+    struct Free
+    {
+        void operator()(char *block) const;
+    };
+    std::unique_ptr<char, Free> m_data;
+    qsizetype m_size = 0;
+};
+
+// The whole file, read at once.
+FileBytes Read(const QString &path);
+
+// The paths of count chapter files of the named file in folder.
+QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name);
+
+// Writes each chunk of data into a new chapter file in folder and tags it through tagger from a
+// copy of audioFile. Every chapter name is checked before the first file is made.
+void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &folder,
+                const AudioFile &audioFile, TagLib &tagger);
+
+// Mp3File::SplitFile with a given tag layer.
+void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
+               qint64 seconds, TagLib &tagger);
+
+} // namespace Mp3FileParts

@@ -1,0 +1,59 @@
+// Writes the fuzz target's seed corpus: synthesised MP3 files (each behind the chapter-length
+// byte) of every sample rate, padded and unpadded, with and without an Info frame and tags.
+
+#include "support/mp3synth.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds DIR\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    QTemporaryDir scratch;
+    int count = 0;
+    for (int rate : {32000, 44100, 48000}) {
+        for (int kbps : {32, 64, 128, 320}) {
+            for (int variant = 0; variant < 4; ++variant) {
+                Mp3Synth::Options options;
+                options.sampleRateHz = rate;
+                options.bitRateKbps = kbps;
+                options.stereo = variant % 2 == 0;
+                options.frameCount = 6 + variant * 5;
+                options.xingHeader = variant >= 2;
+                if (variant == 3) {
+                    Mp3Synth::Tags tags;
+                    tags.album = QStringLiteral("Album");
+                    tags.frontCover = Mp3Synth::makeJpeg({8, 8}) + QByteArray("\xFF\xFB\x90", 3);
+                    options.id3v2 = tags;
+                    options.id3v1 = tags;
+                }
+                const QString path = scratch.filePath(QStringLiteral("seed.mp3"));
+                QFile::remove(path);
+                if (!Mp3Synth::writeFile(path, options))
+                    return 1;
+                QFile in(path);
+                QFile out(QStringLiteral("%1/seed_%2_%3_%4")
+                              .arg(outDir)
+                              .arg(rate)
+                              .arg(kbps)
+                              .arg(variant));
+                if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+                    return 1;
+                out.write(QByteArray(1, char(count % 16)) + in.readAll());
+                ++count;
+            }
+        }
+    }
+    std::printf("%d seeds in %s\n", count, qPrintable(outDir));
+    return 0;
+}

@@ -1,0 +1,1187 @@
+#include "foundation/config.h"
+#include "foundation/runtimeexception.h"
+#include "model/audiofile.h"
+#include "model/taglib.h"
+#include "splitter/mp3file.h"
+#include "splitter/mp3file_p.h"
+#include "support/mp3synth.h"
+#include "support/testenvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+using namespace Mp3FileParts;
+
+namespace {
+
+constexpr std::array<qint64, 16> kBitrates = {32000,  32000,  40000,  48000,  56000,  64000,
+                                              80000,  96000,  112000, 128000, 160000, 192000,
+                                              224000, 256000, 320000, 0};
+constexpr std::array<qint64, 4> kSampleRates = {44100, 48000, 32000, 0};
+
+// A heap block of exactly the data's size: AddressSanitizer reports any read past its end,
+// which a QByteArray (with its terminating zero and spare capacity) would hide.
+class ExactBytes
+{
+public:
+    explicit ExactBytes(const QByteArray &bytes)
+        : m_size(bytes.size())
+        , m_data(std::make_unique<char[]>(size_t(bytes.size())))
+    {
+        std::copy(bytes.cbegin(), bytes.cend(), m_data.get());
+    }
+    QByteArrayView view() const { return QByteArrayView(m_data.get(), m_size); }
+
+private:
+    qsizetype m_size;
+    std::unique_ptr<char[]> m_data;
+};
+
+QList<qint64> framesOf(const QByteArray &bytes)
+{
+    return GetFrames(ExactBytes(bytes).view());
+}
+
+QByteArray header(int bitrateIndex, int rateIndex, bool padding = false, bool crc = false)
+{
+    QByteArray bytes(4, '\0');
+    bytes[0] = char(0xFF);
+    bytes[1] = char(crc ? 0xFA : 0xFB);
+    bytes[2] = char((bitrateIndex << 4) | (rateIndex << 2) | (padding ? 0x02 : 0));
+    bytes[3] = char(0xC0); // mono
+    return bytes;
+}
+
+// A frame of silence of the given length.
+QByteArray frame(int bitrateIndex, int rateIndex, qsizetype length, bool crc = false)
+{
+    QByteArray bytes = header(bitrateIndex, rateIndex, false, crc);
+    bytes.resize(length, '\0');
+    return bytes;
+}
+
+// The true frame starts of a well-formed stream, walked by the standard's frame lengths (padding
+// bit included), independently of the scanner.
+QList<qint64> standardStarts(const QByteArray &stream, qint64 offset = 0)
+{
+    QList<qint64> starts;
+    qint64 pos = offset;
+    while (pos + 4 <= stream.size()) {
+        const auto b = quint8(stream[pos + 2]);
+        starts.append(pos);
+        pos += 144 * kBitrates[b >> 4] / kSampleRates[(b >> 2) & 3] + ((b & 0x02) ? 1 : 0);
+    }
+    return starts;
+}
+
+Mp3Synth::Options stream(int kbps, int rate, int frames, bool stereo = false)
+{
+    Mp3Synth::Options options;
+    options.bitRateKbps = kbps;
+    options.sampleRateHz = rate;
+    options.frameCount = frames;
+    options.stereo = stereo;
+    return options;
+}
+
+void setCrc(QByteArray &stream)
+{
+    for (qint64 start : standardStarts(stream))
+        stream[start + 1] = char(0xFA);
+}
+
+// An ID3v2.4 tag by hand: header, body, and a footer when asked.
+QByteArray makeId3v2Tag(const QByteArray &body, bool footer = false)
+{
+    QByteArray tag("ID3\x04\x00", 5);
+    tag.append(char(footer ? 0x10 : 0x00));
+    const auto size = quint32(body.size());
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.append(char((size >> shift) & 0x7F));
+    tag.append(body);
+    if (footer)
+        tag.append(QByteArray("3DI\x04\x00", 5) + tag.mid(5, 5));
+    return tag;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A tag layer that records what it is asked to write and answers as told.
+class RecordingTagger : public TagLib
+{
+public:
+    struct Call
+    {
+        QString path;
+        qint64 track = 0;
+        QString title;
+        qint64 lengthSec = -1;
+        QString album;
+        QString coverFile;
+        QByteArray coverBytes;
+        const AudioFile *object = nullptr;
+        qint64 sizeAtCall = 0;
+    };
+
+    bool SaveTags(const QString &path, const std::shared_ptr<AudioFile> &audioFile,
+                  const QString &coverFile) override
+    {
+        calls.append({path, audioFile->Track, audioFile->Title(), audioFile->LengthSec,
+                      audioFile->Album, coverFile,
+                      coverFile.isEmpty() ? QByteArray() : readFile(coverFile), audioFile.get(),
+                      QFileInfo(path).size()});
+        if (!appendOnSave.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::Append) || file.write(appendOnSave) != appendOnSave.size())
+                return false;
+        }
+        if (calls.size() == failAtCall)
+            return false;
+        if (calls.size() == coverFailAtCall)
+            audioFile->Error = QStringLiteral("picture refused");
+        return true;
+    }
+
+    QList<Call> calls;
+    qsizetype failAtCall = -1;
+    qsizetype coverFailAtCall = -1;
+    QByteArray appendOnSave; // written behind the audio at every save, like an ID3v1 tag
+};
+
+// Runs the split and returns the error's message and number, or nothing when none was thrown.
+template <typename Exception>
+std::optional<std::pair<QString, int>> splitError(const std::function<void()> &split)
+{
+    try {
+        split();
+    } catch (const Exception &error) {
+        return std::make_pair(error.Message(), error.ErrorNumber());
+    }
+    return std::nullopt;
+}
+
+struct Snapshot
+{
+    qint64 track;
+    QString title;
+    QString titleMask;
+    qint64 lengthSec;
+    QString error;
+    QString album;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot(const AudioFile &file)
+{
+    return {file.Track, file.Title(), file.TitleMask, file.LengthSec, file.Error, file.Album};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Mp3Synth::Options)
+
+class TestMp3File : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    QByteArray m_oldTmpDir;
+
+    // A synthesised MP3 file in a new folder; returns its path.
+    QString makeSource(const Mp3Synth::Options &options, const QString &name = "Book.mp3")
+    {
+        const QString folder = m_tmp.filePath(QString::number(++m_folders));
+        QDir().mkpath(folder);
+        const QString path = folder + "/" + name;
+        if (!Mp3Synth::writeFile(path, options))
+            return {};
+        return path;
+    }
+
+    std::shared_ptr<AudioFile> readTrack(const QString &path)
+    {
+        TagLib tagger;
+        return tagger.ReadTags(path);
+    }
+
+    int m_folders = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        Config::Read();
+        // Temporary files go into a folder of our own, so that a left-over cover shows.
+        m_oldTmpDir = qgetenv("TMPDIR");
+        QDir().mkpath(m_tmp.filePath("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.filePath("tmp")));
+    }
+
+    void cleanupTestCase() { qputenv("TMPDIR", m_oldTmpDir); }
+
+    void bitrateTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("expected");
+        for (int index = 0; index < 16; ++index)
+            QTest::addRow("index %d", index) << (index << 4) << kBitrates[index];
+        QTest::addRow("low bits set") << 0x91 << qint64(0);
+    }
+
+    void bitrateTable()
+    {
+        QFETCH(int, key);
+        QFETCH(qint64, expected);
+        QCOMPARE(Bitrate(quint8(key)), expected);
+    }
+
+    void sampleFrequencyTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("expected");
+        for (int index = 0; index < 4; ++index)
+            QTest::addRow("index %d", index) << (index << 2) << kSampleRates[index];
+        QTest::addRow("other bits set") << 0x05 << qint64(0);
+    }
+
+    void sampleFrequencyTable()
+    {
+        QFETCH(int, key);
+        QFETCH(qint64, expected);
+        QCOMPARE(SampleFrequency(quint8(key)), expected);
+    }
+
+    // Every bit-rate and sample-rate index, with and without CRC: three frames of the scanner's
+    // length are found where both indexes are usable, none otherwise.
+    void headerIndexes_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QList<qint64>>("expected");
+        for (int bitrate = 0; bitrate < 16; ++bitrate) {
+            for (int rate = 0; rate < 4; ++rate) {
+                for (bool crc : {false, true}) {
+                    const bool usable = kBitrates[bitrate] > 0 && kSampleRates[rate] > 0;
+                    const qint64 step =
+                        usable ? 144 * kBitrates[bitrate] / kSampleRates[rate] : 100;
+                    const QByteArray one = frame(bitrate, rate, step, crc);
+                    const QList<qint64> expected =
+                        usable ? QList<qint64>{0, step, 2 * step} : QList<qint64>{};
+                    QTest::addRow("bitrate %d, rate %d, %s", bitrate, rate, crc ? "CRC" : "no CRC")
+                        << one + one + one << expected;
+                }
+            }
+        }
+    }
+
+    void headerIndexes()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QList<qint64>, expected);
+        QCOMPARE(framesOf(data), expected);
+    }
+
+    // The frame lengths the scanner steps by. A frame that holds "Info" whole is rejected, one
+    // that holds only "Inf" at its end is not; so the word placed across the end of the frame
+    // shows the exact length.
+    void frameLengths_data()
+    {
+        QTest::addColumn<int>("bitrateIndex");
+        QTest::addColumn<int>("rateIndex");
+        QTest::addColumn<int>("length");
+        QTest::newRow("44100, index 0") << 0 << 0 << 104;
+        QTest::newRow("44100, 32000") << 1 << 0 << 104;
+        QTest::newRow("44100, 128000") << 9 << 0 << 417;
+        QTest::newRow("44100, 320000") << 14 << 0 << 1044;
+        QTest::newRow("48000, 32000") << 1 << 1 << 96;
+        QTest::newRow("48000, 128000") << 9 << 1 << 384;
+        QTest::newRow("32000, 128000") << 9 << 2 << 576;
+        QTest::newRow("32000, 320000") << 14 << 2 << 1440;
+    }
+
+    void frameLengths()
+    {
+        QFETCH(int, bitrateIndex);
+        QFETCH(int, rateIndex);
+        QFETCH(int, length);
+        const auto withWordAt = [&](qsizetype offset) {
+            QByteArray bytes = frame(bitrateIndex, rateIndex, offset) + "Info";
+            bytes.resize(length + 40, '\0');
+            return bytes;
+        };
+        QCOMPARE(framesOf(withWordAt(length - 4)), QList<qint64>{});
+        QCOMPARE(framesOf(withWordAt(length - 3)), QList<qint64>{0});
+    }
+
+    // Real streams with padded and unpadded frames (and CRC): every true frame start is found.
+    void streams_data()
+    {
+        QTest::addColumn<Mp3Synth::Options>("options");
+        QTest::addColumn<bool>("crc");
+        for (bool crc : {false, true}) {
+            const char *mark = crc ? "CRC" : "no CRC";
+            QTest::addRow("128k 44100 stereo, 417/418 bytes, %s", mark)
+                << stream(128, 44100, 60, true) << crc;
+            QTest::addRow("64k 44100 mono, %s", mark) << stream(64, 44100, 60) << crc;
+            QTest::addRow("32k 44100, %s", mark) << stream(32, 44100, 60) << crc;
+            QTest::addRow("320k 48000, %s", mark) << stream(320, 48000, 60, true) << crc;
+            QTest::addRow("40k 32000, %s", mark) << stream(40, 32000, 60) << crc;
+            QTest::addRow("112k 44100, %s", mark) << stream(112, 44100, 60) << crc;
+        }
+    }
+
+    void streams()
+    {
+        QFETCH(Mp3Synth::Options, options);
+        QFETCH(bool, crc);
+        QByteArray data = Mp3Synth::mpegStream(options);
+        if (crc)
+            setCrc(data);
+        const QList<qint64> expected = standardStarts(data);
+        QCOMPARE(expected.size(), qsizetype(options.frameCount));
+        QCOMPARE(framesOf(data), expected);
+    }
+
+    // "Info" and "Xing" frames, and audio frames that hold either word in any case, are not
+    // frame starts.
+    void infoAndXing_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QList<qint64>>("expected");
+
+        Mp3Synth::Options options = stream(128, 44100, 20);
+        options.xingHeader = true;
+        const QByteArray info = Mp3Synth::mpegStream(options);
+        QVERIFY(info.contains("Info"));
+        const QList<qint64> starts = standardStarts(info);
+        QTest::newRow("Info first frame") << info << starts.mid(1);
+        QByteArray xing = info;
+        xing.replace("Info", "Xing");
+        QTest::newRow("Xing first frame") << xing << starts.mid(1);
+
+        const QByteArray plain = Mp3Synth::mpegStream(stream(128, 44100, 20));
+        const QList<qint64> plainStarts = standardStarts(plain);
+        const auto withWord = [&](int frameIndex, qsizetype at, const QByteArray &word) {
+            QByteArray bytes = plain;
+            bytes.replace(plainStarts[frameIndex] + at, word.size(), word);
+            return bytes;
+        };
+        QList<qint64> withoutFive = plainStarts;
+        withoutFive.removeAt(5);
+        QTest::newRow("iNfO inside an audio frame") << withWord(5, 100, "iNfO") << withoutFive;
+        QTest::newRow("XING at a frame's end") << withWord(5, 413, "XING") << withoutFive;
+        QTest::newRow("xinG right after the header") << withWord(5, 4, "xinG") << withoutFive;
+        QTest::newRow("Inf only") << withWord(5, 100, "Inf?") << plainStarts;
+        QTest::newRow("Xin only") << withWord(5, 100, "Xin.") << plainStarts;
+        QTest::newRow("I-nfo with a gap") << withWord(5, 100, "I nfo") << plainStarts;
+    }
+
+    void infoAndXing()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QList<qint64>, expected);
+        QCOMPARE(framesOf(data), expected);
+    }
+
+    void isAudioFrame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("Info alone") << QByteArray("Info") << false;
+        QTest::newRow("xing at the end") << QByteArray(300, '\0') + "xing" << false;
+        QTest::newRow("INFO at the start") << "INFO" + QByteArray(300, '\0') << false;
+        QTest::newRow("word split by the end") << QByteArray(300, '\0') + "Inf" << true;
+        QTest::newRow("many n bytes") << QByteArray(300, 'n') + "NnNn" << true;
+        QTest::newRow("iNfO after n bytes") << QByteArray(301, 'n') + "iNfO" << false;
+        QTest::newRow("similar bytes") << QByteArray("\x49\x4E\x46\x0F", 4) << true;
+    }
+
+    void isAudioFrame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, expected);
+        QCOMPARE(IsAudioFrame(ExactBytes(bytes).view()), expected);
+    }
+
+    // A leading ID3v2 tag is skipped by its declared size: a false sync inside it is no frame.
+    void id3v2Tag_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<qint64>("audioStart");
+        QTest::addColumn<QList<qint64>>("expected");
+
+        const QByteArray audio = Mp3Synth::mpegStream(stream(64, 44100, 12));
+        const QList<qint64> starts = standardStarts(audio);
+        const auto shifted = [&starts](qint64 by) {
+            QList<qint64> result;
+            for (qint64 start : starts)
+                result.append(start + by);
+            return result;
+        };
+        const QByteArray falseSync = QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(60, '\0');
+
+        QTest::newRow("no tag") << audio << qint64(0) << starts;
+        const QByteArray tag = makeId3v2Tag(falseSync);
+        QTest::newRow("false sync in the tag")
+            << tag + audio << qint64(tag.size()) << shifted(tag.size());
+        const QByteArray footer = makeId3v2Tag(falseSync, true);
+        QCOMPARE(footer.size(), tag.size() + 10);
+        QTest::newRow("tag with footer")
+            << footer + audio << qint64(footer.size()) << shifted(footer.size());
+        QTest::newRow("two tags") << tag + footer + audio << qint64(tag.size() + footer.size())
+                                  << shifted(tag.size() + footer.size());
+        QByteArray endless = makeId3v2Tag(falseSync);
+        endless.replace(6, 4, "\x7F\x7F\x7F\x7F");
+        QTest::newRow("declared size past the end")
+            << endless + audio << qint64(endless.size() + audio.size()) << QList<qint64>{};
+        // Not a tag: scanned from the start, so its false sync is a frame of 417 bytes, and the
+        // audio frames it covers are passed over.
+        QByteArray broken = tag;
+        broken[6] = char(0x80);
+        QList<qint64> afterFalseFrame = {10};
+        for (qint64 start : shifted(broken.size())) {
+            if (start >= 10 + 417)
+                afterFalseFrame.append(start);
+        }
+        QTest::newRow("not a tag: size byte not synchsafe")
+            << broken + audio << qint64(0) << afterFalseFrame;
+        QTest::newRow("only the tag header")
+            << QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10) << qint64(10) << QList<qint64>{};
+        QTest::newRow("a short tag header")
+            << QByteArray("ID3\x04\x00\x00\x00", 7) << qint64(0) << QList<qint64>{};
+    }
+
+    void id3v2Tag()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(qint64, audioStart);
+        QFETCH(QList<qint64>, expected);
+        QCOMPARE(AudioStart(ExactBytes(data).view()), audioStart);
+        QCOMPARE(framesOf(data), expected);
+    }
+
+    // The same with a tag that TagLib wrote, whose front cover holds a header pattern.
+    void id3v2TagWithPicture()
+    {
+        Mp3Synth::Options options = stream(128, 44100, 30);
+        Mp3Synth::Tags tags;
+        tags.album = "Album";
+        tags.frontCover = Mp3Synth::makeJpeg({40, 40}) + QByteArray("\xFF\xFB\x90\x44", 4) +
+                          QByteArray(500, '\x11');
+        options.id3v2 = tags;
+        const QString path = makeSource(options);
+        QVERIFY(!path.isEmpty());
+        const QByteArray data = readFile(path);
+        const Mp3Synth::Range range = Mp3Synth::audioRange(data);
+        QVERIFY(range.offset > 0);
+        QVERIFY(data.indexOf(QByteArray("\xFF\xFB\x90\x44", 4)) < range.offset);
+        QCOMPARE(framesOf(data), standardStarts(data, range.offset));
+    }
+
+    // MPEG-2, MPEG-2.5, Layer I and Layer II headers never pass.
+    void otherMpegData_data()
+    {
+        QTest::addColumn<int>("secondByte");
+        QTest::newRow("MPEG-2 Layer III") << 0xF3;
+        QTest::newRow("MPEG-2 Layer III, CRC") << 0xF2;
+        QTest::newRow("MPEG-2.5 Layer III") << 0xE3;
+        QTest::newRow("MPEG-1 Layer II") << 0xFD;
+        QTest::newRow("MPEG-1 Layer I") << 0xFF;
+    }
+
+    void otherMpegData()
+    {
+        QFETCH(int, secondByte);
+        QByteArray data;
+        for (int i = 0; i < 50; ++i) {
+            QByteArray one = frame(5, 0, 144);
+            one[1] = char(secondByte);
+            data += one;
+        }
+        QCOMPARE(framesOf(data), QList<qint64>{});
+    }
+
+    // The end of the data: nothing past it is read (AddressSanitizer watches the exact block).
+    void endOfData_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QList<qint64>>("expected");
+        const QByteArray audio = Mp3Synth::mpegStream(stream(128, 44100, 5));
+        const QList<qint64> starts = standardStarts(audio);
+        const qint64 last = starts.last();
+
+        QTest::newRow("empty") << QByteArray() << QList<qint64>{};
+        QTest::newRow("one byte") << QByteArray("\xFF", 1) << QList<qint64>{};
+        QTest::newRow("two header bytes") << QByteArray("\xFF\xFB", 2) << QList<qint64>{};
+        QTest::newRow("three header bytes") << QByteArray("\xFF\xFB\x90", 3) << QList<qint64>{0};
+        QTest::newRow("header in the last two bytes")
+            << audio + QByteArray("\xFF\xFB", 2) << starts;
+        QTest::newRow("header in the last three bytes")
+            << audio + QByteArray("\xFF\xFB\x90", 3) << starts + QList<qint64>{audio.size()};
+        QTest::newRow("frame running past the end") << audio.left(last + 10) << starts;
+        QByteArray cutWithWord = audio.left(last + 30);
+        cutWithWord.replace(last + 20, 4, "Info");
+        QTest::newRow("cut frame holding Info") << cutWithWord << starts.mid(0, starts.size() - 1);
+        QByteArray cutInWord = audio.left(last + 23);
+        cutInWord.replace(last + 20, 3, "Inf");
+        QTest::newRow("word cut by the end") << cutInWord << starts;
+        QTest::newRow("0xFF at the end") << audio + QByteArray("\xFF", 1) << starts;
+        QTest::newRow("no 0xFF at all") << QByteArray(1000, '\x7F') << QList<qint64>{};
+    }
+
+    void endOfData()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QList<qint64>, expected);
+        QCOMPARE(framesOf(data), expected);
+    }
+
+    // Chunk boundaries: frames per chunk n, frame starts, and the frames each chunk holds.
+    void split_data()
+    {
+        QTest::addColumn<qint64>("frameCount");
+        QTest::addColumn<qint64>("framesPerChunk");
+        QTest::addColumn<QList<qint64>>("chunkFrames");
+        QTest::newRow("none") << qint64(0) << qint64(2308) << QList<qint64>{};
+        QTest::newRow("single frame start") << qint64(1) << qint64(2308) << QList<qint64>{};
+        QTest::newRow("2309 starts") << qint64(2309) << qint64(2308) << QList<qint64>{2308};
+        QTest::newRow("2310 starts") << qint64(2310) << qint64(2308) << QList<qint64>{2308, 1};
+        QTest::newRow("4617 starts") << qint64(4617) << qint64(2308) << QList<qint64>{2308, 2308};
+        QTest::newRow("two starts") << qint64(2) << qint64(38) << QList<qint64>{1};
+        QTest::newRow("78 starts by 38") << qint64(78) << qint64(38) << QList<qint64>{38, 38, 1};
+        QTest::newRow("one frame each") << qint64(4) << qint64(1) << QList<qint64>{1, 1, 1};
+        QTest::newRow("zero taken as one") << qint64(3) << qint64(0) << QList<qint64>{1, 1};
+        QTest::newRow("huge n") << qint64(50) << std::numeric_limits<qint64>::max()
+                                << QList<qint64>{49};
+    }
+
+    void split()
+    {
+        QFETCH(qint64, frameCount);
+        QFETCH(qint64, framesPerChunk);
+        QFETCH(QList<qint64>, chunkFrames);
+        QList<qint64> frames;
+        for (qint64 i = 0; i < frameCount; ++i)
+            frames.append(17 + i * 209 + (i % 3)); // uneven, like padded frames
+        const QList<Chunk> chunks = Split(frames, framesPerChunk);
+        QCOMPARE(chunks.size(), chunkFrames.size());
+        qint64 index = 0;
+        for (qsizetype k = 0; k < chunks.size(); ++k) {
+            QCOMPARE(chunks[k].begin, frames[index]);
+            index += chunkFrames[k];
+            QCOMPARE(chunks[k].end, frames[index]);
+            QVERIFY(chunks[k].size() > 0);
+        }
+    }
+
+    void framesPerChunk_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<qint64>("sampleRate");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("1 s at 44100") << qint64(1) << qint64(44100) << qint64(38);
+        QTest::newRow("60 s at 44100") << qint64(60) << qint64(44100) << qint64(2296);
+        QTest::newRow("300 s at 48000") << qint64(300) << qint64(48000) << qint64(12500);
+        QTest::newRow("900 s at 32000") << qint64(900) << qint64(32000) << qint64(25000);
+        QTest::newRow("900 s at 44100") << qint64(900) << qint64(44100) << qint64(34453);
+        QTest::newRow("0 s") << qint64(0) << qint64(44100) << qint64(0);
+        QTest::newRow("negative") << qint64(-5) << qint64(44100) << qint64(0);
+        QTest::newRow("no rate") << qint64(60) << qint64(0) << qint64(0);
+        QTest::newRow("huge") << std::numeric_limits<qint64>::max() << qint64(48000)
+                              << std::numeric_limits<qint64>::max();
+    }
+
+    void framesPerChunk()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(qint64, sampleRate);
+        QFETCH(qint64, expected);
+        QCOMPARE(FramesPerChunk(seconds, sampleRate), expected);
+    }
+
+    // A chapter lasts the chosen minutes at every sample rate, short by less than one frame.
+    void chapterDuration_data()
+    {
+        QTest::addColumn<qint64>("minutes");
+        QTest::addColumn<qint64>("sampleRate");
+        for (qint64 rate : {32000, 44100, 48000}) {
+            for (qint64 minutes : {1, 5, 15})
+                QTest::addRow("%lld min at %lld Hz", minutes, rate) << minutes << rate;
+        }
+    }
+
+    void chapterDuration()
+    {
+        QFETCH(qint64, minutes);
+        QFETCH(qint64, sampleRate);
+        const double frameSeconds = double(kSamplesPerFrame) / double(sampleRate);
+        const double seconds = double(FramesPerChunk(minutes * 60, sampleRate)) * frameSeconds;
+        QVERIFY2(seconds <= minutes * 60 && seconds > minutes * 60 - frameSeconds,
+                 qPrintable(QString::number(seconds)));
+    }
+
+    // The frame count follows the first frame's sample rate, past a leading tag.
+    void streamSampleRate_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<qint64>("expected");
+        for (int rate : {32000, 44100, 48000}) {
+            const QByteArray audio = Mp3Synth::mpegStream(stream(64, rate, 3));
+            QTest::addRow("%d Hz", rate)
+                << makeId3v2Tag(QByteArray(20, '\0')) + audio << qint64(rate);
+        }
+        QTest::newRow("no frames") << QByteArray(100, '\0') << qint64(0);
+    }
+
+    void streamSampleRate()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(qint64, expected);
+        const ExactBytes bytes(data);
+        QCOMPARE(StreamSampleRate(bytes.view(), GetFrames(bytes.view())), expected);
+    }
+
+    void chapterNames_data()
+    {
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<QString>("album");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("first") << qint64(0) << "Album"
+                               << "000_Book.mp3"
+                               << "001 - Album";
+        QTest::newRow("ninth") << qint64(8) << "Album"
+                               << "008_Book.mp3"
+                               << "009 - Album";
+        QTest::newRow("999") << qint64(999) << "Album"
+                             << "999_Book.mp3"
+                             << "1000 - Album";
+        QTest::newRow("1000") << qint64(1000) << "Album"
+                              << "1000_Book.mp3"
+                              << "1001 - Album";
+        QTest::newRow("empty album") << qint64(0) << ""
+                                     << "000_Book.mp3"
+                                     << "001 - ";
+        QTest::newRow("placeholders in album") << qint64(1) << "%1 {track}"
+                                               << "001_Book.mp3"
+                                               << "002 - %1 {track}";
+    }
+
+    void chapterNames()
+    {
+        QFETCH(qint64, index);
+        QFETCH(QString, album);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QCOMPARE(ChapterName(index, "Book.mp3"), name);
+        QCOMPARE(ChapterTitle(index, album), title);
+    }
+
+    // The whole split through the real tag layer: the chapters hold the source's frames, byte
+    // for byte, and its tags with the chapter's number and title.
+    void splitFile_data()
+    {
+        QTest::addColumn<QSize>("coverSize");
+        QTest::addColumn<QString>("titleMask");
+        QTest::addColumn<bool>("xing");
+        QTest::newRow("plain") << QSize() << QString() << false;
+        QTest::newRow("cover") << QSize(64, 48) << QString() << false;
+        QTest::newRow("large cover") << QSize(900, 900) << QString() << false;
+        QTest::newRow("Info frame") << QSize() << QString() << true;
+        QTest::newRow("title mask")
+            << QSize(64, 48) << QStringLiteral("{track} - {album}") << false;
+    }
+
+    void splitFile()
+    {
+        QFETCH(QSize, coverSize);
+        const bool cover = coverSize.isValid();
+        QFETCH(QString, titleMask);
+        QFETCH(bool, xing);
+        Mp3Synth::Options options = stream(128, 44100, 100, true);
+        options.xingHeader = xing;
+        Mp3Synth::Tags tags;
+        tags.album = "The Album";
+        tags.artist = "The Author";
+        tags.title = "Whole book";
+        tags.track = 7;
+        tags.year = 2001;
+        tags.textFrames["TPE3"] = "The Narrator";
+        if (cover)
+            tags.frontCover = Mp3Synth::makeJpeg(coverSize);
+        options.id3v2 = tags;
+        const QString path = makeSource(options);
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        QCOMPARE(track->HasCoverImage(), cover);
+        track->TitleMask = titleMask;
+        const Snapshot before = snapshot(*track);
+        const QByteArray source = readFile(path);
+        const QList<qint64> frames = framesOf(source);
+        QCOMPARE(frames.size(), qsizetype(100));
+
+        Mp3File().SplitFile(track, folder, 1); // 38 frames at 44100 Hz
+
+        QCOMPARE(snapshot(*track), before);
+        QCOMPARE(readFile(path), source);
+        QCOMPARE(filesIn(folder),
+                 QStringList({"000_Book.mp3", "001_Book.mp3", "002_Book.mp3", "Book.mp3"}));
+        QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
+        const QList<qint64> bounds = {frames[0], frames[38], frames[76], frames[99]};
+        for (int i = 0; i < 3; ++i) {
+            const QString chapterPath = folder + "/" + ChapterName(i, "Book.mp3");
+            QCOMPARE(Mp3Synth::audioBytes(chapterPath),
+                     source.mid(bounds[i], bounds[i + 1] - bounds[i]));
+            const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
+            QVERIFY(chapter);
+            QCOMPARE(chapter->Track, qint64(i + 1));
+            AudioFile expected = *track;
+            expected.Track = i + 1;
+            expected.SetTitle(ChapterTitle(i, "The Album"));
+            QCOMPARE(chapter->Title(), expected.Title());
+            if (titleMask.isEmpty())
+                QCOMPARE(chapter->Title(), QString("00%1 - The Album").arg(i + 1));
+            else
+                QVERIFY(chapter->Title().endsWith(QString("%1 - The Album").arg(i + 1)));
+            QCOMPARE(chapter->Album, QString("The Album"));
+            QCOMPARE(chapter->Artist, QString("The Author"));
+            QCOMPARE(chapter->Narrator, QString("The Narrator"));
+            QCOMPARE(chapter->Year, qint64(2001));
+            QCOMPARE(chapter->HasCoverImage(), cover);
+            if (cover)
+                QCOMPARE(chapter->FirstCoverImage().size(), coverSize);
+
+            // Byte for byte what tagging the whole chunk at once gives.
+            const QString reference = m_tmp.filePath("reference.mp3");
+            QFile::remove(reference);
+            writeFile(reference, source.mid(bounds[i], bounds[i + 1] - bounds[i]));
+            QString referenceCover;
+            if (cover) {
+                referenceCover = m_tmp.filePath("reference.jpg");
+                QVERIFY(track->FirstCoverImage().save(referenceCover, "JPG"));
+            }
+            auto referenceTrack = std::make_shared<AudioFile>(expected);
+            referenceTrack->LengthSec = 0;
+            QVERIFY(TagLib().SaveTags(reference, referenceTrack, referenceCover));
+            QCOMPARE(readFile(chapterPath), readFile(reference));
+        }
+    }
+
+    // What reaches the tag layer: one copy of the track, numbered and titled per chapter, the
+    // cover as a JPEG file that is gone afterwards.
+    void tagsFromACopy()
+    {
+        const QString path = makeSource(stream(64, 48000, 130));
+        const QString folder = QFileInfo(path).path();
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        track->Album = "Album";
+        track->Track = 4;
+        track->LengthSec = 3;
+        track->SetTitle("Title");
+        QImage cover(QSize(30, 20), QImage::Format_RGB32);
+        cover.fill(Qt::red);
+        track->SetFirstCoverImage(cover);
+        const Snapshot before = snapshot(*track);
+
+        RecordingTagger tagger;
+        SplitFile(track, folder, 1, tagger); // 41 frames at 48000 Hz: 129 frames, 4 chapters
+
+        QCOMPARE(snapshot(*track), before);
+        QCOMPARE(tagger.calls.size(), qsizetype(4));
+        for (int i = 0; i < 4; ++i) {
+            const auto &call = tagger.calls[i];
+            QCOMPARE(call.path, folder + "/" + ChapterName(i, "Book.mp3"));
+            QCOMPARE(call.track, qint64(i + 1));
+            QCOMPARE(call.title, ChapterTitle(i, "Album"));
+            QCOMPARE(call.lengthSec, qint64(0));
+            QVERIFY(call.object != track.get());
+            QCOMPARE(call.object, tagger.calls[0].object);
+            QCOMPARE(call.coverFile, tagger.calls[0].coverFile);
+            QVERIFY(call.coverBytes.startsWith("\xFF\xD8")); // a JPEG
+            QCOMPARE(QFileInfo(call.path).size(), qint64(i < 3 ? 41 : 6) * 192);
+        }
+        QVERIFY(!QFile::exists(tagger.calls[0].coverFile));
+        QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
+    }
+
+    // The tag layer sees a chapter that holds only the head of its chunk; the rest follows.
+    void tagsOnTheHead()
+    {
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        SplitFile(track, folder, 1, tagger);
+        const QByteArray source = readFile(path);
+        const QList<qint64> frames = framesOf(source);
+        QCOMPARE(tagger.calls.size(), qsizetype(3));
+        const QList<qint64> bounds = {frames[0], frames[38], frames[76], frames[99]};
+        for (int i = 0; i < 3; ++i) {
+            const qint64 chunkSize = bounds[i + 1] - bounds[i];
+            QCOMPARE(tagger.calls[i].sizeAtCall, qMin<qint64>(chunkSize, 8192));
+            QCOMPARE(readFile(tagger.calls[i].path), source.mid(bounds[i], chunkSize));
+        }
+    }
+
+    // A tag layer that writes behind the audio (an ID3v1 tag, say) gets the chapter whole and
+    // tags it again, so that nothing is appended after its tag.
+    void tagBehindTheAudio()
+    {
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        tagger.appendOnSave = "TAG" + QByteArray(125, 'x');
+        SplitFile(track, folder, 1, tagger);
+        const QByteArray source = readFile(path);
+        const QList<qint64> frames = framesOf(source);
+        QCOMPARE(tagger.calls.size(), qsizetype(6));
+        const QList<qint64> bounds = {frames[0], frames[38], frames[76], frames[99]};
+        for (int i = 0; i < 3; ++i) {
+            const qint64 chunkSize = bounds[i + 1] - bounds[i];
+            QCOMPARE(tagger.calls[2 * i + 1].sizeAtCall, chunkSize);
+            QCOMPARE(readFile(tagger.calls[2 * i].path),
+                     source.mid(bounds[i], chunkSize) + tagger.appendOnSave);
+        }
+    }
+
+    void tagHeadLength_data()
+    {
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<qsizetype>("expected");
+        const auto withAt = [](qsizetype size, QList<std::pair<qsizetype, QByteArray>> words) {
+            QByteArray bytes(size, '\0');
+            for (const auto &[at, word] : words)
+                bytes.replace(at, word.size(), word);
+            return bytes;
+        };
+        QTest::newRow("empty") << QByteArray() << qsizetype(0);
+        QTest::newRow("small chunk whole") << QByteArray(100, '\0') << qsizetype(100);
+        QTest::newRow("exactly the head") << QByteArray(8192, '\0') << qsizetype(8192);
+        QTest::newRow("large chunk") << QByteArray(20000, '\0') << qsizetype(8192);
+        QTest::newRow("ID3v1 look-alike")
+            << withAt(20000, {{8192 - 128, "TAG"}}) << qsizetype(8193);
+        QTest::newRow("APE look-alike")
+            << withAt(20000, {{8192 - 32, "APETAGEX"}}) << qsizetype(8193);
+        QTest::newRow("both in a row")
+            << withAt(20000, {{8192 - 128, "TAG"}, {8193 - 32, "APETAGEX"}}) << qsizetype(8194);
+        QTest::newRow("look-alike at the chunk's end")
+            << withAt(8192, {{8192 - 128, "TAG"}}) << qsizetype(8192);
+    }
+
+    void tagHeadLength()
+    {
+        QFETCH(QByteArray, chunk);
+        QFETCH(qsizetype, expected);
+        QCOMPARE(TagHeadLength(ExactBytes(chunk).view()), expected);
+    }
+
+    void noCoverNoTemporaryFile()
+    {
+        const QString path = makeSource(stream(64, 44100, 50));
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        SplitFile(track, QFileInfo(path).path(), 1, tagger);
+        QCOMPARE(tagger.calls.size(), qsizetype(2));
+        QCOMPARE(tagger.calls[0].coverFile, QString());
+    }
+
+    // A chapter name that is taken stops the split before anything is written.
+    void existingChapterName_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("first") << "000_Book.mp3";
+        QTest::newRow("last") << "002_Book.mp3";
+        QTest::newRow("dangling link") << "001_Book.mp3";
+    }
+
+    void existingChapterName()
+    {
+        QFETCH(QString, taken);
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        const QString takenPath = folder + "/" + taken;
+        if (QString(QTest::currentDataTag()) == "dangling link")
+            QVERIFY(QFile::link(folder + "/nowhere", takenPath));
+        else
+            writeFile(takenPath, "keep me");
+        const QStringList filesBefore = filesIn(folder);
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+
+        const auto error = splitError<IOException>([&] { Mp3File().SplitFile(track, folder, 1); });
+        QVERIFY(error);
+        QVERIFY2(error->first.contains(takenPath), qPrintable(error->first));
+        QCOMPARE(filesIn(folder), filesBefore);
+        if (QString(QTest::currentDataTag()) != "dangling link")
+            QCOMPARE(readFile(takenPath), QByteArray("keep me"));
+    }
+
+    // Without two frame starts there is nothing to split: an error, and nothing is written.
+    void nothingToSplit_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QByteArray mpeg2;
+        for (int i = 0; i < 200; ++i) {
+            QByteArray one = frame(8, 0, 144);
+            one[1] = char(0xF3);
+            one[2] = char(0x80); // 64 kbit/s at 22050 Hz
+            mpeg2 += one;
+        }
+        QTest::newRow("empty file") << QByteArray() << "No MPEG-1 Layer III audio frames";
+        QTest::newRow("one byte") << QByteArray("\xFF", 1) << "No MPEG-1 Layer III audio frames";
+        QTest::newRow("MPEG-2") << mpeg2 << "No MPEG-1 Layer III audio frames";
+        QTest::newRow("text") << QByteArray(5000, 'a') << "No MPEG-1 Layer III audio frames";
+        QTest::newRow("one frame") << Mp3Synth::mpegStream(stream(128, 44100, 1))
+                                   << "too few MPEG-1 Layer III audio frames";
+        QTest::newRow("tag only") << makeId3v2Tag(QByteArray("\xFF\xFB\x90\x00", 4) +
+                                                  QByteArray(2000, '\0'))
+                                  << "No MPEG-1 Layer III audio frames";
+    }
+
+    void nothingToSplit()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString folder = m_tmp.filePath("nothing-" + QString(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/Book.mp3";
+        writeFile(path, content);
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        const auto error =
+            splitError<RuntimeException>([&] { SplitFile(track, folder, 60, tagger); });
+        QVERIFY(error);
+        QVERIFY2(error->first.contains(reason) && error->first.contains(path),
+                 qPrintable(error->first));
+        QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
+        QCOMPARE(readFile(path), content);
+        QVERIFY(tagger.calls.isEmpty());
+    }
+
+    void badArguments()
+    {
+        const QString folder = m_tmp.filePath("bad");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(splitError<NilObjectException>([&] { Mp3File().SplitFile(nullptr, folder, 60); }));
+        auto track = std::make_shared<AudioFile>();
+        QVERIFY(splitError<NilObjectException>([&] { Mp3File().SplitFile(track, folder, 60); }));
+        track->File = folder + "/missing.mp3";
+        const auto missing =
+            splitError<IOException>([&] { Mp3File().SplitFile(track, folder, 60); });
+        QVERIFY(missing);
+        QVERIFY2(missing->first.contains(track->File), qPrintable(missing->first));
+        track->File = makeSource(stream(128, 44100, 100));
+        QVERIFY(splitError<RuntimeException>([&] { Mp3File().SplitFile(track, folder, 0); }));
+        QCOMPARE(filesIn(folder), QStringList());
+    }
+
+    // A tag write that fails ends the split as an input/output error (number 99): the chapter
+    // files before it stay, written and tagged, and the one it failed on stays untagged.
+    void tagWriteFails_data()
+    {
+        QTest::addColumn<bool>("coverFails");
+        QTest::newRow("tags refused") << false;
+        QTest::newRow("cover refused") << true;
+    }
+
+    void tagWriteFails()
+    {
+        QFETCH(bool, coverFails);
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        QImage cover(QSize(8, 8), QImage::Format_RGB32);
+        cover.fill(Qt::blue);
+        track->SetFirstCoverImage(cover);
+        RecordingTagger tagger;
+        (coverFails ? tagger.coverFailAtCall : tagger.failAtCall) = 2;
+        const auto error = splitError<IOException>([&] { SplitFile(track, folder, 1, tagger); });
+        QVERIFY(error);
+        QCOMPARE(error->second, 99);
+        QVERIFY2(error->first.contains("001_Book.mp3"), qPrintable(error->first));
+        QCOMPARE(tagger.calls.size(), qsizetype(2));
+        QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "001_Book.mp3", "Book.mp3"}));
+        QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
+        QVERIFY(track->Error.isEmpty());
+    }
+
+    void unwritableFolder()
+    {
+        const QString path = makeSource(stream(128, 44100, 100));
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        const QString folder = m_tmp.filePath("does-not-exist");
+        const auto error = splitError<IOException>([&] { SplitFile(track, folder, 1, tagger); });
+        QVERIFY(error);
+        QVERIFY2(error->first.contains(folder), qPrintable(error->first));
+        QVERIFY(tagger.calls.isEmpty());
+    }
+
+    // Hours of 64 kbit/s audio in 15-minute chapters: every frame but the last lands in exactly
+    // one chapter, each chapter but the last lasts the 15 minutes less under one frame, and the
+    // chapters add up to the source within one frame per chapter.
+    void longBook_data()
+    {
+        QTest::addColumn<int>("sampleRate");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("3 h 3 min at 44100 Hz") << 44100 << 183;
+        QTest::newRow("2 h 7 min at 48000 Hz") << 48000 << 127;
+        QTest::newRow("2 h 11 min at 32000 Hz") << 32000 << 131;
+    }
+
+    void longBook()
+    {
+        QFETCH(int, sampleRate);
+        QFETCH(int, minutes);
+        Mp3Synth::Options options = stream(64, sampleRate, -1);
+        options.seconds = minutes * 60.0;
+        options.xingHeader = true;
+        Mp3Synth::Tags tags;
+        tags.album = "Long";
+        options.id3v2 = tags;
+        const QString path = makeSource(options);
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const qint64 sourceFrames = Mp3Synth::frameCount(options);
+
+        Mp3File().SplitFile(track, folder, 15 * 60);
+
+        const qint64 perChapter = 15 * 60 * qint64(sampleRate) / 1152;
+        const qint64 chapters = (sourceFrames - 1 + perChapter - 1) / perChapter;
+        QVERIFY((sourceFrames - 1) % perChapter != 1); // see oneFrameLastChapter
+        QCOMPARE(qint64(filesIn(folder).size()), chapters + 1);
+        qint64 total = 0;
+        for (qint64 i = 0; i < chapters; ++i) {
+            const QByteArray audio =
+                Mp3Synth::audioBytes(folder + "/" + ChapterName(i, "Book.mp3"));
+            const QList<qint64> frames = GetFrames(audio);
+            QCOMPARE(frames.value(0, -1), qint64(0));
+            QCOMPARE(frames, standardStarts(audio));
+            if (i + 1 < chapters)
+                QCOMPARE(qint64(frames.size()), perChapter);
+            total += frames.size();
+        }
+        // Only the source's last frame is in no chapter.
+        QCOMPARE(total, sourceFrames - 1);
+        const double frameSeconds = 1152.0 / sampleRate;
+        const double sourceSeconds = sourceFrames * frameSeconds;
+        QVERIFY(sourceSeconds - total * frameSeconds <= chapters * frameSeconds);
+        QVERIFY(perChapter * frameSeconds > 15 * 60 - frameSeconds);
+        QVERIFY(perChapter * frameSeconds <= 15 * 60);
+    }
+
+    // A last chapter of one frame is no MP3 file to the tag library, which refuses to tag it:
+    // the split ends with the tag error, the chapters before it written and tagged.
+    void oneFrameLastChapter()
+    {
+        const QString path = makeSource(stream(128, 44100, 2 * 38 + 2));
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const auto error = splitError<IOException>([&] { Mp3File().SplitFile(track, folder, 1); });
+        QVERIFY(error);
+        QCOMPARE(error->second, 99);
+        QVERIFY2(error->first.contains("002_Book.mp3"), qPrintable(error->first));
+        for (int i = 0; i < 2; ++i) {
+            const auto chapter = readTrack(folder + "/" + ChapterName(i, "Book.mp3"));
+            QVERIFY(chapter);
+            QCOMPARE(chapter->Track, qint64(i + 1));
+        }
+        const QList<qint64> frames = framesOf(readFile(path));
+        QCOMPARE(readFile(folder + "/002_Book.mp3"),
+                 readFile(path).mid(frames[76], frames[77] - frames[76]));
+    }
+
+    // Inputs from the fuzz target's corpus (tests/fuzz), kept as found: their first byte picks
+    // the chapter length (1 + byte % 16 seconds), the rest is the data. The counts pin what the
+    // scanner made of them.
+    void fuzzRegressions_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qsizetype>("frameCount");
+        QTest::addColumn<qsizetype>("chunkCount");
+        const auto row = [](const char *name, qsizetype frames, qsizetype chunks) {
+            QTest::newRow(name) << QFINDTESTDATA(QString("data/fuzz-%1.bin").arg(name)) << frames
+                                << chunks;
+        };
+        row("one-byte", 0, 0);
+        row("sync-at-end", 0, 0);
+        row("word", 0, 0);
+        row("id3-header-only", 0, 0);
+        row("id3-later", 2, 1);
+        row("id3-then-one-frame", 1, 0);
+        row("trailing-tag-look-alike", 0, 0);
+        row("three-chunks", 56, 3);
+        row("eleven-chunks", 272, 11);
+    }
+
+    void fuzzRegressions()
+    {
+        QFETCH(QString, file);
+        QFETCH(qsizetype, frameCount);
+        QFETCH(qsizetype, chunkCount);
+        const QByteArray input = readFile(file);
+        QVERIFY(!input.isEmpty());
+        const qint64 seconds = 1 + quint8(input[0]) % 16;
+        const ExactBytes bytes(input.mid(1));
+        const QByteArrayView data = bytes.view();
+        const QList<qint64> frames = GetFrames(data);
+        QCOMPARE(frames.size(), frameCount);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            QVERIFY(frames[i] >= AudioStart(data) && frames[i] + 2 < data.size());
+            QVERIFY(i == 0 || frames[i - 1] < frames[i]);
+        }
+        const QList<Chunk> chunks =
+            Split(frames, FramesPerChunk(seconds, StreamSampleRate(data, frames)));
+        QCOMPARE(chunks.size(), chunkCount);
+        for (qsizetype k = 0; k < chunks.size(); ++k) {
+            QVERIFY(chunks[k].begin < chunks[k].end && chunks[k].end <= data.size());
+            QVERIFY(k == 0 || chunks[k].begin == chunks[k - 1].end);
+            const qsizetype head = TagHeadLength(data.sliced(chunks[k].begin, chunks[k].size()));
+            QVERIFY(head > 0 && head <= chunks[k].size());
+        }
+    }
+};
+
+CORVELLA_TEST_CORE_MAIN(TestMp3File)
+#include "tst_mp3file.moc"
