@@ -8,6 +8,24 @@ namespace AppImages {
 
 QString resourcePath(const QString &name) { return QStringLiteral(":/images/%1.png").arg(name); }
 
+namespace {
+
+// The width in points each picture is shown at; the files are drawn larger for dense screens.
+qreal pointWidth(const QString &name)
+{
+    static const QHash<QString, qreal> widths{
+        {QStringLiteral("imgNumbering"), 16},  {QStringLiteral("imgEditBtn"), 22},
+        {QStringLiteral("imgPlus"), 22},       {QStringLiteral("imgMinus"), 22},
+        {QStringLiteral("imgMsgWarning"), 48}, {QStringLiteral("imgError"), 50},
+        {QStringLiteral("imgAppIcon"), 64},    {QStringLiteral("imgDropIcon"), 64},
+        {QStringLiteral("imgFolders"), 70},    {QStringLiteral("imgSpende"), 86},
+        {QStringLiteral("imgSpende_en"), 86},  {QStringLiteral("img1Pixel"), 1},
+    };
+    return widths.value(name, 32); // toolbar icons
+}
+
+} // namespace
+
 QImage image(const QString &name)
 {
     static QMutex mutex;
@@ -17,8 +35,10 @@ QImage image(const QString &name)
     if (found != cache.constEnd())
         return found.value();
     QImage loaded(resourcePath(name));
-    if (!loaded.isNull())
+    if (!loaded.isNull()) {
+        loaded.setDevicePixelRatio(qMax<qreal>(1, loaded.width() / pointWidth(name)));
         cache.insert(name, loaded);
+    }
     return loaded;
 }
 

@@ -1,0 +1,73 @@
+#include "widgets/controlextensions.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace ControlExtensions {
+
+namespace {
+
+void setColumnTag(QTreeWidget *listBox, int column, std::shared_ptr<ListboxColumn> tag)
+{
+    listBox->headerItem()->setData(column, kColumnTagRole, QVariant::fromValue(std::move(tag)));
+}
+
+} // namespace
+
+void AddColumn(QTreeWidget *listBox, std::shared_ptr<ListboxColumn> column)
+{
+    // A tree widget can have no column at all; the first call then makes the first column.
+    if (listBox->columnCount() == 0)
+        listBox->setColumnCount(1);
+    else if (columnTag(listBox, 0))
+        listBox->setColumnCount(listBox->columnCount() + 1);
+    const int index = listBox->columnCount() - 1;
+    column->Index = index;
+    setColumnTag(listBox, index, std::move(column));
+}
+
+void CreateHeader(QTreeWidget *listBox)
+{
+    QStringList headings;
+    QStringList widths;
+    for (int i = 0; i < listBox->columnCount(); ++i) {
+        // A column without a description would be a caller's fault; it gets no heading.
+        const std::shared_ptr<ListboxColumn> column = columnTag(listBox, i);
+        headings.append(column ? column->HeaderText : QString());
+        widths.append(column ? column->Width : QString());
+    }
+    listBox->setHeaderLabels(headings);
+    for (int i = 0; i < widths.size(); ++i) {
+        bool isNumber = false;
+        const int pixels = widths.at(i).trimmed().toInt(&isNumber);
+        if (!isNumber || pixels < 0)
+            continue;
+        // The style's minimum would widen a narrow column such as the cover's.
+        if (pixels < listBox->header()->minimumSectionSize())
+            listBox->header()->setMinimumSectionSize(pixels);
+        listBox->header()->resizeSection(i, pixels);
+    }
+}
+
+void Append(QMenu *parent, const QString &name, const QString &text, bool checked)
+{
+    auto *item = new QAction(text, parent);
+    item->setObjectName(name);
+    item->setSeparator(text == QLatin1String("-"));
+    // Only a checked item shows a mark (an unchecked checkable one would show an empty box).
+    item->setCheckable(checked);
+    item->setChecked(checked);
+    parent->addAction(item);
+}
+
+std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column)
+{
+    if (column < 0 || column >= listBox->columnCount())
+        return nullptr;
+    return listBox->headerItem()
+        ->data(column, kColumnTagRole)
+        .value<std::shared_ptr<ListboxColumn>>();
+}
+
+} // namespace ControlExtensions

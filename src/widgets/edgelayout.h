@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+
+class QWidget;
+
+// Places the child controls of one container (a window or any widget that holds controls) at
+// their design rectangles and keeps each control's distances to the container edges it is locked
+// to while the container is resized.
+//
+// The container has a design size: the size for which the design rectangles are given, in the
+// container's own coordinates. When the container is resized to S, each control is placed by the
+// difference between S and the design size, per axis:
+//   - locked left and right: keeps its left, its width grows or shrinks with the container;
+//   - locked right only:     keeps its width and its distance to the right edge (it moves);
+//   - locked left only, or neither: keeps its left and width (the toolkit's default).
+// Top and bottom work the same way vertically. A stretched control whose container shrinks by
+// more than its design size gets the size zero.
+//
+// Usage:
+//     auto *layout = new EdgeLayout(window, QSize(540, 230));   // resizes the window to it
+//     layout->add(textArea, QRect(1, 2, 538, 182), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge |
+//                                                     Qt::BottomEdge);
+//     layout->add(frame, QRect(159, 186, 223, 44), Qt::LeftEdge | Qt::BottomEdge);
+//
+// The layout follows the container's resize events; it belongs to the container (its QObject
+// parent). Controls of a nested container get that container's own EdgeLayout, with rectangles
+// in that container's coordinates. A control moved at run time goes through place(), so that its
+// locks keep the new distances from then on.
+class EdgeLayout : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr Qt::Edges LeftTop = Qt::LeftEdge | Qt::TopEdge;
+    static constexpr Qt::Edges AllEdges =
+        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+
+    // Resizes the container to the design size.
+    EdgeLayout(QWidget *container, const QSize &designSize);
+
+    QWidget *container() const;
+    QSize designSize() const { return m_designSize; }
+
+    // Makes the control a child of the container (when it is not one) and places it at the
+    // design rectangle, locked to the given edges.
+    void add(QWidget *control, const QRect &designRect, Qt::Edges locks = LeftTop);
+
+    // Moves and sizes a control to a rectangle in the container's current coordinates; its
+    // locks then keep the new distances. A control the layout does not hold is left alone.
+    void place(QWidget *control, const QRect &rect);
+
+    // The control's rectangle for the design size (an invalid rectangle for an unknown control).
+    QRect designRect(const QWidget *control) const;
+
+    // Places every control for the container's current size (runs on every resize by itself).
+    void apply();
+
+    // The rule itself: where a control with this design rectangle and these locks stands in a
+    // container of the given size.
+    static QRect placed(const QRect &designRect, Qt::Edges locks, const QSize &designSize,
+                        const QSize &size);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Item
+    {
+        QPointer<QWidget> control;
+        QRect designRect;
+        Qt::Edges locks;
+    };
+
+    Item *find(const QWidget *control);
+    const Item *find(const QWidget *control) const;
+    void placeItem(const Item &item) const;
+
+    QSize m_designSize;
+    QVector<Item> m_items;
+};

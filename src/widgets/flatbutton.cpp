@@ -1,0 +1,59 @@
+#include "widgets/flatbutton.h"
+
+#include "widgets/imagecontrol.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+FlatButton::FlatButton(QWidget *parent)
+    : QWidget(parent)
+{
+    resize(22, 22);
+    // Whatever lies beneath shows where the button does not paint.
+    setAutoFillBackground(false);
+}
+
+void FlatButton::SetImage(const QImage &icon)
+{
+    mIcon = icon;
+    update();
+}
+
+void FlatButton::enterEvent(QEnterEvent *)
+{
+    MouseOver = true;
+    update();
+}
+
+void FlatButton::leaveEvent(QEvent *)
+{
+    MouseOver = false;
+    update();
+}
+
+void FlatButton::mousePressEvent(QMouseEvent *event)
+{
+    // Taken, so that the release comes here; there is no pressed look.
+    event->accept();
+}
+
+void FlatButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    Q_EMIT Action();
+}
+
+void FlatButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (isEnabled() && MouseOver)
+        painter.fillRect(rect(), m_mouseOverColor);
+    if (mIcon.isNull())
+        return;
+    const QRectF target =
+        ImageControl::FitRect(size(), ImageControl::OwnSize(mIcon), m_displayStyle);
+    if (target.size() != QSizeF(mIcon.size()))
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+    painter.drawImage(target, mIcon, QRectF(mIcon.rect()));
+}

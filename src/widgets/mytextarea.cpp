@@ -1,0 +1,266 @@
+#include "widgets/mytextarea.h"
+
+#include "foundation/colors.h"
+#include "foundation/stringresources.h"
+#include "widgets/buttontextfield.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
+namespace {
+
+constexpr QRgb kEnabledText = 0x000000;
+constexpr QRgb kDisabledText = 0x666666;
+
+class UserInput
+{
+public:
+    explicit UserInput(int &depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
+    ~UserInput() { --m_depth; }
+    UserInput(const UserInput &) = delete;
+    UserInput &operator=(const UserInput &) = delete;
+
+private:
+    int &m_depth;
+};
+
+} // namespace
+
+// The inner text area: marks the user's own input, so that its edits can be told from the
+// program's, and hands its context menu and focus loss to the frame.
+class MyTextAreaEditor : public QPlainTextEdit
+{
+public:
+    MyTextAreaEditor(MyTextArea *owner, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_owner(owner)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        UserInput input(m_owner->m_userInputDepth);
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        UserInput input(m_owner->m_userInputDepth);
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        UserInput input(m_owner->m_userInputDepth);
+        QPlainTextEdit::dropEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        UserInput input(m_owner->m_userInputDepth);
+        QPlainTextEdit::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        UserInput input(m_owner->m_userInputDepth);
+        QPlainTextEdit::mouseReleaseEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        m_owner->showContextMenu(event->globalPos());
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QPlainTextEdit::focusOutEvent(event);
+        // A popup (our own context menu) or another window takes the focus only for a while;
+        // the area keeps it within its window.
+        if (event->reason() != Qt::PopupFocusReason &&
+            event->reason() != Qt::ActiveWindowFocusReason)
+            Q_EMIT m_owner->LostFocus();
+    }
+
+private:
+    MyTextArea *m_owner;
+};
+
+MyTextArea::MyTextArea(QWidget *parent)
+    : QWidget(parent)
+{
+    resize(256, 84);
+    setFocusPolicy(Qt::NoFocus);
+
+    m_rectangle = new QWidget(this);
+    m_rectangle->setObjectName(QStringLiteral("Rectangle1"));
+    m_rectangle->setAutoFillBackground(true);
+    QPalette frame = m_rectangle->palette();
+    frame.setColor(QPalette::Window, QColor(0xADADAD));
+    m_rectangle->setPalette(frame);
+    m_rectangle->setGeometry(-1, -1, 258, 86);
+
+    auto *editor = new MyTextAreaEditor(this, m_rectangle);
+    m_textArea = editor;
+    m_textArea->setObjectName(QStringLiteral("TheTextArea"));
+    m_textArea->setGeometry(2, 2, 254, 82);
+    m_textArea->setFrameShape(QFrame::NoFrame);
+    m_textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_textArea->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_textArea->setTabChangesFocus(true);
+    m_textArea->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = m_textArea->palette();
+    palette.setColor(QPalette::Base, QColor(0xFFFFFF));
+    palette.setColor(QPalette::Text, QColor(kEnabledText));
+    m_textArea->setPalette(palette);
+    setFocusProxy(m_textArea);
+
+    connect(m_textArea, &QPlainTextEdit::textChanged, this, &MyTextArea::TheTextArea_TextChange);
+}
+
+QColor MyTextArea::BackColor() const
+{
+    return m_textArea->palette().color(QPalette::Base);
+}
+
+void MyTextArea::SetBackColor(const QColor &color)
+{
+    QPalette palette = m_textArea->palette();
+    palette.setColor(QPalette::Base, color);
+    m_textArea->setPalette(palette);
+    if (Enabled())
+        setTextColor(QColor(kEnabledText));
+}
+
+QColor MyTextArea::BorderColor() const
+{
+    return m_rectangle->palette().color(QPalette::Window);
+}
+
+void MyTextArea::SetBorderColor(const QColor &color)
+{
+    QPalette palette = m_rectangle->palette();
+    palette.setColor(QPalette::Window, color);
+    m_rectangle->setPalette(palette);
+}
+
+bool MyTextArea::Enabled() const
+{
+    return m_textArea->isEnabledTo(this);
+}
+
+void MyTextArea::SetEnabled(bool value)
+{
+    m_textArea->setEnabled(value);
+    setTextColor(QColor(value ? kEnabledText : kDisabledText));
+    SetBorderColor(value ? Colors::ControlFrame() : Colors::ControlDisabled());
+}
+
+void MyTextArea::setTextColor(const QColor &color)
+{
+    QColor text = color;
+    // Black text would vanish on a dark background (the dark appearance's TextBackground).
+    if (text == QColor(kEnabledText) && BackColor().lightness() < 128)
+        text = Colors::TextForeground();
+    QPalette palette = m_textArea->palette();
+    palette.setColor(QPalette::Text, text);
+    m_textArea->setPalette(palette);
+}
+
+void MyTextArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // One point of the rectangle's fill shows around the text area: that is the frame.
+    m_rectangle->setGeometry(-1, -1, width() + 2, height() + 2);
+    m_textArea->setGeometry(2, 2, width() - 2, height() - 2);
+}
+
+void MyTextArea::TheTextArea_TextChange()
+{
+    if (enforceMaxLength())
+        return; // the shortening reports the change
+    Q_EMIT TextChange();
+    if (m_userInputDepth > 0)
+        Q_EMIT TextEdited();
+}
+
+bool MyTextArea::enforceMaxLength()
+{
+    const int length = m_textArea->document()->characterCount() - 1;
+    if (length <= kMaxLength)
+        return false;
+    // Take back what was just put in before the caret; text set by code is cut at the end.
+    QTextCursor cursor = m_textArea->textCursor();
+    const int excess = length - kMaxLength;
+    const int position = cursor.position();
+    if (position >= excess && position <= length) {
+        cursor.setPosition(position - excess);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(kMaxLength);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    return true;
+}
+
+void MyTextArea::showContextMenu(const QPoint &globalPos)
+{
+    QMenu menu(this);
+    if (!TheTextArea_ConstructContextualMenu(&menu))
+        return;
+    TheTextArea_ContextualMenuAction(menu.exec(globalPos));
+}
+
+bool MyTextArea::TheTextArea_ConstructContextualMenu(QMenu *menu) const
+{
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    const bool hasSelection = m_textArea->textCursor().hasSelection();
+    const bool hasText = !m_textArea->document()->isEmpty();
+
+    menu->addAction(StringResources::kText_Paste())
+        ->setEnabled(clipboard && clipboard->hasText() && Enabled());
+    menu->addAction(StringResources::kText_Copy())->setEnabled(hasSelection);
+    menu->addAction(StringResources::kText_Cut())->setEnabled(hasSelection);
+    menu->addAction(StringResources::kText_ClearAll())->setEnabled(hasText);
+    menu->addSeparator();
+    menu->addAction(StringResources::kText_ApplyAll())->setEnabled(hasText);
+    return true;
+}
+
+bool MyTextArea::TheTextArea_ContextualMenuAction(const QAction *item)
+{
+    if (!item)
+        return false;
+    UserInput input(m_userInputDepth);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QTextCursor cursor = m_textArea->textCursor();
+    const QString text = item->text();
+    if (text == StringResources::kText_Copy()) {
+        // The selection's paragraph separators become line feeds on the clipboard.
+        clipboard->setText(cursor.selection().toPlainText());
+        Q_EMIT ClipboardAction(ButtonTextField::ClipboardCopy);
+    } else if (text == StringResources::kText_Cut()) {
+        clipboard->setText(cursor.selection().toPlainText());
+        cursor.removeSelectedText();
+        Q_EMIT ClipboardAction(ButtonTextField::ClipboardCut);
+    } else if (text == StringResources::kText_Paste()) {
+        cursor.insertText(ButtonTextField::PasteableText(clipboard->text()));
+        m_textArea->setTextCursor(cursor);
+        Q_EMIT ClipboardAction(ButtonTextField::ClipboardPaste);
+        Q_EMIT KeyPressed(QString());
+    } else if (text == StringResources::kText_ClearAll()) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        Q_EMIT ClipboardAction(ButtonTextField::ClipboardClearAll);
+    } else if (text == StringResources::kText_ApplyAll()) {
+        Q_EMIT ApplyToAll(m_textArea->toPlainText());
+    }
+    return false;
+}

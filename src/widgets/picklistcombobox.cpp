@@ -1,0 +1,144 @@
+#include "widgets/picklistcombobox.h"
+
+#include "foundation/folderitemextensions.h"
+
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+
+// One comparison for both the order and the duplicates.
+int compareEntries(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+PicklistComboBox::PicklistComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    // The rows are the picklist's; Return must not add rows of its own.
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::editTextChanged, this, &PicklistComboBox::Event_TextChanged);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &PicklistComboBox::TextEdited);
+    connect(this, &QComboBox::textActivated, this, &PicklistComboBox::TextEdited);
+}
+
+void PicklistComboBox::SetPicklistFile(const QString &file)
+{
+    mPicklistFile = file;
+    LoadPicklist();
+}
+
+void PicklistComboBox::LoadPicklist()
+{
+    if (!QFileInfo::exists(mPicklistFile)) {
+        HasChanges = false;
+        m_loadFailed = false;
+        return;
+    }
+    QString text;
+    try {
+        text = FolderItemExtensions::ReadAllText(mPicklistFile);
+    } catch (...) {
+        m_loadFailed = true;
+        throw;
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    mPickListItems = text.split(lineEnd, Qt::SkipEmptyParts);
+    UpdateComboboxList();
+    HasChanges = false;
+    m_loadFailed = false;
+}
+
+void PicklistComboBox::SavePicklist()
+{
+    // An unbound box has nowhere to write.
+    if (mPickListItems.isEmpty() || !HasChanges || m_loadFailed || mPicklistFile.isEmpty()) {
+        HasChanges = false;
+        return;
+    }
+    QString content;
+    for (const QString &entry : std::as_const(mPickListItems)) {
+        content += entry;
+        content += QLatin1Char('\n');
+    }
+    FolderItemExtensions::WriteAllText(mPicklistFile, content);
+    HasChanges = false;
+}
+
+void PicklistComboBox::focusOutEvent(QFocusEvent *event)
+{
+    // Leaving the box would snap a text that equals a row but for letter case to the row's
+    // spelling; here the spelling in the box wins.
+    const QString text = currentText();
+    const int index = currentIndex();
+    {
+        const QSignalBlocker blocker(this);
+        QComboBox::focusOutEvent(event);
+        if (currentText() != text) {
+            setCurrentIndex(index);
+            setEditText(text);
+        }
+    }
+    // The box's own drop-down list or another window takes the focus only for a while; the box
+    // keeps it within its window.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    AddToPicklist(currentText());
+    SavePicklist();
+    Q_EMIT LostFocus();
+}
+
+void PicklistComboBox::Event_TextChanged()
+{
+    if (m_rebuilding)
+        return;
+    HasChanges = true;
+    Q_EMIT TextHasChanged();
+}
+
+void PicklistComboBox::AddToPicklist(const QString &text)
+{
+    const QString entry = text.trimmed();
+    if (entry.isEmpty())
+        return;
+    const auto same = std::find_if(
+        mPickListItems.begin(), mPickListItems.end(),
+        [&entry](const QString &existing) { return compareEntries(existing, entry) == 0; });
+    if (same != mPickListItems.end())
+        *same = entry;
+    else
+        mPickListItems.append(entry);
+    UpdateComboboxList();
+    setEditText(entry);
+}
+
+void PicklistComboBox::UpdateComboboxList()
+{
+    std::stable_sort(mPickListItems.begin(), mPickListItems.end(),
+                     [](const QString &a, const QString &b) { return compareEntries(a, b) < 0; });
+
+    // Replacing the rows would change the text; it stays as it was and no change is reported.
+    const QString text = currentText();
+    const int cursor = lineEdit()->cursorPosition();
+    m_rebuilding = true;
+    {
+        const QSignalBlocker blocker(this);
+        clear();
+        addItems(mPickListItems);
+        setCurrentIndex(-1);
+        setEditText(text);
+        lineEdit()->setCursorPosition(cursor);
+    }
+    m_rebuilding = false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+
+// An editable combo box that remembers what the user enters: its rows are the entries of one
+// picklist file (UTF-8, one entry per line), and whenever it loses the focus the text in it joins
+// the entries and the file is rewritten if the text changed since the last load or save.
+class PicklistComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit PicklistComboBox(QWidget *parent = nullptr);
+
+    QString PicklistFile() const { return mPicklistFile; }
+    // Binds the box to the file and loads it at once (also when it is the same file again).
+    void SetPicklistFile(const QString &file);
+
+    // A missing file keeps the rows. A file that cannot be read keeps them too, throws an
+    // IOException and blocks every save until the next load succeeds, so that the unread file
+    // is never replaced by rows that did not come from it.
+    virtual void LoadPicklist();
+    // Writes the entries, sorted, when the text changed and there is at least one entry; a failed
+    // write throws an IOException (also out of the focus loss, for the application object to
+    // report), leaves the old file whole and keeps the change pending for the next focus loss.
+    virtual void SavePicklist();
+
+Q_SIGNALS:
+    // After the focus loss has added the text to the entries and saved them when due.
+    void LostFocus();
+    // On every change of the text, whatever made it.
+    void TextHasChanged();
+    // Only the user's own edits: typing or choosing a row.
+    void TextEdited(const QString &text);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void Event_TextChanged();
+    void AddToPicklist(const QString &text);
+    void UpdateComboboxList();
+
+    QString mPicklistFile;
+    QStringList mPickListItems;
+    bool HasChanges = false;
+    bool m_loadFailed = false;
+    bool m_rebuilding = false;
+};
