@@ -211,7 +211,12 @@ QList<Chunk> Split(const QList<qint64> &frames, qint64 framesPerChunk)
     QList<Chunk> chunks;
     for (qint64 i = 0; i < last;) {
         const qint64 j = n >= last - i ? last : i + n;
-        chunks.append({frames[i], frames[j]});
+        // A last chapter of a single frame is no MP3 file the tag library will tag: it joins
+        // the chapter before it, which lasts one frame longer.
+        if (j - i == 1 && n > 1 && !chunks.isEmpty())
+            chunks.last().end = frames[j];
+        else
+            chunks.append({frames[i], frames[j]});
         i = j;
     }
     return chunks;

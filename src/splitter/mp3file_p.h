@@ -55,7 +55,8 @@ qint64 StreamSampleRate(QByteArrayView data, const QList<qint64> &frames);
 qint64 FramesPerChunk(qint64 seconds, qint64 sampleRate);
 
 // Groups the frame starts into chunks of framesPerChunk frames (at least 1); the last chunk ends
-// at the last frame start and may hold fewer. No chunk for fewer than two frame starts.
+// at the last frame start and may hold fewer, but not a single frame: that one joins the chunk
+// before it. No chunk for fewer than two frame starts.
 QList<Chunk> Split(const QList<qint64> &frames, qint64 framesPerChunk);
 
 // The first bytes of a chunk, which a chapter file holds while it is tagged: enough frames for

@@ -572,10 +572,11 @@ private slots:
         QTest::newRow("none") << qint64(0) << qint64(2308) << QList<qint64>{};
         QTest::newRow("single frame start") << qint64(1) << qint64(2308) << QList<qint64>{};
         QTest::newRow("2309 starts") << qint64(2309) << qint64(2308) << QList<qint64>{2308};
-        QTest::newRow("2310 starts") << qint64(2310) << qint64(2308) << QList<qint64>{2308, 1};
+        QTest::newRow("2310 starts") << qint64(2310) << qint64(2308) << QList<qint64>{2309};
+        QTest::newRow("2311 starts") << qint64(2311) << qint64(2308) << QList<qint64>{2308, 2};
         QTest::newRow("4617 starts") << qint64(4617) << qint64(2308) << QList<qint64>{2308, 2308};
         QTest::newRow("two starts") << qint64(2) << qint64(38) << QList<qint64>{1};
-        QTest::newRow("78 starts by 38") << qint64(78) << qint64(38) << QList<qint64>{38, 38, 1};
+        QTest::newRow("78 starts by 38") << qint64(78) << qint64(38) << QList<qint64>{38, 39};
         QTest::newRow("one frame each") << qint64(4) << qint64(1) << QList<qint64>{1, 1, 1};
         QTest::newRow("zero taken as one") << qint64(3) << qint64(0) << QList<qint64>{1, 1};
         QTest::newRow("huge n") << qint64(50) << std::numeric_limits<qint64>::max()
@@ -1110,26 +1111,24 @@ private slots:
         QVERIFY(perChapter * frameSeconds <= 15 * 60);
     }
 
-    // A last chapter of one frame is no MP3 file to the tag library, which refuses to tag it:
-    // the split ends with the tag error, the chapters before it written and tagged.
+    // A last chapter of one frame is no MP3 file to the tag library, which would refuse to tag
+    // it: that frame joins the chapter before, and the split succeeds.
     void oneFrameLastChapter()
     {
         const QString path = makeSource(stream(128, 44100, 2 * 38 + 2));
         const QString folder = QFileInfo(path).path();
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
-        const auto error = splitError<IOException>([&] { Mp3File().SplitFile(track, folder, 1); });
-        QVERIFY(error);
-        QCOMPARE(error->second, 99);
-        QVERIFY2(error->first.contains("002_Book.mp3"), qPrintable(error->first));
+        Mp3File().SplitFile(track, folder, 1);
         for (int i = 0; i < 2; ++i) {
             const auto chapter = readTrack(folder + "/" + ChapterName(i, "Book.mp3"));
             QVERIFY(chapter);
             QCOMPARE(chapter->Track, qint64(i + 1));
         }
+        QVERIFY(!QFile::exists(folder + "/002_Book.mp3"));
         const QList<qint64> frames = framesOf(readFile(path));
-        QCOMPARE(readFile(folder + "/002_Book.mp3"),
-                 readFile(path).mid(frames[76], frames[77] - frames[76]));
+        const QByteArray second = readFile(folder + "/001_Book.mp3");
+        QVERIFY(second.endsWith(readFile(path).mid(frames[38], frames[77] - frames[38])));
     }
 
     // Inputs from the fuzz target's corpus (tests/fuzz), kept as found: their first byte picks
@@ -1151,8 +1150,8 @@ private slots:
         row("id3-later", 2, 1);
         row("id3-then-one-frame", 1, 0);
         row("trailing-tag-look-alike", 0, 0);
-        row("three-chunks", 56, 3);
-        row("eleven-chunks", 272, 11);
+        row("two-chunks", 56, 2);
+        row("ten-chunks", 272, 10);
     }
 
     void fuzzRegressions()
