@@ -1,22 +1,37 @@
-#include "foundation/config.h"
+// The program's start: file types, the application object, the settings, the main window, then
+// the event loop. Each command-line argument is a document opened on the application.
+
+#include "app/app.h"
+#include "app/windowmain.h"
 #include "foundation/filetypes.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+void startUp(App &app, const QStringList &documents)
+{
+    app.Event_Open();
+    // Documents given at launch arrive before the main window opens, as on the desktop.
+    if (!documents.isEmpty())
+        app.Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("odoc"));
+    WindowMain::instance();
+    for (const QString &document : documents)
+        QTimer::singleShot(0, &app, [&app, document] { app.Event_OpenDocument(document); });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // High-resolution displays are always on in Qt 6.
     FileTypes::RegisterAll();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvella"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVELLA_VERSION));
-    Config::Read();
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvella"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Corvella"), &window));
-    window.resize(800, 500);
-    window.show();
+    App app(argc, argv);
+    try {
+        startUp(app, app.arguments().mid(1));
+    } catch (...) {
+        app.handleUnhandled(std::current_exception());
+    }
     return app.exec();
 }

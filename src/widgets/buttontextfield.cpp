@@ -14,7 +14,7 @@
 #include <QPainter>
 
 namespace {
-Q_LOGGING_CATEGORY(lcButtonTextField, "corvella.widgets.buttontextfield")
+Q_LOGGING_CATEGORY(lcButtonTextField, "corvella.widgets.buttontextfield", QtWarningMsg)
 
 constexpr int kButtonWidth = 20;
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "foundation/texts.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+// The program's one application object: version data, the addresses of our web services, the
+// intro flag, and the application-level events (start, activation, appearance change, documents
+// opened on the application, errors that nothing else caught).
+class App : public QApplication
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMajorVersion = 1;
+    static constexpr int kMinorVersion = 2;
+    static constexpr int kBugVersion = 60;
+    static constexpr int kNonReleaseVersion = 1083;
+    static constexpr int kStageCode = 3; // final
+
+    // Our hosts: every service and page address lies on one of them.
+    static constexpr const char *kServiceHost = "ws.corvella.invalid";
+    static constexpr const char *kWebSiteHost = "www.corvella.invalid";
+
+    CORVELLA_TEXT(App, kAppDescription, "Smart ID3 tagging of your MP3 audiobooks.")
+    CORVELLA_TEXT(App, kAppLanguage, "en")
+    static QString kUrl_CheckUpdate(const QString &language = {});
+    static QString kUrl_PostErrorInfo(const QString &language = {});
+    static QString kUrl_PostUsage(const QString &language = {});
+    static QString kUrl_PrivacyUrl(const QString &language = {});
+    static QString kUrl_UpdatePage(const QString &language = {});
+
+    App(int &argc, char **argv);
+
+    // The running application object typed as App; nullptr when the running one is not an App.
+    static App *instance();
+
+    // True until a document or a new-document request arrives; read once by the main window.
+    bool ShowIntro = true;
+
+    static QString Version();
+    static QString ShortVersion();
+    static std::optional<QDateTime> BetaEndOfLifeDate();
+    static bool IsBetaVersion();
+
+    // Handles the pending events and returns (the loops over files call it once per file).
+    static void DoEvents(int milliseconds = -1);
+
+    void Event_Activate();
+    void Event_AppearanceChanged();
+    bool Event_HandleAppleEvent(const QString &eventClass, const QString &eventID);
+    void Event_NewDocument();
+    void Event_Open();
+    // An empty path stands for "no item".
+    void Event_OpenDocument(const QString &item);
+    bool Event_UnhandledException(std::exception_ptr error);
+
+    // The last-chance path: hands an error to Event_UnhandledException; an error inside that
+    // handler is logged and dropped, so that it never ends the program.
+    void handleUnhandled(std::exception_ptr error) noexcept;
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+protected:
+    bool event(QEvent *event) override;
+};

@@ -1,0 +1,216 @@
+// The main window's life cycle: the single instance, opening, the close request, closing, keys,
+// the unsaved-changes question and Clear.
+
+#include "app/windowmain.h"
+
+#include "app/app.h"
+#include "app/listbox.h"
+#include "app/mainmenubar.h"
+#include "app/sound.h"
+#include "app/toolbarmain.h"
+#include "app/workerthread.h"
+#include "foundation/colors.h"
+#include "model/taglib.h"
+#include "viewers/windowcoverimage.h"
+#include "viewers/windowintro.h"
+#include "viewers/windowlogging.h"
+#include "viewers/windowtags.h"
+#include "widgets/dropherepanel.h"
+#include "widgets/windowedittext.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcWindowMain, "corvella.windowmain", QtInfoMsg)
+
+namespace {
+
+QPointer<WindowMain> &current()
+{
+    static QPointer<WindowMain> window;
+    return window;
+}
+
+bool showIntro()
+{
+    const App *app = App::instance();
+    return app && app->ShowIntro;
+}
+
+} // namespace
+
+WindowMain *WindowMain::instance()
+{
+    if (WindowMain *window = existing())
+        return window;
+    auto *window = new WindowMain();
+    current() = window;
+    window->openWindow();
+    return window;
+}
+
+WindowMain *WindowMain::existing()
+{
+    WindowMain *window = current();
+    return window && !window->m_closed ? window : nullptr;
+}
+
+WindowMain::WindowMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("WindowMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (!existing())
+        current() = this;
+    Layout();
+    CreateControls();
+    bindMenuHandlers();
+}
+
+WindowMain::~WindowMain()
+{
+    // What the controls signal while they are destroyed must not reach a half-destroyed window.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+    // The usage text may still be on its way; the thread must end before its owner.
+    if (ThreadUsageInfo)
+        ThreadUsageInfo->wait();
+}
+
+void WindowMain::openWindow()
+{
+    show();
+    if (m_opened)
+        return;
+    m_opened = true;
+    // Only a shown window has laid out its bars around the content area.
+    placeAtDesignSize();
+    openControls();
+    SetColors();
+    Event_Open();
+}
+
+void WindowMain::Event_Open()
+{
+    setAutoFillBackground(true);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, Colors::WindowBackground());
+    setPalette(own);
+    SetUpdateButtonStatus(false);
+    sharedInstance<WindowTags>()->Visible = false;
+    SetColors();
+    RefreshPicklists();
+    EnableControls(false);
+    if (App::IsBetaVersion())
+        setWindowTitle(windowTitle() + QStringLiteral(" BETA"));
+    if (showIntro()) {
+        PostUsageInfo(QStringLiteral("AppStart;"));
+        sharedInstance<WindowIntro>()->ShowModalWithin(this, false);
+    }
+    GetUpdateInfo();
+}
+
+bool WindowMain::isBusy() const
+{
+    return IsLoadingFiles || toolItem("tbCancelAction")->isEnabled();
+}
+
+bool WindowMain::Event_CancelClose(bool appQuitting)
+{
+    Q_UNUSED(appQuitting)
+    if (CurrentSound)
+        CurrentSound->Stop();
+    return AskHasChanges();
+}
+
+void WindowMain::Event_Close()
+{
+    CloseSaveDialog();
+    closeSharedInstance<WindowEditText>();
+    closeSharedInstance<WindowLogging>();
+    closeSharedInstance<WindowTags>();
+    closeSharedInstance<WindowCoverImage>();
+}
+
+bool WindowMain::Event_KeyDown(const QKeyEvent &key)
+{
+    Q_UNUSED(key)
+    qCDebug(lcWindowMain) << "WindowMain.KeyDown";
+    return false;
+}
+
+void WindowMain::closeEvent(QCloseEvent *event)
+{
+    // A long operation is asked to stop instead; the next request closes the window.
+    if (isBusy()) {
+        CancelAction = true;
+        event->ignore();
+        return;
+    }
+    if (Event_CancelClose(false)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_closed = true;
+    Event_Close();
+}
+
+void WindowMain::keyPressEvent(QKeyEvent *event)
+{
+    if (!Event_KeyDown(*event))
+        QMainWindow::keyPressEvent(event);
+}
+
+QMenu *WindowMain::createPopupMenu()
+{
+    return nullptr;
+}
+
+bool WindowMain::AskHasChanges()
+{
+    if (!HasChanges)
+        return false;
+    QMessageBox box(QMessageBox::Question, kText_QuitApplication(), kText_DismissUnsavedChanges(),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("AskHasChanges"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setWindowModality(Qt::WindowModal);
+    return box.exec() != QMessageBox::Ok;
+}
+
+void WindowMain::Clear()
+{
+    if (AskHasChanges())
+        return;
+    listAudioFiles->clear();
+    SetSelectedAudioFile(nullptr);
+    ClearInputFields();
+    EnableControls(false);
+    update();
+    HasChanges = false;
+    TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
+    CurrentParentFolder.clear();
+    m_dropHerePanelOverlay->setVisible(true);
+    SetStatusText(QStringLiteral("Willkommen"), false);
+}
+
+TagLib &WindowMain::CurrentTagLib()
+{
+    if (!mCurrentTagLib)
+        mCurrentTagLib = std::make_unique<TagLib>();
+    return *mCurrentTagLib;
+}
+
+QAction *WindowMain::toolItem(const char *name) const
+{
+    return ToolbarMain1->Item(QString::fromLatin1(name));
+}
+
+void WindowMain::repaintNow()
+{
+    repaint();
+}

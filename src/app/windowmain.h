@@ -1,0 +1,412 @@
+#pragma once
+
+#include "foundation/texts.h"
+#include "model/audiofile.h"
+#include "services/updatechecker.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class ButtonTextField;
+class Canvas;
+class DropHerePanel;
+class EdgeLayout;
+class FlatButton;
+class FooterControl;
+class ListBox;
+class MyTextArea;
+class PicklistComboBox;
+class QAction;
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QPainter;
+class QStyleOptionViewItem;
+class QTimer;
+class RectangleControl;
+class Sound;
+class TagLib;
+class ToolbarMain;
+class WorkerThread;
+
+// The application's main window and the owner of the open audiobook: its state, its controls,
+// its toolbar and menu commands. One class for the whole window; the member functions are
+// defined in the folder of the area they belong to (app/ the shell, tracklist/ loading, the
+// table and playback, editor/ the edit panel, saving/ the save command and loop, services/ the
+// update query and usage statistics).
+//
+// One instance at a time: instance() returns it, making and opening a new one when there is
+// none (also after the previous one was closed, which deletes it).
+class WindowMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The title field's mode, chosen from the menu of its button.
+    enum class TitleMenuSelectedItems : qint64 {
+        KeepText = 0,
+        EditManually = 1,
+        SetTrackAlbum = 2,
+        SetAlbumTrack = 3,
+        SetTrackTitle = 4,
+    };
+
+    // Labels of the edit panel and headings of the track table.
+    CORVELLA_TEXT(WindowMain, lbArtist_Text, "Artist")
+    CORVELLA_TEXT(WindowMain, lbAlbum_Text, "Album")
+    CORVELLA_TEXT(WindowMain, lbTitle_Text, "Title")
+    CORVELLA_TEXT(WindowMain, lbNarrator_Text, "Narrator")
+    CORVELLA_TEXT(WindowMain, lbYear_Text, "Year")
+    CORVELLA_TEXT(WindowMain, lbComment_Text, "Comment")
+    CORVELLA_TEXT(WindowMain, lbPublisher_Text, "Publisher")
+    CORVELLA_TEXT(WindowMain, lbReading_Text, "Reading")
+    CORVELLA_TEXT(WindowMain, lbFilename_Text, "Filename")
+    CORVELLA_TEXT(WindowMain, lbLength_Text, "")
+    // Help tags; CR breaks a line.
+    CORVELLA_TEXT(WindowMain, listAudioFiles_HelpTag,
+                  "Drag one file of an audiobook here to load all MP3 files of the current "
+                  "folder.")
+    CORVELLA_TEXT(WindowMain, tbTrack_HelpTag,
+                  "Tracks can be re-numbered with regard to order as shown in track list.")
+    CORVELLA_TEXT(WindowMain, canvasCoverImg_HelpTag,
+                  "Drop image or image file here.\rDoubleclick to enlarge image.")
+    CORVELLA_TEXT(WindowMain, lbBitrate_HelpTag, "Bitrate of selected file")
+    CORVELLA_TEXT(WindowMain, lbSampleRate_HelpTag, "Samples Rate of selected file")
+    CORVELLA_TEXT(WindowMain, lbTotalLength_HelpTag, "Total length of audiobook")
+    // Track list, loading and playback.
+    CORVELLA_TEXT(WindowMain, kDropHerePanelHint,
+                  "Drop single MP3 file, or folder containing MP3 files here, \n"
+                  "or use 'Open...' to load files.")
+    CORVELLA_TEXT(WindowMain, kText_Reading, "Reading")
+    CORVELLA_TEXT(WindowMain, kText_FileLoaded, "files loaded.")
+    CORVELLA_TEXT(WindowMain, kText_ReadingFailed, "Error while reading")
+    CORVELLA_TEXT(WindowMain, kText_ShowDetails, "Show standard ID3 tags")
+    CORVELLA_TEXT(WindowMain, kText_ShowFolder, "Show folder containing the audiobook files")
+    CORVELLA_TEXT(WindowMain, kText_RemoveFile, "Remove file from list")
+    CORVELLA_TEXT(WindowMain, kText_SplitFile, "Split file...")
+    CORVELLA_TEXT(WindowMain, kFailedToPlayAudioFile, "Failed to play audio file.")
+    // The unsaved-changes question.
+    CORVELLA_TEXT(WindowMain, kText_DismissUnsavedChanges, "Dismiss unsaved changes?")
+    CORVELLA_TEXT(WindowMain, kText_QuitApplication, "DIsmiss?")
+    // The tag editing panel.
+    CORVELLA_TEXT(WindowMain, kText_NoImage, "No Image")
+    CORVELLA_TEXT(WindowMain, kText_UseThisForAllCchapters, "Use this for all files/chapters")
+    CORVELLA_TEXT(WindowMain, kText_ClearNewImage, "Bild aus allen Dateien/Kapiteln entfernen")
+    CORVELLA_TEXT(WindowMain, kText_SelectNewImage, "Select new image...")
+    CORVELLA_TEXT(WindowMain, kText_KeepExistingTitle, "Keep existing title")
+    CORVELLA_TEXT(WindowMain, kText_EditManually, "Edit manually")
+    CORVELLA_TEXT(WindowMain, kText_SetTo, "Set to")
+    // Saving.
+    CORVELLA_TEXT(WindowMain, kText_Saving, "Saving")
+    CORVELLA_TEXT(WindowMain, kText_ChangesSaved, "Changes saved.")
+    CORVELLA_TEXT(WindowMain, kTextChangesCanceled, "Save cancelled, please reload files now.")
+    CORVELLA_TEXT(WindowMain, kTextChangesNotSaved,
+                  "Could not save changes. Please open log-window and try save again.")
+    CORVELLA_TEXT(WindowMain, kFailedToSaveID3TagsTo, "Failed to save ID3 tags to ")
+    CORVELLA_TEXT(WindowMain, kFileAlreadyExist,
+                  "File already exist. Possibly use another file-mask to ensure unique "
+                  "file-names.")
+    CORVELLA_TEXT(WindowMain, kText_TagValidationTitle, "ID3 Tag Validation")
+    CORVELLA_TEXT(WindowMain, kText_TagValidationDiffTags,
+                  "One or more tags have differences in its values.")
+    CORVELLA_TEXT(WindowMain, kText_TagValidationConfirm, "Please confim to keep the differences.")
+    CORVELLA_TEXT(WindowMain, kText_TagValidation_DiffTags, "{1}Different values for '{0}'.")
+    CORVELLA_TEXT(WindowMain, kText_TagValidation_TrackNumbersInconsistent,
+                  "Track-Numbering inconsistent.")
+    CORVELLA_TEXT(WindowMain, kText_TagAuthor, "Author")
+    CORVELLA_TEXT(WindowMain, kText_TagNarrator, "Narrator")
+    CORVELLA_TEXT(WindowMain, kText_TagPublisher, "Publisher")
+    CORVELLA_TEXT(WindowMain, kText_TagYear, "Year")
+
+    // The single instance: the existing window, or a new one, built and opened (its opening
+    // sequence, the intro page included, has run when this returns).
+    static WindowMain *instance();
+    // The existing window, or nullptr; makes none.
+    static WindowMain *existing();
+
+    // Builds the window; the first window built becomes the single instance.
+    explicit WindowMain(QWidget *parent = nullptr);
+    ~WindowMain() override;
+
+    // Shows the window and, the first time, runs its opening: the controls' own open handlers,
+    // the colours, then Event_Open.
+    void openWindow();
+
+    std::shared_ptr<AudioFile> SelectedAudioFile() const;
+    void SetSelectedAudioFile(const std::shared_ptr<AudioFile> &audioFile);
+
+    // While a long operation runs (loading, saving, splitting) the window takes no command that
+    // would start another one or change the book.
+    bool isBusy() const;
+
+    // The window's colours from the palette; again at every appearance change.
+    virtual void SetColors();
+    virtual void EnableAllButCancel();
+    // Loads a folder, or the folder of a file; an empty item stands for none.
+    virtual void OpenFolder(const QString &item, bool isReload);
+    virtual void ShowID3TagsWindow();
+
+    DropHerePanel *DropHerePanelOverlay() const { return m_dropHerePanelOverlay; }
+
+    // The menu bar's menus and items, found by name.
+    QAction *HelpMenu() const;
+    QAction *HelpAbout() const;
+    QAction *UntitledSeparator1() const;
+    QAction *HelpHelp() const;
+    QAction *EditMenu() const;
+    QAction *FileSettings() const;
+    QAction *UntitledSeparator2() const;
+    QAction *EditSelectAll() const;
+    QAction *EditSeparator2() const;
+    QAction *EditClear() const;
+    QAction *EditPaste() const;
+    QAction *EditCopy() const;
+    QAction *EditCut() const;
+    QAction *EditSeparator1() const;
+    QAction *EditUndo() const;
+    QAction *FileMenu() const;
+    QAction *FileQuit() const;
+    QAction *UntitledSeparator0() const;
+    QAction *FileLogWindow() const;
+    QAction *UntitledSeparator() const;
+    QAction *FileSave() const;
+    QAction *UntitledSeparator3() const;
+    QAction *FileAppend() const;
+    QAction *FileOpen() const;
+
+    // Window events.
+    bool Event_CancelClose(bool appQuitting);
+    void Event_Close();
+    void Event_EnableMenuItems();
+    bool Event_KeyDown(const QKeyEvent &key);
+
+    // Menu handlers; true once the command is handled.
+    bool _FileAppend_Action();
+    bool _FileLogWindow_Action();
+    bool _FileOpen_Action();
+    bool _FileSave_Action();
+    bool _FileSettings_Action();
+    bool _HelpAbout_Action();
+    bool _HelpHelp_Action();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QMenu *createPopupMenu() override;
+
+private:
+    friend struct WindowMainTestAccess;
+
+    // Application object and main window shell.
+    bool AskHasChanges();
+    void Clear();
+    void DisableAllButCancel();
+    void EnableControls(bool enabled);
+    void SetStatusText(const QString &text, bool isError);
+    void HandleToolbarActions(QAction *item, const QString &tag);
+    void ShowHelp();
+    void ShowInfo();
+    void toolbarOpen();
+    void toolbarUnlock(QAction *item);
+    void SetupSearchButton();
+    void SearchOnline(const QString &url);
+    void Event_Open();
+    void Layout();
+    void CreateControls();
+
+    // Track list, loading and playback.
+    void ListAudioFiles_InitHeaders();
+    void ListAudioFiles_AddRow(const std::shared_ptr<AudioFile> &audioFile);
+    void ListAudioFiles_UpdateRow(const std::shared_ptr<AudioFile> &audioFile, int row);
+    void ReadFolder(const QString &folder, bool recursive);
+    std::shared_ptr<AudioFile> GetMp3File(const QString &file);
+    bool HasSubfolders(const QString &folder);
+    void Reload();
+    void ResetAll();
+    void ReadDroppedObjects(const QMimeData *obj);
+    void PlaySelectedFile(bool play);
+
+    // The tag editing panel.
+    void ClearInputFields();
+    void ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile> &audioFile);
+    void RefreshPicklists();
+    void RenumberTracks(qint64 firstNumber);
+    bool SelectImageFile(QImage &picture);
+    void UpdateAudioFileProperty(AudioFile::AudioFileProperties property, const QVariant &value);
+    void UpdateImages(const QImage &picture);
+    bool Unlocked() const;
+    void SetUnlocked(bool value);
+
+    // Validation, saving and renaming.
+    void AskSave();
+    QStringList GetDistinctValues(AudioFile::AudioFileProperties property);
+    void RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile, const QString &fileMask);
+    // An empty cover file stands for none.
+    void SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile, const QString &coverFile);
+    // The written file, or empty for none.
+    QString SaveCoverImage(const std::shared_ptr<AudioFile> &audioFile, bool besideAudioFile);
+    // An empty target folder stands for none.
+    void SaveFiles(const QString &fileMask, const QString &targetFolder, bool writeCoverImage,
+                   bool writeIndexHtml);
+    bool Validate();
+    // Closes the save dialog when it exists (the saving area's own window).
+    void CloseSaveDialog();
+
+    // Online services (virtual: tests replace them).
+    virtual void PostUsageInfo(const QString &data);
+    virtual void GetUpdateInfo();
+    void UpdateStatusReceived(UpdateChecker *sender, UpdateChecker::UpdateStatus status);
+    void SetUpdateButtonStatus(bool updateAvailable);
+    void AskOpenDownloadPage();
+    void ThreadUsageInfo_Run(WorkerThread *sender);
+
+    TagLib &CurrentTagLib();
+
+    // Handlers of the controls' events.
+    bool listAudioFiles_CellBackgroundPaint(ListBox *sender, QPainter &g,
+                                            const QStyleOptionViewItem &cell, int row, int column);
+    void listAudioFiles_DropObject(ListBox *sender, const QMimeData *obj, Qt::DropAction action);
+    void listAudioFiles_Open(ListBox *sender);
+    void listAudioFiles_Change(ListBox *sender);
+    bool listAudioFiles_CompareRows(ListBox *sender, int row1, int row2, int column, int &result);
+    bool listAudioFiles_ConstructContextualMenu(ListBox *sender, QMenu *base, int x, int y);
+    bool listAudioFiles_ContextualMenuAction(ListBox *sender, QAction *hitItem);
+    bool listAudioFiles_CellTextPaint(ListBox *sender, QPainter &g,
+                                      const QStyleOptionViewItem &cell, int row, int column, int x,
+                                      int y);
+    void listAudioFiles_DoubleClick(ListBox *sender);
+    bool listAudioFiles_KeyDown(ListBox *sender, QKeyEvent *key);
+    bool listAudioFiles_DragOverRow(ListBox *sender, int x, int y, const QMimeData *obj,
+                                    Qt::DropAction action, int &row, int &parentRow, int &location);
+    bool listAudioFiles_DragRow(ListBox *sender, int row);
+    void ToolbarMain1_Action(ToolbarMain *sender, QAction *item);
+    void ToolbarMain1_DropDownMenuAction(ToolbarMain *sender, QAction *item, QAction *hitItem);
+    void ToolbarMain1_Open(ToolbarMain *sender);
+    void canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion &areas);
+    void canvasCoverImg_Open(Canvas *sender);
+    void canvasCoverImg_DropObject(Canvas *sender, const QMimeData *obj, Qt::DropAction action);
+    bool canvasCoverImg_ConstructContextualMenu(Canvas *sender, QMenu *base, int x, int y);
+    bool canvasCoverImg_ContextualMenuAction(Canvas *sender, QAction *hitItem);
+    void canvasCoverImg_DoubleClick(Canvas *sender, int x, int y);
+    void btnEditComment_Action(FlatButton *sender);
+    void tbAlbum_LostFocus(ButtonTextField *sender);
+    void tbAlbum_KeyPressed(ButtonTextField *sender, const QString &key);
+    void tbAlbum_ApplyToAll(ButtonTextField *sender, const QString &value);
+    void tbTitle_LostFocus(ButtonTextField *sender);
+    void tbTitle_ButtonClicked(ButtonTextField *sender);
+    void tbTitle_KeyPressed(ButtonTextField *sender, const QString &key);
+    void tbNarrator_Change(PicklistComboBox *sender);
+    void tbNarrator_KeyUp(PicklistComboBox *sender, const QString &key);
+    void tbComment_TextChange(MyTextArea *sender);
+    void tbComment_LostFocus(MyTextArea *sender);
+    void tbComment_ApplyToAll(MyTextArea *sender, const QString &value);
+    void tbGenre_KeyUp(PicklistComboBox *sender, const QString &key);
+    void tbGenre_Change(PicklistComboBox *sender);
+    void tbTrack_ButtonClicked(ButtonTextField *sender);
+    void tbYear_KeyPressed(ButtonTextField *sender, const QString &key);
+    void tbPublisher_Change(PicklistComboBox *sender);
+    void tbPublisher_KeyUp(PicklistComboBox *sender, const QString &key);
+    void tbReading_Change(QComboBox *sender);
+    void tbReading_KeyUp(QComboBox *sender, const QString &key);
+    void tbArtist_KeyUp(PicklistComboBox *sender, const QString &key);
+    void tbArtist_Change(PicklistComboBox *sender);
+    void TimerPlaying_Action(QTimer *sender);
+    void DropHerePanelOverlay_DropObject(DropHerePanel *sender, const QMimeData *obj,
+                                         Qt::DropAction action);
+    void DropHerePanelOverlay_Open(DropHerePanel *sender);
+
+    // Building the window, in the order of its controls.
+    void createTrackList();
+    void createToolbar();
+    void createStatusLabels();
+    void createEditArea();
+    void createEditLabels();
+    void createCommentButton();
+    void createTextFields();
+    void createComboBoxes();
+    void createFooter();
+    void createTimerOverlayAndThread();
+    void wireTextFields();
+    void wireComboBoxes();
+    void wireComboKeyUp(QComboBox *box, std::function<void(const QString &)> handler);
+    QLabel *createFieldLabel(const QString &name, const QString &text, const QRect &frame,
+                             Qt::Edges locks);
+    QLabel *createStatusLabel(const QString &name, const QString &helpTag, const QRect &frame);
+    ButtonTextField *createTextField(const QString &name, const QRect &frame, Qt::Edges locks);
+    PicklistComboBox *createPicklistField(const QString &name, const QRect &frame, Qt::Edges locks);
+    void setFocusOrder();
+    void placeAtDesignSize();
+    void bindMenuHandlers();
+    void openControls();
+    QAction *menuItem(const char *name) const;
+    QAction *toolItem(const char *name) const;
+    void repaintNow();
+
+    // State of the open book.
+    bool CancelAction = false;
+    QStringList CurrentParentFolder;
+    std::shared_ptr<Sound> CurrentSound;
+    bool HasChanges = false;
+    bool IsLoadingFiles = false;
+    bool IsSoundPlaying = false;
+    bool ListFilesUserRowChanged = false;
+    QStringList LoadErrors;
+    std::unique_ptr<TagLib> mCurrentTagLib;
+    std::shared_ptr<AudioFile> mSelectedAudioFile;
+    bool mUnlocked = false;
+    bool ReadRecursive = false;
+    TitleMenuSelectedItems TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
+    QString UsageInfoPostData;
+
+    // The controls, in the order in which they are made.
+    ListBox *listAudioFiles = nullptr;
+    ToolbarMain *ToolbarMain1 = nullptr;
+    QLabel *lbBitrate = nullptr;
+    QLabel *lbSampleRate = nullptr;
+    RectangleControl *rectEditArea = nullptr;
+    Canvas *canvasCoverImg = nullptr;
+    QLabel *lbGenre = nullptr;
+    QLabel *lbTrack = nullptr;
+    QLabel *lbYear = nullptr;
+    QLabel *lbComment = nullptr;
+    QLabel *lbNarrator = nullptr;
+    QLabel *lbPublisher = nullptr;
+    QLabel *lbReading = nullptr;
+    FlatButton *btnEditComment = nullptr;
+    QLabel *lbTitle = nullptr;
+    QLabel *lbAlbum = nullptr;
+    ButtonTextField *tbAlbum = nullptr;
+    ButtonTextField *tbTitle = nullptr;
+    PicklistComboBox *tbNarrator = nullptr;
+    MyTextArea *tbComment = nullptr;
+    PicklistComboBox *tbGenre = nullptr;
+    ButtonTextField *tbTrack = nullptr;
+    ButtonTextField *tbYear = nullptr;
+    PicklistComboBox *tbPublisher = nullptr;
+    QComboBox *tbReading = nullptr;
+    QFrame *SeparatorTopBorder = nullptr;
+    QLabel *lbArtist = nullptr;
+    PicklistComboBox *tbArtist = nullptr;
+    QLabel *lbTotalLength = nullptr;
+    FooterControl *FooterStatus = nullptr;
+    QFrame *SeparatorToolbar = nullptr;
+    QTimer *TimerPlaying = nullptr;
+    DropHerePanel *m_dropHerePanelOverlay = nullptr;
+    WorkerThread *ThreadUsageInfo = nullptr;
+
+    QWidget *m_content = nullptr;
+    EdgeLayout *m_layout = nullptr;
+    EdgeLayout *m_editLayout = nullptr;
+    QPointer<UpdateChecker> m_updateChecker;
+    bool m_opened = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,123 @@
+#include "services/windowunhandlederror.h"
+
+#include "app/app.h"
+#include "foundation/appimages.h"
+#include "foundation/colors.h"
+#include "foundation/runtimeexception.h"
+#include "widgets/edgelayout.h"
+#include "widgets/imagecontrol.h"
+#include "widgets/linklabel.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+QString className(const std::type_info &type)
+{
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    return name;
+}
+
+QLabel *label(const QString &text, int pointSize, QWidget *parent)
+{
+    auto *item = new QLabel(text, parent);
+    QFont font = item->font();
+    font.setPointSize(pointSize);
+    item->setFont(font);
+    return item;
+}
+
+} // namespace
+
+WindowUnhandledError::ErrorDetails WindowUnhandledError::DetailsOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuntimeException &e) {
+        return {className(typeid(e)), e.Message(), e.Stack()};
+    } catch (const std::exception &e) {
+        return {className(typeid(e)), QString::fromUtf8(e.what()), {}};
+    } catch (...) {
+        return {QStringLiteral("unknown"), QString(), {}};
+    }
+}
+
+WindowUnhandledError::WindowUnhandledError(QWidget *parent)
+    : WindowBase(parent)
+{
+    setObjectName(QStringLiteral("WindowUnhandledError"));
+    setWindowTitle(text_WindowTitle());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    m_layout = new EdgeLayout(this, QSize(600, 288));
+    setFixedSize(600, 288);
+    CreateControls();
+}
+
+void WindowUnhandledError::CreateControls()
+{
+    ImageControl1 = new ImageControl(this);
+    ImageControl1->SetImage(AppImages::imgError());
+    ImageControl1->SetDisplayStyle(1);
+    m_layout->add(ImageControl1, QRect(26, 24, 50, 50));
+    Label1 = label(Label1_Text(), 16, this);
+    m_layout->add(Label1, QRect(100, 21, 463, 28));
+    lbDetails = label(QStringLiteral("Details"), 13, this);
+    lbDetails->setWordWrap(true);
+    lbDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbDetails->setTextFormat(Qt::PlainText);
+    m_layout->add(lbDetails, QRect(107, 54, 440, 63));
+    lbErrorStack = label(lbErrorStack_Text(), 11, this);
+    m_layout->add(lbErrorStack, QRect(100, 118, 463, 20));
+    tbErroStack = new QPlainTextEdit(QStringLiteral("Error Stack"), this);
+    tbErroStack->setReadOnly(true);
+    tbErroStack->setLineWrapMode(QPlainTextEdit::NoWrap);
+    tbErroStack->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_layout->add(tbErroStack, QRect(100, 139, 463, 68),
+                  Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    cbSendErrorInfo = new QCheckBox(cbSendErrorInfo_Caption(), this);
+    cbSendErrorInfo->setChecked(true);
+    m_layout->add(cbSendErrorInfo, QRect(100, 212, 323, 20));
+    lbPrivacyInfo = new LinkLabel(lbPrivacyInfo_Text(), this);
+    lbPrivacyInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbPrivacyInfo->SetNavigationUrl(App::kUrl_PrivacyUrl());
+    m_layout->add(lbPrivacyInfo, QRect(435, 212, 128, 20));
+    btnClose = new QPushButton(btnClose_Caption(), this);
+    btnClose->setDefault(true);
+    m_layout->add(btnClose, QRect(250, 244, 100, 24), Qt::LeftEdge | Qt::BottomEdge);
+    connect(btnClose, &QPushButton::clicked, this, &WindowUnhandledError::btnClose_Action);
+}
+
+void WindowUnhandledError::Show(std::exception_ptr error)
+{
+    const ErrorDetails details = DetailsOf(error);
+    tbErroStack->setPlainText(details.ClassName + QLatin1Char('\n') +
+                              details.Stack.join(QLatin1Char('\n')));
+    QPalette warning = lbDetails->palette();
+    warning.setColor(QPalette::WindowText, Colors::TextWarning());
+    lbDetails->setPalette(warning);
+    const QString message =
+        details.Message.isEmpty() ? kInternalApplicationFault() : details.Message;
+    lbDetails->setText(message + QLatin1Char('\n') + kPleaseRestartTheApplicationAndTryAgain());
+    show();
+    raise();
+    activateWindow();
+}
+
+// The error report is not sent yet; closing only ends the window.
+void WindowUnhandledError::btnClose_Action()
+{
+    close();
+}
