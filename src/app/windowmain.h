@@ -234,6 +234,8 @@ private:
     void ResetAll();
     void ReadDroppedObjects(const QMimeData *obj);
     void PlaySelectedFile(bool play);
+    void finishLoad(const QString &openedFile);
+    void removeSelectedRow();
 
     // The tag editing panel.
     void ClearInputFields();

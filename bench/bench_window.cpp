@@ -1,0 +1,210 @@
+// Measures loading a book into the real main window on Qt's offscreen platform.
+//
+//   bench_window load DIR    opens DIR through WindowMain::OpenFolder, as the toolbar's Open does
+//                            after it has emptied the table (DIR must have no sub-folders, so
+//                            that no question is asked)
+//   bench_window save DIR MASK loads DIR like load, sets the title mode "{track} - {album}" and
+//                            saves through WindowMain::SaveFiles with the file mask MASK ("" keeps
+//                            the names), no target folder and the default save options; only the
+//                            save is timed
+//
+// Ends with the line "files=N failed=F seconds=S files_per_second=R": N the rows loaded, F the
+// files that could not be read (for save: the rows of a save that did not complete). Settings live
+// in a temporary folder, never in the user's own; nothing is sent over the network.
+
+#include "app/app.h"
+#include "app/windowmain.h"
+#include "foundation/config.h"
+#include "foundation/filetypes.h"
+#include "model/picturecache.h"
+#include "model/taglib.h"
+#include "widgets/footercontrol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <exception>
+
+// The benchmark's view of the window's load results.
+struct WindowMainTestAccess
+{
+    static int failed(const WindowMain &w) { return int(w.LoadErrors.size()); }
+    // The save mode's way in.
+    static void tbTitleButtonClicked(WindowMain &w) { w.tbTitle_ButtonClicked(w.tbTitle); }
+    static void SaveFiles(WindowMain &w, const QString &mask)
+    {
+        w.SaveFiles(mask, QString(), Config::WriteCoverImage(), Config::WriteIndexHtml());
+    }
+    static QString statusText(const WindowMain &w) { return w.FooterStatus->StatusText(); }
+};
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_window load DIR\n"
+                         "       bench_window save DIR MASK\n");
+    return 2;
+}
+
+// The main window without its network services: no update query, no usage statistics.
+class OfflineWindow : public WindowMain
+{
+private:
+    void PostUsageInfo(const QString &) override {}
+    void GetUpdateInfo() override {}
+};
+
+bool hasSubfolders(const QString &folder)
+{
+    return QDirIterator(folder, QDir::Dirs | QDir::NoDotAndDotDot).hasNext();
+}
+
+// A warm start: the files in the page cache and the binding loaded, as in a program that has
+// read a file before; the decoded covers are forgotten again.
+void warmUp(const QString &folder)
+{
+    QString first;
+    for (const QFileInfo &entry :
+         QDir(folder).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files)) {
+        QFile file(entry.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            file.readAll();
+        if (first.isEmpty())
+            first = entry.filePath();
+    }
+    if (!first.isEmpty()) {
+        try {
+            TagLib().ReadTags(first);
+        } catch (const std::exception &) {
+        }
+    }
+    PictureCache::clear();
+}
+
+int load(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return std::fprintf(stderr, "no folder %s\n", qPrintable(folder)), 1;
+    if (hasSubfolders(folder))
+        return std::fprintf(stderr, "%s has sub-folders\n", qPrintable(folder)), 1;
+    warmUp(folder);
+    auto *window = new OfflineWindow();
+    window->openWindow();
+    QElapsedTimer timer;
+    timer.start();
+    window->OpenFolder(folder, false);
+    const qint64 nanoseconds = timer.nsecsElapsed();
+    const int files =
+        window->findChild<QTreeWidget *>(QStringLiteral("listAudioFiles"))->topLevelItemCount();
+    const int failed = WindowMainTestAccess::failed(*window);
+    const double seconds = double(nanoseconds) / 1e9;
+    std::printf("files=%d failed=%d seconds=%.3f files_per_second=%.0f\n", files, failed, seconds,
+                seconds > 0 ? files / seconds : 0.0);
+    delete window;
+    return 0;
+}
+
+// Answers the title field's mode menu with "{track} - {album}", as the keyboard does; gives up
+// after a while when no menu comes.
+void answerTitleMenu(int triesLeft = 200)
+{
+    QTimer::singleShot(0, [triesLeft] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (triesLeft > 0)
+                answerTitleMenu(triesLeft - 1);
+            return;
+        }
+        for (QAction *item : menu->actions()) {
+            if (item->objectName() == QLatin1String("mnSetTrackAlbum"))
+                menu->setActiveAction(item);
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &press);
+    });
+}
+
+// A failed save shows its message box; the benchmark answers it and reports the failure.
+void closeMessageBoxes(QTimer &timer)
+{
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    timer.start();
+}
+
+int save(const QString &folder, const QString &mask)
+{
+    if (!QFileInfo(folder).isDir())
+        return std::fprintf(stderr, "no folder %s\n", qPrintable(folder)), 1;
+    if (hasSubfolders(folder))
+        return std::fprintf(stderr, "%s has sub-folders\n", qPrintable(folder)), 1;
+    warmUp(folder);
+    auto *window = new OfflineWindow();
+    window->openWindow();
+    window->OpenFolder(folder, false);
+    const int files =
+        window->findChild<QTreeWidget *>(QStringLiteral("listAudioFiles"))->topLevelItemCount();
+    answerTitleMenu();
+    WindowMainTestAccess::tbTitleButtonClicked(*window);
+    const auto selected = window->SelectedAudioFile();
+    if (!selected || selected->TitleMask != QLatin1String("{track} - {album}")) {
+        delete window;
+        return std::fprintf(stderr, "the title mode could not be set\n"), 1;
+    }
+
+    QTimer answers;
+    closeMessageBoxes(answers);
+    QElapsedTimer timer;
+    timer.start();
+    WindowMainTestAccess::SaveFiles(*window, mask);
+    const qint64 nanoseconds = timer.nsecsElapsed();
+    answers.stop();
+    const QString status = WindowMainTestAccess::statusText(*window);
+    const bool completed = status == WindowMain::kText_ChangesSaved();
+    if (!completed)
+        std::fprintf(stderr, "%s\n", qPrintable(status));
+    const double seconds = double(nanoseconds) / 1e9;
+    std::printf("files=%d failed=%d seconds=%.3f files_per_second=%.0f\n", files,
+                completed ? 0 : files, seconds, seconds > 0 ? files / seconds : 0.0);
+    delete window;
+    return completed ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    FileTypes::RegisterAll();
+    App app(argc, argv);
+    app.ShowIntro = false;
+    const QStringList args = app.arguments().mid(1);
+    const bool loadMode = args.size() == 2 && args.at(0) == QLatin1String("load");
+    const bool saveMode = args.size() == 3 && args.at(0) == QLatin1String("save");
+    if (!loadMode && !saveMode)
+        return usage();
+    try {
+        app.Event_Open();
+        if (saveMode)
+            return save(args.at(1), args.at(2));
+        return load(args.at(1));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+
+// Where the cover canvas draws a picture: shrunk to fit when it is too large, with its
+// proportions, never enlarged, centred (half points occur).
+namespace CoverCanvas {
+
+// The rectangle in canvas points for a picture of that size in pixels.
+QRectF PictureRect(const QSizeF &canvas, const QSize &picture);
+
+} // namespace CoverCanvas

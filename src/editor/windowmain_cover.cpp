@@ -1,0 +1,200 @@
+// The cover canvas: painting the selected track's cover, and giving the book a cover by drop,
+// by the image chooser or from the selected track, or taking every cover away.
+
+#include "app/canvas.h"
+#include "app/filedrop.h"
+#include "app/listbox.h"
+#include "app/windowmain.h"
+#include "editor/covercanvas.h"
+#include "foundation/colors.h"
+#include "foundation/filetypes.h"
+#include "tracklist/trackrow.h"
+#include "viewers/windowcoverimage.h"
+#include "widgets/controlextensions.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+// A picture one pixel wide is the placeholder that saving writes into files without a cover.
+bool isNoCover(const QImage &picture)
+{
+    return picture.isNull() || picture.width() == 1;
+}
+
+// An existing file (not a folder) read as a picture; a null picture when it cannot be read.
+QImage readPicture(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return {};
+    QImage picture;
+    if (!picture.load(path))
+        return {};
+    return picture;
+}
+
+// The first dragged item's picture: image data, or else its file read as a picture.
+QImage droppedPicture(const QMimeData *obj)
+{
+    if (!obj)
+        return {};
+    if (obj->hasImage()) {
+        const QImage picture = qvariant_cast<QImage>(obj->imageData());
+        if (!picture.isNull())
+            return picture;
+    }
+    const QList<QUrl> urls = obj->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return {};
+    return readPicture(urls.first().toLocalFile());
+}
+
+void paintNoImage(QPainter &g, double cw, double ch, const QString &text)
+{
+    g.fillRect(QRectF(0, 0, cw, ch), Colors::ControlBackground());
+    g.setPen(QColor(0x7F7F7F));
+    const double tw = std::trunc(QFontMetricsF(g.font()).horizontalAdvance(text));
+    const double ts = QFontInfo(g.font()).pixelSize();
+    g.drawText(QPointF((cw - tw) * 0.5, (ts + ch) * 0.5), text);
+    // A one-point frame along the canvas's edges.
+    g.setPen(QPen(Colors::ControlFrame(), 1));
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(QRect(0, 0, int(cw) - 1, int(ch) - 1));
+}
+
+} // namespace
+
+void WindowMain::canvasCoverImg_Open(Canvas *sender)
+{
+    // Pictures and picture files only; MP3 files and folders belong to the track list.
+    FileDrop::AcceptFileDrop(sender, ImageFileTypes::All());
+    FileDrop::AcceptPictureDrop(sender);
+}
+
+void WindowMain::canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion &areas)
+{
+    Q_UNUSED(areas)
+    const double cw = sender->width();
+    const double ch = sender->height();
+    const std::shared_ptr<AudioFile> track = SelectedAudioFile();
+    const QImage picture = track ? track->FirstCoverImage() : QImage();
+    if (isNoCover(picture)) {
+        paintNoImage(g, cw, ch, kText_NoImage());
+        return;
+    }
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    g.drawImage(CoverCanvas::PictureRect(QSizeF(cw, ch), picture.size()), picture,
+                QRectF(0, 0, picture.width(), picture.height()));
+}
+
+void WindowMain::canvasCoverImg_DropObject(Canvas *sender, const QMimeData *obj,
+                                           Qt::DropAction action)
+{
+    Q_UNUSED(action)
+    const QImage picture = droppedPicture(obj);
+    // Whatever gives no picture is ignored without a word.
+    if (picture.isNull())
+        return;
+    UpdateImages(picture);
+    sender->update();
+    listAudioFiles->viewport()->update();
+}
+
+bool WindowMain::canvasCoverImg_ConstructContextualMenu(Canvas *sender, QMenu *base, int x, int y)
+{
+    Q_UNUSED(x)
+    Q_UNUSED(y)
+    if (!sender->isEnabled())
+        return false;
+    const std::shared_ptr<AudioFile> track = SelectedAudioFile();
+    if (track && track->HasCoverImage()) {
+        ControlExtensions::Append(base, QStringLiteral("mnApplyToAll"),
+                                  kText_UseThisForAllCchapters(), false);
+        ControlExtensions::Append(base, QStringLiteral("mnClearImage"), kText_ClearNewImage(),
+                                  false);
+    }
+    ControlExtensions::Append(base, QStringLiteral("mnSelectImage"), kText_SelectNewImage(), false);
+    return true;
+}
+
+bool WindowMain::canvasCoverImg_ContextualMenuAction(Canvas *sender, QAction *hitItem)
+{
+    const QString name = hitItem ? hitItem->objectName() : QString();
+    if (name == QLatin1String("mnApplyToAll")) {
+        const std::shared_ptr<AudioFile> track = SelectedAudioFile();
+        if (track && !track->FirstCoverImage().isNull())
+            UpdateImages(track->FirstCoverImage());
+    } else if (name == QLatin1String("mnSelectImage")) {
+        QImage picture;
+        if (SelectImageFile(picture))
+            UpdateImages(picture);
+    } else if (name == QLatin1String("mnClearImage")) {
+        UpdateImages(QImage());
+    }
+    sender->update();
+    listAudioFiles->viewport()->update();
+    return false;
+}
+
+void WindowMain::canvasCoverImg_DoubleClick(Canvas *sender, int x, int y)
+{
+    Q_UNUSED(x)
+    Q_UNUSED(y)
+    const std::shared_ptr<AudioFile> track = SelectedAudioFile();
+    if (!track)
+        return;
+    if (track->HasCoverImage()) {
+        WindowCoverImage *cover = sharedInstance<WindowCoverImage>();
+        cover->ShowImage(track->FirstCoverImage());
+        cover->show();
+        return;
+    }
+    QImage picture;
+    if (!SelectImageFile(picture))
+        return;
+    UpdateImages(picture);
+    sender->update();
+    listAudioFiles->viewport()->update();
+}
+
+bool WindowMain::SelectImageFile(QImage &picture)
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ImageFileChooser"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(FileTypes::DialogNameFilters(ImageFileTypes::All()));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QImage chosen = readPicture(dialog.selectedFiles().value(0));
+    if (chosen.isNull())
+        return false;
+    picture = chosen;
+    return true;
+}
+
+void WindowMain::UpdateImages(const QImage &picture)
+{
+    // One picture shared by every track, whatever the lock says.
+    if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
+        selected->SetFirstCoverImage(picture);
+    for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
+        const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row));
+        if (!track)
+            continue;
+        track->SetFirstCoverImage(picture);
+        ListAudioFiles_UpdateRow(track, row);
+    }
+}

@@ -1,0 +1,125 @@
+// The edit panel's display side: the selected track, filling and emptying the fields, the
+// picklist bindings and the lock.
+
+#include "app/canvas.h"
+#include "app/listbox.h"
+#include "app/toolbarmain.h"
+#include "app/windowmain.h"
+#include "foundation/appimages.h"
+#include "foundation/config.h"
+#include "foundation/stringresources.h"
+#include "tracklist/trackrow.h"
+#include "widgets/buttontextfield.h"
+#include "widgets/mytextarea.h"
+#include "widgets/picklistcombobox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+// "###,###": whole digits in groups of three, whatever the locale's default says about grouping.
+QString groupedDigits(qint64 number)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(number);
+}
+
+// Reloading a picklist must leave the text that the field shows, and report no change.
+void bindPicklist(PicklistComboBox *box, const QString &file)
+{
+    const QString text = box->currentText();
+    box->SetPicklistFile(file);
+    if (box->currentText() != text) {
+        const QSignalBlocker silent(box);
+        box->setEditText(text);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<AudioFile> WindowMain::SelectedAudioFile() const
+{
+    return mSelectedAudioFile;
+}
+
+void WindowMain::SetSelectedAudioFile(const std::shared_ptr<AudioFile> &audioFile)
+{
+    // No comparison with the track shown: assigning it again fills the panel again.
+    mSelectedAudioFile = audioFile;
+    ListAudioFiles_SetSelectedItem(audioFile);
+    const bool hasTrack = audioFile != nullptr;
+    for (const char *name : {"tbClear", "tbPlay", "tbReload", "tbSave", "tbSearch"})
+        toolItem(name)->setEnabled(hasTrack);
+}
+
+void WindowMain::ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile> &audioFile)
+{
+    // With none the panel goes on showing the last track.
+    if (!audioFile)
+        return;
+    const AudioFile &track = *audioFile;
+    tbAlbum->SetAllText(track.Album);
+    tbArtist->setEditText(track.Artist);
+    tbNarrator->setEditText(track.Narrator);
+    tbComment->TheTextArea()->setPlainText(track.Comment);
+    tbGenre->setEditText(track.Genre);
+    tbTitle->SetAllText(track.Title());
+    tbTrack->SetAllText(QString::number(track.Track));
+    tbYear->SetAllText(QString::number(track.Year));
+    lbBitrate->setText(QString::number(track.BitRateKbSec) + QStringLiteral(" kB/sec"));
+    lbSampleRate->setText(groupedDigits(track.SampleRateHz) + QStringLiteral(" Hz"));
+    tbPublisher->setEditText(track.Publisher);
+    tbReading->setEditText(track.Reading);
+    canvasCoverImg->update();
+
+    // Only the row that holds this very object; selecting it again would report a change.
+    const int row = TrackRow::RowOf(listAudioFiles, audioFile.get());
+    if (row >= 0 && listAudioFiles->selectedRow() != row)
+        listAudioFiles->setCurrentItem(listAudioFiles->topLevelItem(row));
+}
+
+void WindowMain::ClearInputFields()
+{
+    tbAlbum->SetAllText(QString());
+    tbArtist->setEditText(QString());
+    tbComment->TheTextArea()->setPlainText(QString());
+    tbGenre->setEditText(QString());
+    tbNarrator->setEditText(QString());
+    tbPublisher->setEditText(QString());
+    tbReading->setEditText(QString());
+    tbTitle->SetAllText(QString());
+    tbTrack->SetAllText(QString());
+    tbYear->SetAllText(QString());
+}
+
+void WindowMain::RefreshPicklists()
+{
+    bindPicklist(tbArtist, Config::ArtistPicklistFile());
+    bindPicklist(tbGenre, Config::GenrePicklistFile());
+    bindPicklist(tbNarrator, Config::NarratorPickListFile());
+    bindPicklist(tbPublisher, Config::PublisherPicklistFile());
+}
+
+bool WindowMain::Unlocked() const
+{
+    return mUnlocked;
+}
+
+void WindowMain::SetUnlocked(bool value)
+{
+    mUnlocked = value;
+    // The pushed state is the user's own switch and the tooltip speaks of both states.
+    QAction *unlock = toolItem("tbUnlock");
+    const QImage icon = value ? AppImages::imgPadlockOpen() : AppImages::imgPadlockClosed();
+    unlock->setIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
+    unlock->setText(value ? StringResources::kToolbar_Caption_Unlocked()
+                          : StringResources::kToolbar_Caption_Locked());
+}

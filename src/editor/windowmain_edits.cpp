@@ -1,0 +1,190 @@
+// Edits made in the tag fields go into the tracks in memory: into the selected row's track while
+// the panel is unlocked, into every track while it is locked. The comment can also be edited in
+// the larger text editor.
+
+#include "app/listbox.h"
+#include "app/windowmain.h"
+#include "foundation/stringutils.h"
+#include "tracklist/trackrow.h"
+#include "widgets/buttontextfield.h"
+#include "widgets/flatbutton.h"
+#include "widgets/mytextarea.h"
+#include "widgets/picklistcombobox.h"
+#include "widgets/windowedittext.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextDocument>
+
+#include <functional>
+
+namespace {
+
+using Property = AudioFile::AudioFileProperties;
+using RowWriter = std::function<void(const std::shared_ptr<AudioFile> &track, int row)>;
+
+// Every row in list order; the count is read again before each row.
+void forEveryRow(const ListBox *list, const RowWriter &write)
+{
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        if (const std::shared_ptr<AudioFile> track = TrackRow::TagOf(list->topLevelItem(row)))
+            write(track, row);
+    }
+}
+
+// The comment as it stands (toPlainText() would turn non-breaking spaces into blanks).
+QString commentText(const MyTextArea *area)
+{
+    QString text = area->TheTextArea()->document()->toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+void WindowMain::UpdateAudioFileProperty(AudioFile::AudioFileProperties property,
+                                         const QVariant &value)
+{
+    // Filling the fields from a track raises the same events as typing.
+    if (IsLoadingFiles || ListFilesUserRowChanged)
+        return;
+    const RowWriter write = [this, property, &value](const std::shared_ptr<AudioFile> &track,
+                                                     int row) {
+        track->UpdateProperty(property, value);
+        ListAudioFiles_UpdateRow(track, row);
+    };
+    if (!Unlocked()) {
+        forEveryRow(listAudioFiles, write);
+        return;
+    }
+    const int row = listAudioFiles->selectedRow();
+    if (row < 0)
+        return;
+    if (const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
+        write(track, row);
+}
+
+void WindowMain::tbArtist_Change(PicklistComboBox *sender)
+{
+    UpdateAudioFileProperty(Property::Artist, sender->currentText());
+}
+
+void WindowMain::tbArtist_KeyUp(PicklistComboBox *sender, const QString &key)
+{
+    Q_UNUSED(key)
+    UpdateAudioFileProperty(Property::Artist, sender->currentText());
+}
+
+void WindowMain::tbAlbum_LostFocus(ButtonTextField *sender)
+{
+    UpdateAudioFileProperty(Property::Album, sender->AllText());
+}
+
+void WindowMain::tbAlbum_KeyPressed(ButtonTextField *sender, const QString &key)
+{
+    Q_UNUSED(key)
+    UpdateAudioFileProperty(Property::Album, sender->AllText());
+}
+
+void WindowMain::tbAlbum_ApplyToAll(ButtonTextField *sender, const QString &value)
+{
+    Q_UNUSED(value)
+    // "Apply to all" means every track, whatever the lock says.
+    if (IsLoadingFiles || ListFilesUserRowChanged)
+        return;
+    const QString text = sender->AllText();
+    forEveryRow(listAudioFiles, [this, &text](const std::shared_ptr<AudioFile> &track, int row) {
+        track->UpdateProperty(Property::Album, text);
+        ListAudioFiles_UpdateRow(track, row);
+    });
+}
+
+void WindowMain::tbComment_TextChange(MyTextArea *sender)
+{
+    UpdateAudioFileProperty(Property::Comment, commentText(sender));
+}
+
+void WindowMain::tbComment_LostFocus(MyTextArea *sender)
+{
+    UpdateAudioFileProperty(Property::Comment, commentText(sender));
+}
+
+void WindowMain::tbComment_ApplyToAll(MyTextArea *sender, const QString &value)
+{
+    Q_UNUSED(value)
+    if (IsLoadingFiles || ListFilesUserRowChanged)
+        return;
+    const QString text = commentText(sender);
+    forEveryRow(listAudioFiles, [this, &text](const std::shared_ptr<AudioFile> &track, int row) {
+        track->UpdateProperty(Property::Comment, text);
+        ListAudioFiles_UpdateRow(track, row);
+    });
+}
+
+void WindowMain::tbNarrator_Change(PicklistComboBox *sender)
+{
+    UpdateAudioFileProperty(Property::Narrator, sender->currentText());
+}
+
+void WindowMain::tbNarrator_KeyUp(PicklistComboBox *sender, const QString &key)
+{
+    Q_UNUSED(key)
+    UpdateAudioFileProperty(Property::Narrator, sender->currentText());
+}
+
+void WindowMain::tbGenre_KeyUp(PicklistComboBox *sender, const QString &key)
+{
+    Q_UNUSED(key)
+    UpdateAudioFileProperty(Property::Genre, sender->currentText());
+}
+
+void WindowMain::tbGenre_Change(PicklistComboBox *sender)
+{
+    UpdateAudioFileProperty(Property::Genre, sender->currentText());
+}
+
+void WindowMain::tbPublisher_Change(PicklistComboBox *sender)
+{
+    UpdateAudioFileProperty(Property::Publisher, sender->currentText());
+}
+
+void WindowMain::tbPublisher_KeyUp(PicklistComboBox *sender, const QString &key)
+{
+    Q_UNUSED(key)
+    UpdateAudioFileProperty(Property::Publisher, sender->currentText());
+}
+
+void WindowMain::tbReading_Change(QComboBox *sender)
+{
+    UpdateAudioFileProperty(Property::Reading, sender->currentText());
+}
+
+void WindowMain::tbReading_KeyUp(QComboBox *sender, const QString &key)
+{
+    Q_UNUSED(key)
+    UpdateAudioFileProperty(Property::Reading, sender->currentText());
+}
+
+void WindowMain::tbYear_KeyPressed(ButtonTextField *sender, const QString &key)
+{
+    Q_UNUSED(key)
+    // The number the text begins with ("2001b" gives 2001), 0 when it begins with none.
+    UpdateAudioFileProperty(Property::Year, StringUtils::Val(sender->AllText()));
+}
+
+void WindowMain::btnEditComment_Action(FlatButton *sender)
+{
+    Q_UNUSED(sender)
+    QPointer<WindowEditText> editor = sharedInstance<WindowEditText>();
+    editor->SetText(commentText(tbComment));
+    // The new text travels to the tracks through the comment field's own change event.
+    if (editor->ShowModalWithin(this) && editor)
+        tbComment->TheTextArea()->setPlainText(editor->GetText());
+    // Closed either way: the next use starts with a new editor.
+    if (editor)
+        editor->close();
+}

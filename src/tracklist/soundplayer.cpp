@@ -1,0 +1,32 @@
+#include "tracklist/soundplayer.h"
+
+#include "app/sound.h"
+#include "tracklist/mediasound.h"
+
+namespace SoundPlayer {
+
+namespace {
+
+Opener &currentOpener()
+{
+    static Opener opener;
+    return opener;
+}
+
+} // namespace
+
+std::shared_ptr<Sound> open(const QString &path)
+{
+    if (const Opener &opener = currentOpener())
+        return opener(path);
+    return MediaSound::open(path);
+}
+
+Opener setOpener(Opener opener)
+{
+    Opener previous = std::move(currentOpener());
+    currentOpener() = std::move(opener);
+    return previous;
+}
+
+} // namespace SoundPlayer

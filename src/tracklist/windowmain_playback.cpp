@@ -1,0 +1,70 @@
+// Playback of the selected track from the toolbar, the double-click and the space bar.
+
+#include "app/sound.h"
+#include "app/toolbarmain.h"
+#include "app/windowmain.h"
+#include "foundation/appimages.h"
+#include "foundation/stringresources.h"
+#include "model/audiofile.h"
+#include "tracklist/soundplayer.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTimerPeriodMs = 1000;
+
+// The play item shows what a click does: "Play" while idle, "Stop" while a track plays.
+void showPlayItem(QAction *item, bool playing)
+{
+    const QImage icon = playing ? AppImages::imgStop() : AppImages::imgPlay();
+    item->setIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
+    // "Stop" is the same in every language.
+    item->setText(playing ? QStringLiteral("Stop") : StringResources::kToolbar_Caption_Play());
+}
+
+} // namespace
+
+void WindowMain::PlaySelectedFile(bool play)
+{
+    if (CurrentSound)
+        CurrentSound->Stop();
+    QAction *playItem = toolItem("tbPlay");
+    if (!play) {
+        // A stop works whether or not a track is selected.
+        showPlayItem(playItem, false);
+        IsSoundPlaying = false;
+        TimerPlaying->stop();
+        return;
+    }
+    const std::shared_ptr<AudioFile> track = SelectedAudioFile();
+    if (!track || track->File.isEmpty())
+        return;
+    showPlayItem(playItem, true);
+    PostUsageInfo(QStringLiteral("PlaySelectedFile"));
+    // Opening may wait for the player; no tick may find the stopped sound meanwhile.
+    TimerPlaying->stop();
+    CurrentSound.reset();
+    CurrentSound = SoundPlayer::open(track->File);
+    if (!CurrentSound) {
+        SetStatusText(kFailedToPlayAudioFile(), true);
+        IsSoundPlaying = false;
+        showPlayItem(playItem, false);
+        return;
+    }
+    CurrentSound->Play();
+    IsSoundPlaying = true;
+    TimerPlaying->start(kTimerPeriodMs);
+}
+
+void WindowMain::TimerPlaying_Action(QTimer *sender)
+{
+    if (!CurrentSound || CurrentSound->IsPlaying())
+        return;
+    showPlayItem(toolItem("tbPlay"), false);
+    PlaySelectedFile(false);
+    sender->stop();
+}

@@ -1,0 +1,355 @@
+// The cover canvas: what it paints, drops, its context menu and the double-click.
+
+#include "tst_editor.h"
+
+#include "app/canvas.h"
+#include "editor/covercanvas.h"
+#include "foundation/colors.h"
+#include "support/modalanswer.h"
+#include "viewers/windowcoverimage.h"
+#include "widgets/imagecontrol.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QtTest>
+
+using Access = WindowMainTestAccess;
+
+namespace {
+
+QImage solid(int width, int height, QColor color = Qt::red)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// The canvas painted alone, on a transparent ground, at a pixel ratio.
+QImage rendered(Canvas *canvas, qreal ratio)
+{
+    QImage image(canvas->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    canvas->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The bounding box of the pixels that are more than half opaque, in device pixels.
+QRect opaqueBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 127)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// A drag over the control and its drop, as the platform delivers them; false when refused.
+bool dropOn(QWidget *control, const QMimeData &mime)
+{
+    const QPoint at = control->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &drop);
+    return drop.isAccepted();
+}
+
+void openContextMenu(QWidget *control)
+{
+    const QPoint at = control->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &event);
+}
+
+// Answers the image chooser with a file, or cancels it for an empty path.
+void answerChooser(const QString &path)
+{
+    ModalAnswer::whenShown([path](QWidget *dialog) {
+        auto *chooser = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(chooser);
+        QCOMPARE(chooser->objectName(), QStringLiteral("ImageFileChooser"));
+        if (path.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        chooser->selectFile(path);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+}
+
+const QStringList kFullCoverMenu = {
+    QStringLiteral("mnApplyToAll=Use this for all files/chapters"),
+    QStringLiteral("mnClearImage=Bild aus allen Dateien/Kapiteln entfernen"),
+    QStringLiteral("mnSelectImage=Select new image..."),
+};
+
+} // namespace
+
+void TestEditor::coverRectangle_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QRectF>("drawn");
+    QTest::newRow("170 x 170") << QSize(170, 170) << QRectF(0, 0, 170, 170);
+    QTest::newRow("100 x 50") << QSize(100, 50) << QRectF(35, 60, 100, 50);
+    QTest::newRow("171 x 100") << QSize(171, 100) << QRectF(0, 35.5, 170, 99);
+    QTest::newRow("50 x 400") << QSize(50, 400) << QRectF(74.5, 0, 21, 170);
+    QTest::newRow("1000 x 999") << QSize(1000, 999) << QRectF(0, 0.5, 170, 169);
+    QTest::newRow("400 x 400") << QSize(400, 400) << QRectF(0, 0, 170, 170);
+}
+
+void TestEditor::coverRectangle()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QRectF, drawn);
+    QCOMPARE(CoverCanvas::PictureRect(QSizeF(170, 170), picture), drawn);
+
+    QVERIFY(openBook());
+    QCOMPARE(canvas()->size(), QSize(170, 170));
+    m_window->SelectedAudioFile()->SetFirstCoverImage(solid(picture.width(), picture.height()));
+    // Twice the pixels, so that half points land on whole pixels.
+    const QImage image = rendered(canvas(), 2);
+    const QRect bounds = opaqueBounds(image);
+    QCOMPARE(
+        QRectF(bounds.x() / 2.0, bounds.y() / 2.0, bounds.width() / 2.0, bounds.height() / 2.0),
+        drawn);
+    const QPoint middle = bounds.center();
+    QCOMPARE(QColor(image.pixel(middle)), QColor(Qt::red));
+}
+
+void TestEditor::placeholderCoverCountsAsNone()
+{
+    QVERIFY(openBook());
+    m_window->SelectedAudioFile()->SetFirstCoverImage(solid(1, 500));
+    const QImage image = rendered(canvas(), 1);
+    QCOMPARE(QColor(image.pixel(0, 0)), Colors::ControlFrame());
+    QCOMPARE(QColor(image.pixel(169, 169)), Colors::ControlFrame());
+    QCOMPARE(QColor(image.pixel(20, 20)), Colors::ControlBackground());
+    QCOMPARE(QColor(image.pixel(150, 150)), Colors::ControlBackground());
+
+    QStringList offered;
+    PopupAnswer::whenShown([&offered](QMenu *menu) {
+        offered = PopupAnswer::describe(menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    openContextMenu(canvas());
+    QVERIFY(!PopupAnswer::pending());
+    QCOMPARE(offered, QStringList{QStringLiteral("mnSelectImage=Select new image...")});
+
+    // A double-click asks for a picture instead of enlarging the placeholder.
+    answerChooser(QString());
+    QTest::mouseDClick(canvas(), Qt::LeftButton);
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY(!existingInstance<WindowCoverImage>());
+    QVERIFY(!hasChanges());
+}
+
+void TestEditor::droppedPicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("unlocked");
+    for (bool unlocked : {false, true}) {
+        const char *lock = unlocked ? "unlocked" : "locked";
+        QTest::addRow("png file, %s", lock) << "png" << QSize(100, 50) << unlocked;
+        QTest::addRow("jpg file, %s", lock) << "jpg" << QSize(60, 80) << unlocked;
+        QTest::addRow("picture data, %s", lock) << "data" << QSize(30, 20) << unlocked;
+        QTest::addRow("two files, %s", lock) << "png,damaged" << QSize(100, 50) << unlocked;
+    }
+}
+
+void TestEditor::droppedPicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    QFETCH(bool, unlocked);
+    QVERIFY(openBook());
+    if (unlocked)
+        clickUnlock();
+    clickRow(5);
+
+    QMimeData mime;
+    if (kind == QLatin1String("data"))
+        mime.setImageData(solid(30, 20, Qt::green));
+    else if (kind == QLatin1String("png"))
+        mime.setUrls({QUrl::fromLocalFile(m_png)});
+    else if (kind == QLatin1String("jpg"))
+        mime.setUrls({QUrl::fromLocalFile(m_jpg)});
+    else
+        mime.setUrls({QUrl::fromLocalFile(m_png), QUrl::fromLocalFile(m_damagedPng)});
+    QVERIFY(dropOn(canvas(), mime));
+
+    const QList<std::shared_ptr<AudioFile>> all = tracks();
+    const qint64 key = all.first()->FirstCoverImage().cacheKey();
+    for (const auto &track : all) {
+        QCOMPARE(track->FirstCoverImage().size(), size);
+        // One picture shared by every track.
+        QCOMPARE(track->FirstCoverImage().cacheKey(), key);
+    }
+    QVERIFY(m_window->SelectedAudioFile()->HasCoverImage());
+    QVERIFY(hasChanges());
+}
+
+void TestEditor::droppedNonPicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("damaged picture file") << "damaged" << true;
+    QTest::newRow("damaged first, picture second") << "damaged,png" << true;
+    QTest::newRow("folder named like a picture") << "folder" << false;
+    QTest::newRow("missing picture file") << "missing" << true;
+    QTest::newRow("MP3 file") << "mp3" << false;
+    QTest::newRow("text") << "text" << false;
+}
+
+void TestEditor::droppedNonPicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, accepted);
+    QVERIFY(openBook());
+    clickRow(3);
+    const QString folder = m_files.filePath(QStringLiteral("folder.png"));
+    QVERIFY(QDir().mkpath(folder));
+
+    QMimeData mime;
+    if (kind == QLatin1String("damaged"))
+        mime.setUrls({QUrl::fromLocalFile(m_damagedPng)});
+    else if (kind == QLatin1String("damaged,png"))
+        mime.setUrls({QUrl::fromLocalFile(m_damagedPng), QUrl::fromLocalFile(m_png)});
+    else if (kind == QLatin1String("folder"))
+        mime.setUrls({QUrl::fromLocalFile(folder)});
+    else if (kind == QLatin1String("missing"))
+        mime.setUrls({QUrl::fromLocalFile(m_files.filePath(QStringLiteral("gone.png")))});
+    else if (kind == QLatin1String("mp3"))
+        mime.setUrls({QUrl::fromLocalFile(m_mp3Elsewhere)});
+    else
+        mime.setText(QStringLiteral("not a picture"));
+    QCOMPARE(dropOn(canvas(), mime), accepted);
+
+    const QList<std::shared_ptr<AudioFile>> all = tracks();
+    QCOMPARE(all.first()->FirstCoverImage().size(), QSize(300, 200));
+    for (int row = 1; row < kTracks; ++row)
+        QVERIFY(!all.at(row)->HasCoverImage());
+    QVERIFY(!hasChanges());
+    QDir(folder).removeRecursively();
+}
+
+void TestEditor::coverMenuApplyAndClear()
+{
+    QVERIFY(openBook());
+    // The lock does not matter to covers.
+    clickUnlock();
+    const QImage first = tracks().first()->FirstCoverImage();
+    QCOMPARE(first.size(), QSize(300, 200));
+
+    QStringList offered;
+    PopupAnswer::whenShown([&offered](QMenu *menu) {
+        offered = PopupAnswer::describe(menu);
+        PopupAnswer::choose(menu, QStringLiteral("Use this for all files/chapters"));
+    });
+    openContextMenu(canvas());
+    QVERIFY(!PopupAnswer::pending());
+    QCOMPARE(offered, kFullCoverMenu);
+    for (const auto &track : tracks())
+        QCOMPARE(track->FirstCoverImage().cacheKey(), first.cacheKey());
+    QVERIFY(hasChanges());
+
+    Access::HasChanges(window()) = false;
+    PopupAnswer::whenShown([](QMenu *menu) {
+        PopupAnswer::choose(menu, QStringLiteral("Bild aus allen Dateien/Kapiteln entfernen"));
+    });
+    clickRow(7);
+    openContextMenu(canvas());
+    QVERIFY(!PopupAnswer::pending());
+    for (const auto &track : tracks()) {
+        QVERIFY(track->FirstCoverImage().isNull());
+        QVERIFY(!track->HasCoverImage());
+    }
+    QVERIFY(hasChanges());
+    const QImage image = rendered(canvas(), 1);
+    QCOMPARE(QColor(image.pixel(0, 0)), Colors::ControlFrame());
+    QCOMPARE(QColor(image.pixel(20, 20)), Colors::ControlBackground());
+}
+
+void TestEditor::coverMenuSelectImage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("picture file") << "jpg" << true;
+    QTest::newRow("damaged picture file") << "damaged" << false;
+    QTest::newRow("cancelled") << "" << false;
+}
+
+void TestEditor::coverMenuSelectImage()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, applied);
+    QVERIFY(openBook());
+    const QString path = file == QLatin1String("jpg")       ? m_jpg
+                         : file == QLatin1String("damaged") ? m_damagedPng
+                                                            : QString();
+    PopupAnswer::whenShown(
+        [](QMenu *menu) { PopupAnswer::choose(menu, QStringLiteral("mnSelectImage")); });
+    answerChooser(path);
+    openContextMenu(canvas());
+    QVERIFY(!PopupAnswer::pending());
+    QVERIFY(!ModalAnswer::pending());
+
+    const QList<std::shared_ptr<AudioFile>> all = tracks();
+    if (applied) {
+        for (const auto &track : all)
+            QCOMPARE(track->FirstCoverImage().size(), QSize(60, 80));
+        QVERIFY(hasChanges());
+    } else {
+        // Nothing chosen removes no cover.
+        QCOMPARE(all.first()->FirstCoverImage().size(), QSize(300, 200));
+        for (int row = 1; row < kTracks; ++row)
+            QVERIFY(!all.at(row)->HasCoverImage());
+        QVERIFY(!hasChanges());
+    }
+}
+
+void TestEditor::coverMenuNeedsEnabledCanvas()
+{
+    QVERIFY(openBook());
+    QMenu enabledMenu;
+    QVERIFY(Access::ConstructCoverMenu(window(), &enabledMenu));
+    QCOMPARE(PopupAnswer::describe(&enabledMenu), kFullCoverMenu);
+
+    // Clear disables the panel; a disabled canvas offers nothing.
+    Access::Clear(window());
+    QVERIFY(!canvas()->isEnabled());
+    QMenu disabledMenu;
+    Access::ConstructCoverMenu(window(), &disabledMenu);
+    QVERIFY(disabledMenu.actions().isEmpty());
+}
+
+void TestEditor::doubleClickOpensEnlargedCover()
+{
+    QVERIFY(openBook());
+    QTest::mouseDClick(canvas(), Qt::LeftButton);
+    WindowCoverImage *cover = existingInstance<WindowCoverImage>();
+    QVERIFY(cover);
+    QVERIFY(cover->isVisible());
+    QVERIFY(cover->Visible);
+    QCOMPARE(cover->cvImage->Image().size(), QSize(300, 200));
+    QVERIFY(!hasChanges());
+    cover->close();
+
+    // Without a cover the double-click asks for one and gives it to every track.
+    clickRow(4);
+    answerChooser(m_png);
+    QTest::mouseDClick(canvas(), Qt::LeftButton);
+    QVERIFY(!ModalAnswer::pending());
+    for (const auto &track : tracks())
+        QCOMPARE(track->FirstCoverImage().size(), QSize(100, 50));
+    QVERIFY(hasChanges());
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/windowmain.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class ButtonTextField;
+class Canvas;
+class ListBox;
+class MyTextArea;
+class PicklistComboBox;
+class QLabel;
+class QMenu;
+
+// The test's view of the main window's private members.
+struct WindowMainTestAccess
+{
+    static bool &HasChanges(WindowMain &w) { return w.HasChanges; }
+    static bool &IsLoadingFiles(WindowMain &w) { return w.IsLoadingFiles; }
+    static bool &ListFilesUserRowChanged(WindowMain &w) { return w.ListFilesUserRowChanged; }
+    static bool Unlocked(WindowMain &w) { return w.Unlocked(); }
+    static WindowMain::TitleMenuSelectedItems TitleMode(WindowMain &w)
+    {
+        return w.TitleMenuSelectedItem;
+    }
+    static QAction *item(WindowMain &w, const char *name) { return w.toolItem(name); }
+    static QWidget *itemButton(WindowMain &w, const char *name);
+    static ListBox *list(WindowMain &w) { return w.listAudioFiles; }
+    static QLabel *label(WindowMain &w, const char *name);
+    static void ClearInputFields(WindowMain &w) { w.ClearInputFields(); }
+    static void RefreshPicklists(WindowMain &w) { w.RefreshPicklists(); }
+    static void RenumberTracks(WindowMain &w, qint64 first) { w.RenumberTracks(first); }
+    static void Clear(WindowMain &w) { w.Clear(); }
+    static bool ConstructCoverMenu(WindowMain &w, QMenu *menu)
+    {
+        return w.canvasCoverImg_ConstructContextualMenu(w.canvasCoverImg, menu, 0, 0);
+    }
+};
+
+// The main window with its network services silenced.
+class EditorWindow : public WindowMain
+{
+private:
+    void PostUsageInfo(const QString &data) override { Q_UNUSED(data) }
+    void GetUpdateInfo() override {}
+};
+
+// Answers the next popup menu (a QMenu run with exec()) from a timer of the menu's own event loop.
+namespace PopupAnswer {
+void whenShown(std::function<void(QMenu *menu)> action);
+bool pending();
+void cancel();
+// Chooses the item with that object name, or that text, by a mouse click on it.
+void choose(QMenu *menu, const QString &nameOrText);
+// The items' object names and texts, in order, as "name=text".
+QStringList describe(const QMenu *menu);
+} // namespace PopupAnswer
+
+class TestEditor : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTracks = 12;
+
+private:
+    // The window with the book loaded, track 1 selected; nullptr (and a failure) when it fails.
+    EditorWindow *openBook();
+    EditorWindow &window() { return *m_window; }
+    // The tracks in list order.
+    QList<std::shared_ptr<AudioFile>> tracks() const;
+    QVariantList values(AudioFile::AudioFileProperties property) const;
+    void clickRow(int row);
+    void clickUnlock();
+    bool hasChanges() const;
+    ListBox *list() const;
+    ButtonTextField *textField(const char *name) const;
+    PicklistComboBox *picklist(const char *name) const;
+    MyTextArea *comment() const;
+    Canvas *canvas() const;
+    QString cell(int row, const QString &column) const;
+    // Chooses a title mode from the title field's button menu.
+    void chooseTitleMode(const QString &item);
+    // Runs the renumber prompt through the track field's button and answers it.
+    void renumberThroughPrompt(const std::function<void(QWidget *prompt)> &answer);
+
+    QTemporaryDir m_files;
+    QString m_book;
+    QString m_png;
+    QString m_jpg;
+    QString m_damagedPng;
+    QString m_mp3Elsewhere;
+    QHash<QString, QByteArray> m_bookBytes;
+    EditorWindow *m_window = nullptr;
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The panel's display and the lock.
+    void fillingShowsTheSelectedTrack();
+    void fillingChangesNothing();
+    void toolbarItemsFollowTheSelection();
+    void assigningTheShownTrackAgainRaisesNoChange();
+    void trackOfNoRowFillsAndKeepsSelection();
+    void clearInputFieldsKeepsTheAudioLabels();
+    void lockItemSwitchesAndSurvivesClear();
+    void picklistsReloadKeepTheirText();
+
+    // Edits.
+    void edits_data();
+    void edits();
+    void guardsSilenceEdits();
+    void commentEditor_data();
+    void commentEditor();
+
+    // Title modes.
+    void titleModes_data();
+    void titleModes();
+    void dismissedTitleMenuChangesNothing();
+    void titleMaskOnTitleIsIdempotent();
+    void manualTitleEditsTheSelectedTrackOnly();
+    void leavingTheTitleFieldChangesNothing();
+    void titleButtonWithoutTrackDisablesTheField();
+
+    // Renumbering.
+    void renumbering_data();
+    void renumbering();
+    void renumberingCountsTheRowsLeft();
+    void renumberPromptDismissed_data();
+    void renumberPromptDismissed();
+    void renumberPromptValues();
+    void renumberingWaitsForLoading();
+    void trackButtonWithoutTrackDisablesTheField();
+
+    // Covers.
+    void coverRectangle_data();
+    void coverRectangle();
+    void placeholderCoverCountsAsNone();
+    void droppedPicture_data();
+    void droppedPicture();
+    void droppedNonPicture_data();
+    void droppedNonPicture();
+    void coverMenuApplyAndClear();
+    void coverMenuSelectImage_data();
+    void coverMenuSelectImage();
+    void coverMenuNeedsEnabledCanvas();
+    void doubleClickOpensEnlargedCover();
+};

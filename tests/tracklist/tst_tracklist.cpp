@@ -1,0 +1,1323 @@
+#include "app/listbox.h"
+#include "app/sound.h"
+#include "app/toolbarmain.h"
+#include "app/windowmain.h"
+#include "foundation/colors.h"
+#include "foundation/config.h"
+#include "foundation/filetypes.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringresources.h"
+#include "model/audiofile.h"
+#include "model/taglib.h"
+#include "support/modalanswer.h"
+#include "support/mp3synth.h"
+#include "support/testenvironment.h"
+#include "tracklist/soundplayer.h"
+#include "tracklist/splitfiledialog.h"
+#include "tracklist/trackrow.h"
+#include "tracklist/windowaskloadfolders.h"
+#include "viewers/windowcoverimage.h"
+#include "viewers/windowtags.h"
+#include "widgets/browser.h"
+#include "widgets/buttontextfield.h"
+#include "widgets/controlextensions.h"
+#include "widgets/dropherepanel.h"
+#include "widgets/footercontrol.h"
+#include "widgets/imagecontrol.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+// The test's view of the main window's private members.
+struct WindowMainTestAccess
+{
+    static bool &HasChanges(WindowMain &w) { return w.HasChanges; }
+    static bool &CancelAction(WindowMain &w) { return w.CancelAction; }
+    static bool &IsLoadingFiles(WindowMain &w) { return w.IsLoadingFiles; }
+    static bool &IsSoundPlaying(WindowMain &w) { return w.IsSoundPlaying; }
+    static bool &ListFilesUserRowChanged(WindowMain &w) { return w.ListFilesUserRowChanged; }
+    static bool ReadRecursive(WindowMain &w) { return w.ReadRecursive; }
+    static QStringList CurrentParentFolder(WindowMain &w) { return w.CurrentParentFolder; }
+    static QStringList LoadErrors(WindowMain &w) { return w.LoadErrors; }
+    static ListBox *list(WindowMain &w) { return w.listAudioFiles; }
+    static FooterControl *footer(WindowMain &w) { return w.FooterStatus; }
+    static QLabel *totalLength(WindowMain &w) { return w.lbTotalLength; }
+    static ButtonTextField *field(WindowMain &w, const QString &name)
+    {
+        return w.findChild<ButtonTextField *>(name);
+    }
+    static QTimer *timer(WindowMain &w) { return w.TimerPlaying; }
+    static QAction *item(WindowMain &w, const char *name) { return w.toolItem(name); }
+    static void Reload(WindowMain &w) { w.Reload(); }
+    static void Clear(WindowMain &w) { w.Clear(); }
+    static void PlaySelectedFile(WindowMain &w, bool play) { w.PlaySelectedFile(play); }
+    static void tick(WindowMain &w) { w.TimerPlaying_Action(w.TimerPlaying); }
+    static void UpdateRow(WindowMain &w, const std::shared_ptr<AudioFile> &track, int row)
+    {
+        w.ListAudioFiles_UpdateRow(track, row);
+    }
+};
+
+using Access = WindowMainTestAccess;
+
+namespace {
+
+// The main window with its network services replaced by a recorder of usage texts.
+class TestWindow : public WindowMain
+{
+public:
+    QStringList usage;
+
+private:
+    void PostUsageInfo(const QString &data) override { usage << data; }
+    void GetUpdateInfo() override {}
+};
+
+class FakeSound : public Sound
+{
+public:
+    explicit FakeSound(const QString &file)
+        : path(file)
+    {
+    }
+    void Play() override
+    {
+        playing = true;
+        ++plays;
+    }
+    void Stop() override { playing = false; }
+    bool IsPlaying() const override { return playing; }
+
+    QString path;
+    bool playing = false;
+    int plays = 0;
+};
+
+struct TrackSpec
+{
+    TrackSpec(const char *fileName, unsigned number, double length = 1.0,
+              const QByteArray &picture = {})
+        : name(QString::fromUtf8(fileName))
+        , track(number)
+        , seconds(length)
+        , cover(picture)
+    {
+    }
+    TrackSpec(const QString &fileName, unsigned number, double length = 1.0)
+        : TrackSpec(fileName.toUtf8().constData(), number, length)
+    {
+    }
+
+    QString name;
+    unsigned track = 0;
+    double seconds = 1.0;
+    QByteArray cover;
+};
+
+QString titleOf(const QString &fileName)
+{
+    return QFileInfo(fileName).completeBaseName();
+}
+
+bool makeMp3(const QString &path, unsigned track, double seconds = 1.0,
+             const QByteArray &cover = {})
+{
+    Mp3Synth::Tags tags;
+    tags.title = titleOf(path);
+    tags.artist = QStringLiteral("Jane Doe");
+    tags.album = QStringLiteral("Das Buch");
+    tags.genre = QStringLiteral("Audiobook");
+    tags.year = 2021;
+    tags.track = track;
+    tags.textFrames.insert("TPE3", QStringLiteral("John Roe"));
+    tags.frontCover = cover;
+    Mp3Synth::Options options;
+    options.bitRateKbps = 32;
+    options.seconds = seconds;
+    options.id3v2 = tags;
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && Mp3Synth::writeFile(path, options);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+           file.write(bytes) == bytes.size();
+}
+
+// The texts of one column, from the first row to the last.
+QStringList column(ListBox *list, int index)
+{
+    QStringList texts;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        texts << list->topLevelItem(row)->text(index);
+    return texts;
+}
+
+QStringList titles(ListBox *list)
+{
+    return column(list, 2);
+}
+
+std::shared_ptr<AudioFile> trackAt(ListBox *list, int row)
+{
+    return TrackRow::TagOf(list->topLevelItem(row));
+}
+
+// Drops the items on a control as a file manager would.
+void dropOn(QWidget *target, const QList<QUrl> &items)
+{
+    QMimeData data;
+    data.setUrls(items);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+QList<QUrl> urls(const QStringList &paths)
+{
+    QList<QUrl> items;
+    for (const QString &path : paths)
+        items << QUrl::fromLocalFile(path);
+    return items;
+}
+
+void answerQuestion(QMessageBox::StandardButton button, QString *asked = nullptr)
+{
+    ModalAnswer::whenShown([button, asked](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        if (asked)
+            *asked = box->text();
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    });
+}
+
+// How the sub-folder question is answered.
+enum class Answer { Return, SubFolders, Escape, CloseBox };
+
+void answerSubFolderQuestion(Answer answer, QString *title = nullptr)
+{
+    ModalAnswer::whenShown([answer, title](QWidget *dialog) {
+        auto *ask = qobject_cast<WindowAskLoadFolders *>(dialog);
+        QVERIFY(ask);
+        if (title)
+            *title = ask->windowTitle();
+        switch (answer) {
+        case Answer::Return:
+            QTest::keyClick(ask, Qt::Key_Return);
+            break;
+        case Answer::SubFolders:
+            QTest::mouseClick(ask->btnSubFolder, Qt::LeftButton);
+            break;
+        case Answer::Escape:
+            QTest::keyClick(ask, Qt::Key_Escape);
+            break;
+        case Answer::CloseBox:
+            ask->close();
+            break;
+        }
+    });
+}
+
+// Opens the list's context menu over the selected row and chooses the item of that name (none:
+// closes the menu). Returns the items the menu showed, separators as "-"; empty when it showed
+// none.
+QStringList chooseFromContextMenu(ListBox *list, const QString &name)
+{
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            shown << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->objectName() + "=" + action->text());
+            if (!name.isEmpty() && action->objectName() == name)
+                chosen = action;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    poll.start();
+    const QPoint at(40, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    return shown;
+}
+
+void clickRow(ListBox *list, int row)
+{
+    // Rows are wider than the view: click near their left end.
+    const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, rect.center().y()));
+}
+
+} // namespace
+
+class TestTrackList : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<QTemporaryDir> temp;
+    QList<std::shared_ptr<FakeSound>> sounds;
+    bool soundFails = false;
+    QList<QUrl> opened;
+
+    QString path(const QString &relative) const { return temp->filePath(relative); }
+    ListBox *list() const { return Access::list(*window); }
+    FooterControl *footer() const { return Access::footer(*window); }
+
+    // A folder of tracks, each with the tags of makeMp3.
+    bool makeBook(const QString &folder, const QList<TrackSpec> &tracks)
+    {
+        for (const TrackSpec &spec : tracks) {
+            if (!makeMp3(path(folder + "/" + spec.name), spec.track, spec.seconds, spec.cover))
+                return false;
+        }
+        return QDir().mkpath(path(folder));
+    }
+
+    void openFolder(const QString &folder) { window->OpenFolder(path(folder), false); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void columnsAndStartState();
+    void loadsFolderSortedByTrack();
+    void booksTotalsAndDigits_data();
+    void booksTotalsAndDigits();
+    void openingAFileSelectsIt();
+    void failedFilesAreReported();
+    void progressPerEntry();
+    void cancelStopsAfterTheKthFile_data();
+    void cancelStopsAfterTheKthFile();
+    void subFolderQuestion_data();
+    void subFolderQuestion();
+    void linkLoopIsReadOnce();
+    void listedFilesAreNotAddedTwice();
+    void appendKeepsUnsavedChanges();
+    void failingLoadLeavesWindowIdle();
+    void emptyOrMissingItem();
+    void reloadReadsRecordedFolders();
+    void reloadAsksAboutUnsavedChanges();
+    void fileColumnWidens_data();
+    void fileColumnWidens();
+    void updateRowContract();
+    void headingClickSorts();
+    void rowsPaintColoursAndCovers_data();
+    void rowsPaintColoursAndCovers();
+
+    void askDialogLooksAsDesigned();
+    void askDialogAnswers_data();
+    void askDialogAnswers();
+
+    void dropOnOverlayLoadsFolderOfFile();
+    void rejectedDropLeavesWindowAsItWas();
+    void dropReplacesOrAddsWithControl();
+    void dropAsksAboutUnsavedChanges();
+
+    void selectionFeedsEditPanelAndViewers();
+    void deleteKeyRemovesRow();
+    void removingLastRowEmptiesPanel();
+    void doubleClickActions_data();
+    void doubleClickActions();
+    void contextMenuItems();
+    void contextMenuWithoutSelection();
+    void splitFromContextMenu_data();
+    void splitFromContextMenu();
+
+    void playbackStartsAndEnds();
+    void playbackFromSpaceAndToolbar();
+    void secondStartStopsFirst();
+    void failedStartReturnsToPlay();
+    void stopWithoutSelection();
+    void missingFileCannotPlay();
+};
+
+void TestTrackList::initTestCase()
+{
+    FileTypes::RegisterAll();
+    Config::Read();
+    Config::SetSendUsageInfo(false);
+}
+
+void TestTrackList::init()
+{
+    temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(temp->isValid());
+    sounds.clear();
+    soundFails = false;
+    SoundPlayer::setOpener([this](const QString &file) -> std::shared_ptr<Sound> {
+        if (soundFails)
+            return nullptr;
+        auto sound = std::make_shared<FakeSound>(file);
+        sounds << sound;
+        return sound;
+    });
+    opened.clear();
+    Browser::setOpener([this](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    Config::SetTrackListDoubleclickAction(0);
+    window = std::make_unique<TestWindow>();
+    window->openWindow();
+}
+
+void TestTrackList::cleanup()
+{
+    ModalAnswer::cancel();
+    closeSharedInstance<WindowTags>();
+    closeSharedInstance<WindowCoverImage>();
+    QTest::qWait(0);
+    window.reset();
+    SoundPlayer::setOpener({});
+    SplitFileDialog::setRunner({});
+    Browser::setOpener({});
+    Colors::SetDarkModeOverride(std::nullopt);
+    temp.reset();
+}
+
+void TestTrackList::columnsAndStartState()
+{
+    const QStringList keys = {"image",    "track", "title", "artist", "album",
+                              "narrator", "genre", "year",  "length", "file"};
+    const QStringList headings = {"-",        "Track", "Title", "Artist", "Album",
+                                  "Narrator", "Genre", "Year",  "",       "Filename"};
+    const QList<int> widths = {20, 50, 160, 160, 160, 160, 100, 60, 60, 900};
+    QCOMPARE(list()->columnCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const auto description = ControlExtensions::columnTag(list(), i);
+        QVERIFY(description);
+        QCOMPARE(description->Name, keys.at(i));
+        QCOMPARE(description->Index, i);
+        QCOMPARE(list()->headerItem()->text(i), headings.at(i));
+        QCOMPARE(list()->header()->sectionSize(i), widths.at(i));
+    }
+    QCOMPARE(list()->header()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(list()->header()->sectionResizeMode(2), QHeaderView::Interactive);
+    QCOMPARE(list()->sortColumn(), 1);
+    QVERIFY(window->DropHerePanelOverlay()->isVisible());
+    QCOMPARE(window->DropHerePanelOverlay()->HintText(), WindowMain::kDropHerePanelHint());
+    QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
+    QVERIFY(!Access::timer(*window)->isActive());
+}
+
+void TestTrackList::loadsFolderSortedByTrack()
+{
+    // Listing order (by name) differs from the track order; ".MP3" counts, other files do not.
+    const QByteArray cover = Mp3Synth::makeJpeg(QSize(40, 30), Qt::red);
+    QVERIFY(makeBook("book", {{"a.mp3", 10, 2.0}, {"b.MP3", 2, 3.0, cover}, {"c.mp3", 9, 1.0}}));
+    QVERIFY(writeBytes(path("book/notes.txt"), "notes"));
+    QVERIFY(writeBytes(path("book/cover.jpg"), cover));
+
+    openFolder("book");
+
+    QCOMPARE(column(list(), 1), QStringList({"2", "9", "10"}));
+    QCOMPARE(titles(list()), QStringList({"b", "c", "a"}));
+    QTreeWidgetItem *first = list()->topLevelItem(0);
+    const std::shared_ptr<AudioFile> track = trackAt(list(), 0);
+    QVERIFY(track);
+    QCOMPARE(first->text(0), QString());
+    QCOMPARE(first->text(3), QStringLiteral("Jane Doe"));
+    QCOMPARE(first->text(4), QStringLiteral("Das Buch"));
+    QCOMPARE(first->text(5), QStringLiteral("John Roe"));
+    QCOMPARE(first->text(6), QStringLiteral("Audiobook"));
+    QCOMPARE(first->text(7), QStringLiteral("2021"));
+    QCOMPARE(first->text(8), track->LengthTime());
+    QCOMPARE(first->text(9), QDir::toNativeSeparators(path("book/b.MP3")));
+
+    // The first row after sorting is the selected track, the very object of its row.
+    QCOMPARE(window->SelectedAudioFile(), track);
+    QCOMPARE(list()->selectedRow(), 0);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("3 files loaded."));
+    QVERIFY(!footer()->StatusAsError);
+    QCOMPARE(footer()->ProgressPercent(), 0);
+    QVERIFY(Access::LoadErrors(*window).isEmpty());
+    QCOMPARE(Access::CurrentParentFolder(*window), QStringList({path("book")}));
+    QCOMPARE(Access::totalLength(*window)->text(), track->AlbumTotalLength());
+    QVERIFY(!Access::HasChanges(*window));
+    QVERIFY(!Access::IsLoadingFiles(*window));
+    QVERIFY(!window->DropHerePanelOverlay()->isVisible());
+    QVERIFY(Access::field(*window, "tbTitle")->ReadOnly());
+    // Idle again: the list takes input, Cancel is off.
+    QVERIFY(list()->isEnabled());
+    QVERIFY(!Access::item(*window, "tbCancelAction")->isEnabled());
+    QVERIFY(Access::item(*window, "tbPlay")->isEnabled());
+}
+
+void TestTrackList::booksTotalsAndDigits_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("firstTrack");
+    QTest::newRow("nine files, one digit") << 9 << "1";
+    QTest::newRow("ten files, two digits") << 10 << "01";
+}
+
+void TestTrackList::booksTotalsAndDigits()
+{
+    QFETCH(int, files);
+    QFETCH(QString, firstTrack);
+    QList<TrackSpec> tracks;
+    for (int i = 1; i <= files; ++i)
+        tracks << TrackSpec{QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')), unsigned(i),
+                            1.0 + i % 3};
+    QVERIFY(makeBook("book", tracks));
+    openFolder("book");
+
+    QCOMPARE(list()->topLevelItemCount(), files);
+    qint64 total = 0;
+    for (int row = 0; row < files; ++row)
+        total += trackAt(list(), row)->LengthSec;
+    for (int row = 0; row < files; ++row) {
+        const std::shared_ptr<AudioFile> track = trackAt(list(), row);
+        QCOMPARE(track->AlbumTotalFiles, files);
+        QCOMPARE(track->TrackNumberDigits, files);
+        QCOMPARE(track->AlbumTotalLengthSec, total);
+    }
+    QCOMPARE(trackAt(list(), 0)->paddedTrack(), firstTrack);
+}
+
+void TestTrackList::openingAFileSelectsIt()
+{
+    QVERIFY(makeBook("book", {{"01.mp3", 1}, {"02.mp3", 2}, {"03.mp3", 3}}));
+    window->OpenFolder(path("book/02.mp3"), false);
+
+    QCOMPARE(list()->topLevelItemCount(), 3);
+    QCOMPARE(list()->selectedRow(), 1);
+    QCOMPARE(window->SelectedAudioFile()->File, path("book/02.mp3"));
+    QCOMPARE(Access::CurrentParentFolder(*window), QStringList({path("book")}));
+}
+
+void TestTrackList::failedFilesAreReported()
+{
+    QVERIFY(makeBook("book", {{"02.mp3", 2}, {"04.mp3", 4}}));
+    QVERIFY(writeBytes(path("book/01 broken.mp3"), QByteArray(3000, 'x')));
+    QVERIFY(writeBytes(path("book/03 empty.mp3"), QByteArray()));
+    // A link whose file is gone cannot be read either.
+    QVERIFY(QFile::link(path("book/gone.mp3"), path("book/05 link.mp3")));
+
+    openFolder("book");
+
+    QCOMPARE(titles(list()), QStringList({"02", "04"}));
+    QCOMPARE(Access::LoadErrors(*window),
+             QStringList({"01 broken.mp3", "03 empty.mp3", "gone.mp3"}));
+    QCOMPARE(footer()->StatusText(),
+             QStringLiteral("Error while reading '01 broken.mp3, 03 empty.mp3, gone.mp3'..."));
+    QVERIFY(footer()->StatusAsError);
+    QCOMPARE(window->SelectedAudioFile(), trackAt(list(), 0));
+    QVERIFY(list()->isEnabled());
+}
+
+void TestTrackList::progressPerEntry()
+{
+    // Entries by name: a.mp3, b.mp3, c.txt, d.mp3: each file shows the progress of its entry.
+    QVERIFY(makeBook("book", {{"a.mp3", 1}, {"b.mp3", 2}, {"d.mp3", 3}}));
+    QVERIFY(writeBytes(path("book/c.txt"), "c"));
+    QList<int> seen;
+    connect(list()->model(), &QAbstractItemModel::rowsInserted, this,
+            [&] { seen << footer()->ProgressPercent(); });
+    openFolder("book");
+    QCOMPARE(seen, QList<int>({0, 25, 75}));
+    QCOMPARE(footer()->ProgressPercent(), 0);
+}
+
+void TestTrackList::cancelStopsAfterTheKthFile_data()
+{
+    QTest::addColumn<bool>("inSubFolder");
+    QTest::addColumn<int>("k");
+    QTest::newRow("first file") << false << 1;
+    QTest::newRow("third file") << false << 3;
+    // Cancel inside a sub-folder ends the folders around it as well.
+    QTest::newRow("inside a sub-folder") << true << 3;
+}
+
+void TestTrackList::cancelStopsAfterTheKthFile()
+{
+    QFETCH(bool, inSubFolder);
+    QFETCH(int, k);
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"5.mp3", 5}, {"6.mp3", 6}}));
+    QVERIFY(makeBook("book/2 sub", {{"2.mp3", 2}, {"3.mp3", 3}, {"4.mp3", 4}}));
+    if (inSubFolder)
+        answerSubFolderQuestion(Answer::SubFolders);
+    else
+        answerSubFolderQuestion(Answer::Return);
+    QAction *cancel = Access::item(*window, "tbCancelAction");
+    connect(list()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        QVERIFY(cancel->isEnabled());
+        if (list()->topLevelItemCount() == k)
+            cancel->trigger();
+    });
+
+    openFolder("book");
+
+    QCOMPARE(list()->topLevelItemCount(), k);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("%1 files loaded.").arg(k));
+    QVERIFY(Access::CancelAction(*window));
+    QVERIFY(!Access::IsLoadingFiles(*window));
+    QVERIFY(!cancel->isEnabled());
+    QCOMPARE(trackAt(list(), 0)->AlbumTotalFiles, k);
+}
+
+void TestTrackList::subFolderQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("recursive");
+    // Tracks without numbers keep the reading order.
+    QTest::newRow("Return: current only")
+        << int(Answer::Return) << QStringList({"a", "z"}) << false;
+    QTest::newRow("sub-folders, depth first")
+        << int(Answer::SubFolders) << QStringList({"a", "deep", "m1", "m2", "n1", "z"}) << true;
+    QTest::newRow("Escape: cancel") << int(Answer::Escape) << QStringList() << false;
+    QTest::newRow("close box: cancel") << int(Answer::CloseBox) << QStringList() << false;
+}
+
+void TestTrackList::subFolderQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, recursive);
+    QVERIFY(makeBook("book", {{"a.mp3", 0}, {"z.mp3", 0}}));
+    QVERIFY(makeBook("book/m", {{"m1.mp3", 0}, {"m2.mp3", 0}}));
+    QVERIFY(makeBook("book/m/inner", {{"deep.mp3", 0}}));
+    QVERIFY(makeBook("book/n", {{"n1.mp3", 0}}));
+    QString title;
+    answerSubFolderQuestion(Answer(answer), &title);
+
+    // Opening a file of the folder asks as well.
+    window->OpenFolder(path("book/a.mp3"), false);
+
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(title, QStringLiteral("Load MP3 Files"));
+    QCOMPARE(titles(list()), rows);
+    QCOMPARE(Access::ReadRecursive(*window), recursive);
+    QCOMPARE(Access::CurrentParentFolder(*window), QStringList({path("book")}));
+    QVERIFY(list()->isEnabled() || rows.isEmpty());
+    QVERIFY(!Access::item(*window, "tbCancelAction")->isEnabled());
+    if (rows.isEmpty()) {
+        // Cancelled before the busy state: nothing read, nothing reported.
+        QCOMPARE(footer()->StatusText(), QStringLiteral("Willkommen"));
+        QVERIFY(!window->SelectedAudioFile());
+    }
+}
+
+void TestTrackList::linkLoopIsReadOnce()
+{
+    QVERIFY(makeBook("book", {{"a.mp3", 0}}));
+    QVERIFY(makeBook("book/sub", {{"b.mp3", 0}}));
+    // Links back to the book and to a file of it.
+    QVERIFY(QFile::link(path("book"), path("book/sub/loop")));
+    QVERIFY(QFile::link(path("book/a.mp3"), path("book/sub/c.mp3")));
+    answerSubFolderQuestion(Answer::SubFolders);
+
+    openFolder("book");
+
+    QCOMPARE(titles(list()), QStringList({"a", "b"}));
+    QVERIFY(Access::LoadErrors(*window).isEmpty());
+}
+
+void TestTrackList::listedFilesAreNotAddedTwice()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    openFolder("book");
+    // Appending the same folder again, and then one of its files.
+    openFolder("book");
+    window->OpenFolder(path("book/2.mp3"), false);
+
+    QCOMPARE(titles(list()), QStringList({"1", "2"}));
+    QCOMPARE(Access::CurrentParentFolder(*window),
+             QStringList({path("book"), path("book"), path("book")}));
+    QCOMPARE(trackAt(list(), 0)->AlbumTotalFiles, 2);
+}
+
+void TestTrackList::appendKeepsUnsavedChanges()
+{
+    QVERIFY(makeBook("one", {{"1.mp3", 1, 2.0}, {"2.mp3", 2, 2.0}}));
+    QVERIFY(makeBook("two", {{"3.mp3", 3, 3.0}}));
+    openFolder("one");
+    const std::shared_ptr<AudioFile> edited = trackAt(list(), 0);
+    edited->Album = QStringLiteral("Edited");
+    Access::UpdateRow(*window, edited, 0);
+    QVERIFY(Access::HasChanges(*window));
+
+    openFolder("two");
+
+    QVERIFY(Access::HasChanges(*window));
+    QCOMPARE(titles(list()), QStringList({"1", "2", "3"}));
+    QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("Edited"));
+    const qint64 total = trackAt(list(), 0)->LengthSec + trackAt(list(), 1)->LengthSec +
+                         trackAt(list(), 2)->LengthSec;
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(trackAt(list(), row)->AlbumTotalFiles, 3);
+        QCOMPARE(trackAt(list(), row)->AlbumTotalLengthSec, total);
+    }
+}
+
+void TestTrackList::failingLoadLeavesWindowIdle()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    // Without its binding library the tag layer throws.
+    const QString library = TagLib::libraryPath();
+    TagLib::setLibraryPath(path("missing/libtag_c.so"));
+    bool thrown = false;
+    try {
+        openFolder("book");
+    } catch (const std::exception &) {
+        thrown = true;
+    }
+    TagLib::setLibraryPath(library);
+
+    QVERIFY(thrown);
+    QVERIFY(!Access::IsLoadingFiles(*window));
+    QCOMPARE(footer()->ProgressPercent(), 0);
+    QVERIFY(list()->isEnabled());
+    QVERIFY(!Access::item(*window, "tbCancelAction")->isEnabled());
+    QVERIFY(Access::item(*window, "tbOpen")->isEnabled());
+}
+
+void TestTrackList::emptyOrMissingItem()
+{
+    window->OpenFolder(QString(), false);
+    window->OpenFolder(path("nothing here"), false);
+    QVERIFY(window->DropHerePanelOverlay()->isVisible());
+    QVERIFY(Access::CurrentParentFolder(*window).isEmpty());
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Willkommen"));
+
+    // A folder without MP3 files: the count 0, no selected track, the total left as it was.
+    QVERIFY(writeBytes(path("empty/readme.txt"), "x"));
+    openFolder("empty");
+    QCOMPARE(footer()->StatusText(), QStringLiteral("0 files loaded."));
+    QVERIFY(!window->SelectedAudioFile());
+    QCOMPARE(Access::totalLength(*window)->text(), QStringLiteral("00:00:00"));
+    QVERIFY(!window->DropHerePanelOverlay()->isVisible());
+}
+
+void TestTrackList::reloadReadsRecordedFolders()
+{
+    QVERIFY(makeBook("one", {{"1.mp3", 0}}));
+    QVERIFY(makeBook("one/sub", {{"1b.mp3", 0}}));
+    QVERIFY(makeBook("two", {{"2.mp3", 0}}));
+    QVERIFY(makeBook("two/sub", {{"2b.mp3", 0}}));
+    answerSubFolderQuestion(Answer::SubFolders);
+    answerSubFolderQuestion(Answer::SubFolders);
+    openFolder("one");
+    openFolder("two");
+    QCOMPARE(titles(list()), QStringList({"1", "1b", "2", "2b"}));
+
+    // New files on disk show after a reload, in the order the folders were opened, with the
+    // last sub-folder answer and no question.
+    QVERIFY(makeMp3(path("one/sub/1c.mp3"), 0));
+    QVERIFY(makeMp3(path("two/0.mp3"), 0));
+    Access::Reload(*window);
+
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(titles(list()), QStringList({"1", "1b", "1c", "0", "2", "2b"}));
+    QCOMPARE(Access::CurrentParentFolder(*window), QStringList({path("one"), path("two")}));
+    QCOMPARE(trackAt(list(), 0)->AlbumTotalFiles, 6);
+
+    // A folder without sub-folders asks nothing and sets the answer back to "current only".
+    QVERIFY(makeBook("three", {{"3.mp3", 0}}));
+    openFolder("three");
+    Access::Reload(*window);
+    QCOMPARE(titles(list()), QStringList({"1", "0", "2", "3"}));
+
+    // With no folder recorded, a reload only empties the table.
+    Access::Clear(*window);
+    QVERIFY(makeBook("book", {{"x.mp3", 0}}));
+    Access::Reload(*window);
+    QCOMPARE(list()->topLevelItemCount(), 0);
+}
+
+void TestTrackList::reloadAsksAboutUnsavedChanges()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    const std::shared_ptr<AudioFile> track = trackAt(list(), 0);
+    track->Album = QStringLiteral("Edited");
+    Access::UpdateRow(*window, track, 0);
+
+    QString asked;
+    answerQuestion(QMessageBox::Cancel, &asked);
+    QAction *reload = Access::item(*window, "tbReload");
+    reload->trigger();
+    QCOMPARE(asked, WindowMain::kText_DismissUnsavedChanges());
+    QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("Edited"));
+    QVERIFY(Access::HasChanges(*window));
+
+    answerQuestion(QMessageBox::Ok);
+    reload->trigger();
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("Das Buch"));
+    QVERIFY(!Access::HasChanges(*window));
+}
+
+void TestTrackList::fileColumnWidens_data()
+{
+    QTest::addColumn<int>("pathLength");
+    QTest::addColumn<int>("width");
+    QTest::newRow("128 characters") << 128 << 900;
+    QTest::newRow("129 characters") << 129 << 903;
+}
+
+void TestTrackList::fileColumnWidens()
+{
+    QFETCH(int, pathLength);
+    QFETCH(int, width);
+    const QString folder = path("b");
+    const int nameLength = pathLength - int(folder.size()) - 1 - 4;
+    QVERIFY(nameLength > 0);
+    const QString file = folder + "/" + QString(nameLength, QLatin1Char('n')) + ".mp3";
+    QCOMPARE(file.size(), pathLength);
+    QVERIFY(makeMp3(file, 1));
+    openFolder("b");
+    QCOMPARE(list()->header()->sectionSize(9), width);
+    QCOMPARE(ControlExtensions::columnTag(list(), 9)->Width, QString::number(width));
+
+    // A longer path later shows in its cell; the column keeps its width.
+    const std::shared_ptr<AudioFile> track = trackAt(list(), 0);
+    track->File = folder + "/" + QString(200, QLatin1Char('x')) + ".mp3";
+    Access::UpdateRow(*window, track, 0);
+    QCOMPARE(list()->topLevelItem(0)->text(9), QDir::toNativeSeparators(track->File));
+    QCOMPARE(list()->header()->sectionSize(9), width);
+}
+
+void TestTrackList::updateRowContract()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    openFolder("book");
+    const std::shared_ptr<AudioFile> first = trackAt(list(), 0);
+    const std::shared_ptr<AudioFile> second = trackAt(list(), 1);
+    const QString length = list()->topLevelItem(0)->text(8);
+
+    // Rows outside the table change nothing.
+    first->Album = QStringLiteral("Changed");
+    Access::UpdateRow(*window, first, -1);
+    Access::UpdateRow(*window, first, 2);
+    QVERIFY(!Access::HasChanges(*window));
+    QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("Das Buch"));
+
+    // While the selection fills the panel, not even the tag is replaced.
+    Access::ListFilesUserRowChanged(*window) = true;
+    Access::UpdateRow(*window, first, 1);
+    Access::ListFilesUserRowChanged(*window) = false;
+    QCOMPARE(trackAt(list(), 1), second);
+    QCOMPARE(list()->topLevelItem(1)->text(2), QStringLiteral("2"));
+    QVERIFY(!Access::HasChanges(*window));
+
+    // During a load the cells follow the track, but nothing counts as unsaved.
+    Access::IsLoadingFiles(*window) = true;
+    Access::UpdateRow(*window, first, 0);
+    Access::IsLoadingFiles(*window) = false;
+    QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("Changed"));
+    QVERIFY(!Access::HasChanges(*window));
+
+    // Outside both, the row is refreshed and the book is changed; the length cell stays.
+    first->Year = 0;
+    first->LengthSec = 9999;
+    Access::UpdateRow(*window, first, 0);
+    QVERIFY(Access::HasChanges(*window));
+    QCOMPARE(list()->topLevelItem(0)->text(7), QStringLiteral("0"));
+    QCOMPARE(list()->topLevelItem(0)->text(8), length);
+}
+
+void TestTrackList::headingClickSorts()
+{
+    QVERIFY(makeBook("book", {{"x.mp3", 10}, {"y.mp3", 9}, {"a.mp3", 100}}));
+    openFolder("book");
+    QCOMPARE(column(list(), 1), QStringList({"9", "10", "100"}));
+    QHeaderView *header = list()->header();
+    const QPoint title(header->sectionViewportPosition(2) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(titles(list()), QStringList({"a", "x", "y"}));
+    const QPoint track(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, track);
+    QCOMPARE(titles(list()), QStringList({"y", "x", "a"}));
+}
+
+void TestTrackList::rowsPaintColoursAndCovers_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestTrackList::rowsPaintColoursAndCovers()
+{
+    QFETCH(bool, dark);
+    Colors::SetDarkModeOverride(dark);
+    const QByteArray red = Mp3Synth::makeJpeg(QSize(64, 16), Qt::red);
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2, 1.0, red}, {"3.mp3", 3}}));
+    openFolder("book");
+    list()->resize(850, 200);
+    const QImage shot = list()->viewport()->grab().toImage();
+    auto pixelAt = [&](int row, int col, int dx) {
+        const QRect cell = list()->visualItemRect(list()->topLevelItem(row));
+        const int x = list()->header()->sectionViewportPosition(col) + dx;
+        return QColor(shot.pixel(x, cell.center().y()));
+    };
+    // Row 1 (odd) and row 2 (even) are not selected; the narrator column's right end is empty.
+    const int narratorEnd = list()->header()->sectionSize(5) - 6;
+    QCOMPARE(pixelAt(1, 5, narratorEnd), Colors::ListRow());
+    QCOMPARE(pixelAt(2, 5, narratorEnd), Colors::ListRowAlternative());
+    // The cover fills its cell less one pixel on each side, stretched; no cover, no picture.
+    const QColor cover = pixelAt(1, 0, 10);
+    QVERIFY2(cover.red() > 200 && cover.green() < 80 && cover.blue() < 80,
+             qPrintable(cover.name()));
+    QCOMPARE(pixelAt(2, 0, 10), Colors::ListRowAlternative());
+}
+
+void TestTrackList::askDialogLooksAsDesigned()
+{
+    WindowAskLoadFolders *ask = sharedInstance<WindowAskLoadFolders>();
+    QSize size;
+    QString title;
+    QString message;
+    QStringList captions;
+    QList<QRect> buttons;
+    bool currentOnlyIsDefault = false;
+    QStringList focusOrder;
+    ModalAnswer::whenShown([&](QWidget *dialog) {
+        size = dialog->size();
+        title = ask->lbMessageTitle->text();
+        message = ask->lbMessageText->text();
+        captions = {ask->btnCurrentOnly->text(), ask->btnSubFolder->text(), ask->btnCancel->text()};
+        buttons = {ask->btnCurrentOnly->geometry(), ask->btnSubFolder->geometry(),
+                   ask->btnCancel->geometry()};
+        currentOnlyIsDefault = ask->btnCurrentOnly->isDefault();
+        for (int i = 0; i < 3; ++i) {
+            focusOrder << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                       : QString());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                            Qt::Key_Tab);
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(ask->Show(window.get()), AskLoadFoldersResult::Cancel);
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(size, QSize(469, 232));
+    QCOMPARE(title, QStringLiteral("Load files from sub-folders?"));
+    QCOMPARE(captions, QStringList({"Current Only", "Sub-Folders", "Cancel"}));
+    QCOMPARE(buttons, QList<QRect>({QRect(28, 190, 150, 20), QRect(188, 190, 150, 20),
+                                    QRect(354, 190, 100, 20)}));
+    QVERIFY(currentOnlyIsDefault);
+    QCOMPARE(focusOrder, QStringList({"btnCurrentOnly", "btnCancel", "btnSubFolder"}));
+    QCOMPARE(WindowAskLoadFolders::lbMessageText_Text().size(), 202);
+    QCOMPARE(message.split('\n').size(), 3);
+    QVERIFY(message.startsWith("The folder you are opening contains sub-folders. \n"));
+}
+
+void TestTrackList::askDialogAnswers_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Return") << int(Answer::Return) << int(AskLoadFoldersResult::CurrentOnly);
+    QTest::newRow("Sub-Folders") << int(Answer::SubFolders)
+                                 << int(AskLoadFoldersResult::SubFolders);
+    QTest::newRow("Escape") << int(Answer::Escape) << int(AskLoadFoldersResult::Cancel);
+    QTest::newRow("close box") << int(Answer::CloseBox) << int(AskLoadFoldersResult::Cancel);
+}
+
+void TestTrackList::askDialogAnswers()
+{
+    QFETCH(int, answer);
+    QFETCH(int, result);
+    // Each question starts afresh, also after a "Sub-Folders".
+    answerSubFolderQuestion(Answer::SubFolders);
+    QCOMPARE(sharedInstance<WindowAskLoadFolders>()->Show(window.get()),
+             AskLoadFoldersResult::SubFolders);
+    QTest::qWait(0);
+    answerSubFolderQuestion(Answer(answer));
+    QCOMPARE(int(sharedInstance<WindowAskLoadFolders>()->Show(window.get())), result);
+    QVERIFY(!ModalAnswer::pending());
+}
+
+void TestTrackList::dropOnOverlayLoadsFolderOfFile()
+{
+    QVERIFY(makeBook("book", {{"01.mp3", 1}, {"02.MP3", 2}, {"03.mp3", 3}}));
+    DropHerePanel *overlay = window->DropHerePanelOverlay();
+    // A name ending in ".MP3" counts as an MP3 file.
+    dropOn(overlay, urls({path("book/02.MP3")}));
+
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(list()->topLevelItemCount(), 3);
+    QCOMPARE(window->SelectedAudioFile()->File, path("book/02.MP3"));
+    QCOMPARE(window->usage, QStringList({"LoadDroppedFiles, fileCount:3;"}));
+}
+
+void TestTrackList::rejectedDropLeavesWindowAsItWas()
+{
+    QVERIFY(makeBook("book", {{"01.mp3", 1}}));
+    QVERIFY(writeBytes(path("picture.jpg"), Mp3Synth::makeJpeg(QSize(4, 4))));
+    DropHerePanel *overlay = window->DropHerePanelOverlay();
+    dropOn(overlay, urls({path("picture.jpg"), path("book")}));
+
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QVERIFY(window->usage.isEmpty());
+
+    // On a loaded book too: the picture first means nothing happens.
+    openFolder("book");
+    dropOn(list()->viewport(), urls({path("picture.jpg"), path("book")}));
+    QCOMPARE(list()->topLevelItemCount(), 1);
+    QVERIFY(window->usage.isEmpty());
+}
+
+void TestTrackList::dropReplacesOrAddsWithControl()
+{
+    QVERIFY(makeBook("one", {{"1.mp3", 1}}));
+    QVERIFY(makeBook("two", {{"2.mp3", 2}}));
+    QVERIFY(makeBook("three", {{"3.mp3", 3}}));
+    QVERIFY(makeBook("four", {{"4.mp3", 4}}));
+    openFolder("one");
+
+    // Without Control the book is replaced by every dropped folder; a file after the first
+    // item is skipped.
+    dropOn(list()->viewport(), urls({path("two"), path("one/1.mp3"), path("three")}));
+    QCOMPARE(titles(list()), QStringList({"2", "3"}));
+    QCOMPARE(Access::CurrentParentFolder(*window), QStringList({path("two"), path("three")}));
+
+    // With Control held the folder is added.
+    QTest::keyPress(window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+    dropOn(list()->viewport(), urls({path("four")}));
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Control, Qt::NoModifier);
+
+    QCOMPARE(titles(list()), QStringList({"2", "3", "4"}));
+    QCOMPARE(Access::CurrentParentFolder(*window),
+             QStringList({path("two"), path("three"), path("four")}));
+    QCOMPARE(window->usage,
+             QStringList({"LoadDroppedFiles, fileCount:2;", "LoadDroppedFiles, fileCount:3;"}));
+}
+
+void TestTrackList::dropAsksAboutUnsavedChanges()
+{
+    QVERIFY(makeBook("one", {{"1.mp3", 1}}));
+    QVERIFY(makeBook("two", {{"2.mp3", 2}}));
+    openFolder("one");
+    const std::shared_ptr<AudioFile> track = trackAt(list(), 0);
+    track->Album = QStringLiteral("Edited");
+    Access::UpdateRow(*window, track, 0);
+
+    QString asked;
+    answerQuestion(QMessageBox::Cancel, &asked);
+    dropOn(list()->viewport(), urls({path("two")}));
+    QCOMPARE(asked, WindowMain::kText_DismissUnsavedChanges());
+    QCOMPARE(titles(list()), QStringList({"1"}));
+    QVERIFY(Access::HasChanges(*window));
+
+    answerQuestion(QMessageBox::Ok);
+    dropOn(list()->viewport(), urls({path("two")}));
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(titles(list()), QStringList({"2"}));
+    QVERIFY(!Access::HasChanges(*window));
+}
+
+void TestTrackList::selectionFeedsEditPanelAndViewers()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1, 1.0, Mp3Synth::makeJpeg(QSize(8, 8), Qt::red)},
+                              {"2.mp3", 2, 1.0, Mp3Synth::makeJpeg(QSize(8, 8), Qt::blue)},
+                              {"3.mp3", 3}}));
+    openFolder("book");
+    QCOMPARE(Access::field(*window, "tbTitle")->AllText(), QStringLiteral("1"));
+
+    // The viewers that the user opened follow the selection.
+    window->ShowID3TagsWindow();
+    WindowTags *tags = existingInstance<WindowTags>();
+    QVERIFY(tags && tags->Visible);
+    WindowCoverImage *cover = sharedInstance<WindowCoverImage>();
+    cover->ShowImage(QImage());
+
+    clickRow(list(), 1);
+
+    const std::shared_ptr<AudioFile> second = trackAt(list(), 1);
+    QCOMPARE(window->SelectedAudioFile(), second);
+    QCOMPARE(Access::field(*window, "tbTitle")->AllText(), QStringLiteral("2"));
+    QCOMPARE(Access::field(*window, "tbTrack")->AllText(), QStringLiteral("2"));
+    QVERIFY(!Access::HasChanges(*window));
+    QVERIFY(!Access::ListFilesUserRowChanged(*window));
+    QCOMPARE(tags->lbTags->topLevelItem(0)->text(1), QStringLiteral("2"));
+    QVERIFY(QColor(cover->cvImage->Image().pixel(4, 4)).blue() > 200);
+
+    // A closed tag view is left alone.
+    tags->close();
+    QTest::qWait(0);
+    clickRow(list(), 2);
+    QCOMPARE(window->SelectedAudioFile(), trackAt(list(), 2));
+    QVERIFY(!existingInstance<WindowTags>());
+}
+
+void TestTrackList::deleteKeyRemovesRow()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}, {"3.mp3", 3}}));
+    openFolder("book");
+    clickRow(list(), 1);
+    const std::shared_ptr<AudioFile> removed = trackAt(list(), 1);
+
+    QTest::keyClick(list(), Qt::Key_Backspace);
+    QCOMPARE(list()->topLevelItemCount(), 3);
+
+    QTest::keyClick(list(), Qt::Key_Delete);
+    QCOMPARE(titles(list()), QStringList({"1", "3"}));
+    QVERIFY(QFile::exists(removed->File));
+    QCOMPARE(window->usage, QStringList({"KeyDown, RemoveRow"}));
+    QVERIFY(!Access::HasChanges(*window));
+    // The stored totals stay; the next row is the selection.
+    QCOMPARE(trackAt(list(), 0)->AlbumTotalFiles, 3);
+    QCOMPARE(list()->selectedRow(), 1);
+    QCOMPARE(window->SelectedAudioFile(), trackAt(list(), 1));
+}
+
+void TestTrackList::removingLastRowEmptiesPanel()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    QCOMPARE(Access::field(*window, "tbAlbum")->AllText(), QStringLiteral("Das Buch"));
+    chooseFromContextMenu(list(), "mnRemoveFile");
+
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QVERIFY(!window->SelectedAudioFile());
+    QCOMPARE(Access::field(*window, "tbAlbum")->AllText(), QString());
+    QCOMPARE(Access::field(*window, "tbTitle")->AllText(), QString());
+    QCOMPARE(window->usage, QStringList({"ContextualMenuAction, RemoveFile"}));
+    QVERIFY(!Access::item(*window, "tbPlay")->isEnabled());
+}
+
+void TestTrackList::doubleClickActions_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("usage");
+    QTest::addColumn<bool>("plays");
+    QTest::addColumn<bool>("tagView");
+    QTest::newRow("play") << 0 << QStringList({"PlaySelectedFile"}) << true << false;
+    QTest::newRow("tag view") << 1 << QStringList({"ShowID3TagsWindow;"}) << false << true;
+    QTest::newRow("other") << 2 << QStringList() << false << false;
+}
+
+void TestTrackList::doubleClickActions()
+{
+    QFETCH(int, action);
+    QFETCH(QStringList, usage);
+    QFETCH(bool, plays);
+    QFETCH(bool, tagView);
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    openFolder("book");
+    Config::SetTrackListDoubleclickAction(action);
+    const QRect row = list()->visualItemRect(list()->topLevelItem(1));
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, QPoint(60, row.center().y()));
+
+    QCOMPARE(window->usage, usage);
+    QCOMPARE(!sounds.isEmpty() && sounds.last()->playing, plays);
+    if (plays)
+        QCOMPARE(sounds.last()->path, path("book/2.mp3"));
+    WindowTags *tags = existingInstance<WindowTags>();
+    QCOMPARE(tags && tags->isVisible() && tags->Visible, tagView);
+}
+
+void TestTrackList::contextMenuItems()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    openFolder("book");
+    const QStringList shown = chooseFromContextMenu(list(), "mnShowOnDisk");
+    QCOMPARE(shown,
+             QStringList({"mnShowDetails=Show standard ID3 tags",
+                          "mnShowOnDisk=Show folder containing the audiobook files", "-",
+                          "mnRemoveFile=Remove file from list", "-", "mnSplitFile=Split file..."}));
+    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(path("book"))}));
+    QVERIFY(window->usage.isEmpty());
+
+    chooseFromContextMenu(list(), "mnShowDetails");
+    WindowTags *tags = existingInstance<WindowTags>();
+    QVERIFY(tags && tags->isVisible());
+    QCOMPARE(tags->lbTags->topLevelItem(0)->text(1), QStringLiteral("1"));
+    QCOMPARE(window->usage, QStringList({"ShowID3TagsWindow;"}));
+}
+
+void TestTrackList::contextMenuWithoutSelection()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    list()->clearSelection();
+    QCOMPARE(list()->selectedRow(), -1);
+    QVERIFY(chooseFromContextMenu(list(), "mnRemoveFile").isEmpty());
+    QCOMPARE(list()->topLevelItemCount(), 1);
+}
+
+void TestTrackList::splitFromContextMenu_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::newRow("closed without a split") << false;
+    QTest::newRow("split started") << true;
+}
+
+void TestTrackList::splitFromContextMenu()
+{
+    QFETCH(bool, started);
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    openFolder("book");
+    std::shared_ptr<AudioFile> handed;
+    SplitFileDialog::setRunner([&](QWidget *parent, const std::shared_ptr<AudioFile> &track) {
+        handed = track;
+        if (parent != window.get())
+            return false;
+        // A split writes chapter files beside the track.
+        if (started && !makeMp3(path("book/001_1.mp3"), 0))
+            return false;
+        return started;
+    });
+    chooseFromContextMenu(list(), "mnSplitFile");
+
+    QVERIFY(handed);
+    QCOMPARE(handed->File, path("book/1.mp3"));
+    if (started) {
+        QCOMPARE(list()->topLevelItemCount(), 3);
+        QCOMPARE(window->usage, QStringList({"SplitFile, resultCount:3;"}));
+    } else {
+        QCOMPARE(list()->topLevelItemCount(), 2);
+        QVERIFY(window->usage.isEmpty());
+    }
+}
+
+void TestTrackList::playbackStartsAndEnds()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    openFolder("book");
+    QAction *play = Access::item(*window, "tbPlay");
+    play->trigger();
+
+    QCOMPARE(sounds.size(), 1);
+    QCOMPARE(sounds.at(0)->path, path("book/1.mp3"));
+    QVERIFY(sounds.at(0)->playing);
+    QCOMPARE(play->text(), QStringLiteral("Stop"));
+    QVERIFY(Access::IsSoundPlaying(*window));
+    QVERIFY(Access::timer(*window)->isActive());
+    QCOMPARE(Access::timer(*window)->interval(), 1000);
+    QCOMPARE(window->usage, QStringList({"PlaySelectedFile"}));
+
+    // A tick while it plays changes nothing; after its end the item is back to Play.
+    Access::tick(*window);
+    QCOMPARE(play->text(), QStringLiteral("Stop"));
+    sounds.at(0)->playing = false;
+    Access::tick(*window);
+    QCOMPARE(play->text(), StringResources::kToolbar_Caption_Play());
+    QVERIFY(!Access::IsSoundPlaying(*window));
+    QVERIFY(!Access::timer(*window)->isActive());
+}
+
+void TestTrackList::playbackFromSpaceAndToolbar()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Space);
+    QCOMPARE(sounds.size(), 1);
+    QVERIFY(Access::IsSoundPlaying(*window));
+
+    QTest::keyClick(list(), Qt::Key_Space);
+    QVERIFY(!sounds.at(0)->playing);
+    QVERIFY(!Access::IsSoundPlaying(*window));
+    QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
+
+    // The toolbar item starts while it says Play and stops while it says Stop.
+    QAction *play = Access::item(*window, "tbPlay");
+    play->trigger();
+    QCOMPARE(sounds.size(), 2);
+    play->trigger();
+    QCOMPARE(sounds.size(), 2);
+    QVERIFY(!sounds.at(1)->playing);
+    QVERIFY(!Access::timer(*window)->isActive());
+}
+
+void TestTrackList::secondStartStopsFirst()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    openFolder("book");
+    Access::PlaySelectedFile(*window, true);
+    clickRow(list(), 1);
+    QVERIFY(sounds.at(0)->playing);
+    Access::PlaySelectedFile(*window, true);
+
+    QCOMPARE(sounds.size(), 2);
+    QVERIFY(!sounds.at(0)->playing);
+    QVERIFY(sounds.at(1)->playing);
+    QCOMPARE(sounds.at(1)->path, path("book/2.mp3"));
+}
+
+void TestTrackList::failedStartReturnsToPlay()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    Access::PlaySelectedFile(*window, true);
+    soundFails = true;
+    Access::PlaySelectedFile(*window, true);
+
+    QVERIFY(!sounds.at(0)->playing);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Failed to play audio file."));
+    QVERIFY(footer()->StatusAsError);
+    QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
+    QVERIFY(!Access::timer(*window)->isActive());
+    QVERIFY(!Access::IsSoundPlaying(*window));
+    QCOMPARE(window->usage, QStringList({"PlaySelectedFile", "PlaySelectedFile"}));
+}
+
+void TestTrackList::stopWithoutSelection()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    Access::PlaySelectedFile(*window, true);
+    window->SetSelectedAudioFile(nullptr);
+    Access::PlaySelectedFile(*window, false);
+
+    QVERIFY(!sounds.at(0)->playing);
+    QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
+    QVERIFY(!Access::IsSoundPlaying(*window));
+    QVERIFY(!Access::timer(*window)->isActive());
+}
+
+void TestTrackList::missingFileCannotPlay()
+{
+    // Through Qt Multimedia itself: a file that is gone cannot be opened as a sound.
+    SoundPlayer::setOpener({});
+    QVERIFY(!SoundPlayer::open(path("gone.mp3")));
+
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    QVERIFY(QFile::remove(path("book/1.mp3")));
+    Access::PlaySelectedFile(*window, true);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Failed to play audio file."));
+    QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
+}
+
+CORVELLA_TEST_MAIN(TestTrackList)
+#include "tst_tracklist.moc"
