@@ -1,0 +1,219 @@
+#include "saving/savefileops.h"
+
+#include "foundation/fileops.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SaveFileOps {
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Closes a descriptor on every way out.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now and reports the error of the close, which can be the first sign of a full disk.
+    int close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+int writeAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+int copyContent(int in, int out)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(in, buffer, sizeof buffer);
+        if (count == 0)
+            return 0;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (const int error = writeAll(out, buffer, count))
+            return error;
+    }
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes a complete, flushed copy of `source` under a temporary name in `folder` and returns 0
+// with the copy's name in `copy`, or an errno value with no copy left behind.
+int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteArray &copy)
+{
+    Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return errno;
+    struct stat original;
+    if (::fstat(in.get(), &original) != 0)
+        return errno;
+
+    copy = folder + "/.corvella-move-XXXXXX";
+    Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        return errno;
+    int error = copyContent(in.get(), out.get());
+    if (error == 0 && ::fchmod(out.get(), original.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(out.get()) != 0)
+        error = errno;
+    struct stat written;
+    if (error == 0 && ::fstat(out.get(), &written) != 0)
+        error = errno;
+    if (error == 0 && written.st_size != original.st_size)
+        error = EIO;
+    const int closeError = out.close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0)
+        ::unlink(copy.constData());
+    return error;
+}
+
+// A move between file systems: the source goes only once its copy stands complete in place.
+int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
+{
+    QByteArray copy;
+    if (const int error = writeVerifiedCopy(source, folder, copy))
+        return error;
+    if (const int error =
+            FileOps::renameNoReplace(QFile::decodeName(copy), QFile::decodeName(target))) {
+        ::unlink(copy.constData());
+        return error;
+    }
+    syncFolder(folder);
+    if (::unlink(source.constData()) != 0) {
+        // Two copies would leave the book in two places: undo, so that nothing has changed.
+        const int error = errno;
+        ::unlink(target.constData());
+        return error;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool sameEntry(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::lstat(encoded(a).constData(), &first) == 0 &&
+           ::lstat(encoded(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(encoded(a).constData(), &first) == 0 &&
+           ::stat(encoded(b).constData(), &second) == 0 && S_ISDIR(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isExistingFolder(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(encoded(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat info;
+    return ::lstat(encoded(path).constData(), &info) == 0;
+}
+
+int moveIntoFolder(const QString &file, const QString &folder, QString &newPath)
+{
+    const QFileInfo info(file);
+    if (sameFolder(info.absolutePath(), folder)) {
+        newPath = file;
+        return 0;
+    }
+    const QString target = QDir(folder).filePath(info.fileName());
+    if (entryExists(target))
+        return EEXIST;
+    int error = FileOps::renameNoReplace(file, target);
+    if (error == EXDEV)
+        error = moveAcross(encoded(file), encoded(folder), encoded(target));
+    if (error == 0)
+        newPath = target;
+    return error;
+}
+
+void refuseSymbolicLink(const QString &path)
+{
+    if (QFileInfo(path).isSymLink())
+        throw IOException(
+            StringUtils::Format2(kText_SymbolicLink(), QDir::toNativeSeparators(path)), EEXIST);
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    refuseSymbolicLink(path);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw IOException(StringUtils::Format2(kText_CannotWriteFile(),
+                                               QDir::toNativeSeparators(path), out.errorString()),
+                          int(out.error()));
+}
+
+} // namespace SaveFileOps
