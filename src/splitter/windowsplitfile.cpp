@@ -251,10 +251,12 @@ void WindowSplitFile::btnStart_Action()
     SetStatus(status);
     btnCancel->setText(kClose());
     ReturnOk = true;
+    m_showingResult = true;
 }
 
 void WindowSplitFile::slMinutes_ValueChanged()
 {
+    m_showingResult = false;
     SetMinutes();
 }
 
@@ -265,5 +267,9 @@ void WindowSplitFile::btnCancel_Action()
 
 void WindowSplitFile::Event_Activate()
 {
+    // The outcome of a split stays until the user moves the slider: coming back to the window
+    // must not wipe an error message or offer Split again on a file that is gone.
+    if (m_showingResult)
+        return;
     SetMinutes();
 }

@@ -94,4 +94,5 @@ private:
     std::shared_ptr<AudioFile> mMp3InputFile;
     EdgeLayout *m_layout = nullptr;
     bool m_splitting = false;
+    bool m_showingResult = false; // "Done." or an error is shown, until the slider moves
 };

@@ -517,6 +517,8 @@ void TestSplitDialog::failedSplitKeepsTheFile()
     bool sliderEnabled = false;
     QString statusAfterSliderMove;
     bool splitEnabledAfterSliderMove = false;
+    QString statusAfterActivation;
+    bool splitEnabledAfterActivation = true;
     const bool result = runDialog(track, [&](WindowSplitFile *dialog) {
         setSliderTo(dialog, 1);
         // Return presses the default button, Split.
@@ -526,6 +528,11 @@ void TestSplitDialog::failedSplitKeepsTheFile()
         closeCaption = dialog->btnCancel->text();
         splitEnabled = dialog->btnStart->isEnabled();
         sliderEnabled = dialog->slMinutes->isEnabled();
+        // Coming back to the window keeps the error on show.
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(dialog, &activate);
+        statusAfterActivation = dialog->lbStatus->text();
+        splitEnabledAfterActivation = dialog->btnStart->isEnabled();
         // Moving the slider lets the user try again.
         QTest::keyClick(dialog->slMinutes, Qt::Key_Right);
         statusAfterSliderMove = dialog->lbStatus->text();
@@ -545,6 +552,8 @@ void TestSplitDialog::failedSplitKeepsTheFile()
     QCOMPARE(closeCaption, WindowSplitFile::kClose());
     QVERIFY(!splitEnabled);
     QVERIFY(sliderEnabled);
+    QCOMPARE(statusAfterActivation, status);
+    QVERIFY(!splitEnabledAfterActivation);
     QVERIFY(statusAfterSliderMove.isEmpty());
     QVERIFY(splitEnabledAfterSliderMove);
 
