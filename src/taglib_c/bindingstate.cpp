@@ -1,6 +1,5 @@
 #include "bindingstate.h"
 
-#include <id3v2tag.h>
 #include <tdebuglistener.h>
 
 #include <sys/stat.h>
@@ -171,17 +170,6 @@ std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &
         return nullptr;
     }
     return file;
-}
-
-bool saveTags(TagLib::MPEG::File &file)
-{
-    int tags = TagLib::MPEG::File::ID3v2;
-    if (file.hasID3v1Tag())
-        tags |= TagLib::MPEG::File::ID3v1;
-    if (file.hasAPETag())
-        tags |= TagLib::MPEG::File::APE;
-    return file.save(tags, TagLib::File::StripNone, TagLib::ID3v2::v4,
-                     TagLib::File::DoNotDuplicate);
 }
 
 } // namespace TagLibC

@@ -46,8 +46,21 @@ FileIdentity identify(const char *path);
 // A read-only file opens: its tags can be read.
 std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &problem);
 
-// Writes the ID3v2 tag (v2.4) and keeps an ID3v1 or APE tag the file already has.
-bool saveTags(TagLib::MPEG::File &file);
+// What saving left on disk that a TagLib::MPEG::File cannot know: once its file has been
+// written anew, the object still holds the old file open, and its offsets no longer hold.
+struct SavedFile
+{
+    bool rewritten = false;
+    // The complete size of the ID3v2 tag at the start of the new file, 0 for none.
+    long long tagSize = 0;
+};
+
+// Writes the ID3v2 tag (v2.4) of `file`, opened on `path`, and keeps an ID3v1 or APE tag the
+// file already has. A tag of the same size as the old one is written in place; one of another
+// size, when the file has no ID3v1 or APE tag, is written with the rest of the file unchanged
+// into a new file beside it, which then replaces the old one. False when the file could not be
+// written, with the reason in `problem` when it is known; the old file then stays as it was.
+bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem);
 
 // Drops what the picture functions keep of a file.
 void forgetPictures(const char *path);

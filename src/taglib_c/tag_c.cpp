@@ -30,6 +30,9 @@ struct TagLib_File
     std::string path;
     // Null when the file is not valid: every getter then gives empty values.
     std::unique_ptr<TagLib::MPEG::File> mpeg;
+    // After a save that wrote the file anew, `mpeg` reads nothing more from disk (the tags and
+    // properties are in memory); the next save writes the file anew again.
+    SavedFile saved;
     TagLib_Tag tag{this};
     TagLib_AudioProperties properties{this};
 };
@@ -160,8 +163,10 @@ int taglib_file_save(TagLib_File *file)
         fail("Cannot save the tags to " + quoted(file->path.c_str()) + ": the file is read-only");
         return 0;
     }
-    if (!saveTags(*file->mpeg)) {
-        fail("Cannot save the tags to " + quoted(file->path.c_str()));
+    std::string problem;
+    if (!saveTags(file->path.c_str(), *file->mpeg, file->saved, problem)) {
+        fail("Cannot save the tags to " + quoted(file->path.c_str()) +
+             (problem.empty() ? std::string() : ": " + problem));
         return 0;
     }
     return 1;

@@ -12,6 +12,14 @@
 // same title, artist, album, comment, genre, year and track (ID3v1 takes Latin-1 texts only and
 // stays empty for others), so that a cleared field never shows an old value. The audio frames are
 // never changed. The binding keeps process-wide state: use it from one thread at a time.
+//
+// A tag that fits exactly in the space of the old one is written in place. One of another size
+// is written, with the rest of the file unchanged, into a new file in the same folder that then
+// replaces the old one (a file with an ID3v1 or APE tag, or in a folder that takes no new file,
+// is still written in place): a failure
+// leaves the old file whole. The new file keeps the permission bits, and the owner and group
+// where the process may set them; it is no longer a hard link of the old file's other names,
+// and keeps no extended attributes or ACLs. A symbolic link stays and points to the new file.
 
 #ifdef __cplusplus
 extern "C" {

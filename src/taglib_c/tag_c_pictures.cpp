@@ -206,8 +206,10 @@ long long taglib_write_picture(const char *filename, const char *imageFilename, 
         return -1;
     }
     replacePictures(*file->ID3v2Tag(true), pictureType, mimeType, *bytes);
-    if (!saveTags(*file)) {
-        fail(failed + "saving failed");
+    SavedFile saved;
+    problem.clear();
+    if (!saveTags(filename, *file, saved, problem)) {
+        fail(failed + (problem.empty() ? std::string("saving failed") : problem));
         return -1;
     }
     return static_cast<long long>(bytes->size());

@@ -79,15 +79,19 @@ private:
     TagLib_File *m_file;
 };
 
-// Makes a file unwritable, also for root, who ignores permission bits: then through the
-// immutable flag. Undone on destruction so that the temporary folder can be removed.
+// Makes a file (or a folder: no new files in it) unwritable, also for root, who ignores
+// permission bits: then through the immutable flag. Undone on destruction so that the temporary
+// folder can be removed.
 class ReadOnlyFile
 {
 public:
-    explicit ReadOnlyFile(const QString &path)
+    explicit ReadOnlyFile(const QString &path, bool folder = false)
         : m_path(path)
+        , m_folder(folder)
     {
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const QFile::Permissions read = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions enter = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        QFile::setPermissions(path, folder ? read | enter : read);
 #if defined(__linux__)
         if (writable())
             m_immutable = setImmutable(true);
@@ -99,13 +103,23 @@ public:
         if (m_immutable)
             setImmutable(false);
 #endif
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                          QFile::ReadOther);
+        const QFile::Permissions readWrite =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QFile::setPermissions(m_path, m_folder ? readWrite | QFile::ExeOwner | QFile::ExeGroup |
+                                                     QFile::ExeOther
+                                               : readWrite);
     }
     bool writable() const
     {
-        QFile file(m_path);
-        return file.open(QIODevice::ReadWrite);
+        if (!m_folder) {
+            QFile file(m_path);
+            return file.open(QIODevice::ReadWrite);
+        }
+        QFile probe(m_path + QStringLiteral("/probe"));
+        const bool created = probe.open(QIODevice::WriteOnly);
+        if (created)
+            probe.remove();
+        return created;
     }
 
 private:
@@ -124,8 +138,35 @@ private:
     }
 #endif
     QString m_path;
+    bool m_folder;
     bool m_immutable = false;
 };
+
+struct stat statOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(native(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return info;
+}
+
+// Everything after the ID3v2 tag: the audio and an ID3v1 tag.
+QByteArray afterTag(const QString &path)
+{
+    const QByteArray bytes = readAll(path);
+    return bytes.mid(Mp3Synth::audioRange(bytes).offset);
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
 
 Mp3Synth::Tags fullTags()
 {
@@ -215,6 +256,13 @@ private:
 
     QString brokenFile(Broken kind) const;
 
+    // What the folder holds, hidden files included: a temporary file left behind shows.
+    QStringList folderEntries() const
+    {
+        return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot);
+    }
+
 private slots:
     void initTestCase() { taglib_set_strings_unicode(1); }
 
@@ -264,6 +312,12 @@ private slots:
     void truncatedAudioStaysReadable();
     void damagedFilesNeverCrash();
     void readOnlyFile();
+    void tagOfOtherSizeReplacesFile_data();
+    void tagOfOtherSizeReplacesFile();
+    void savingAgainAfterReplacement();
+    void failedReplacementLeavesFileWhole_data();
+    void failedReplacementLeavesFileWhole();
+    void symbolicLinkStays();
     void lastMessageClearedByNextOpen();
     void nullHandlesAreHarmless();
     void changedFileIsReadAgain();
@@ -1020,6 +1074,7 @@ void TestTagLibC::readOnlyFile()
     const QString file = fixture(QStringLiteral("Schreibgeschützt ✓.mp3"), options);
     const QString image = imageFile(QStringLiteral("b.jpg"), Mp3Synth::makeJpeg(QSize(2, 2)));
     const QByteArray before = readAll(file);
+    const QStringList entries = folderEntries();
     ReadOnlyFile readOnly(file);
     if (readOnly.writable())
         QSKIP("this system gives no way to make a file read-only");
@@ -1037,6 +1092,199 @@ void TestTagLibC::readOnlyFile()
                                  "image/jpeg") < 0);
     QVERIFY2(lastMessage().contains(QLatin1String("read-only")), qPrintable(lastMessage()));
     QVERIFY(readAll(file) == before);
+    QCOMPARE(folderEntries(), entries);
+}
+
+void TestTagLibC::tagOfOtherSizeReplacesFile_data()
+{
+    QTest::addColumn<int>("oldCover"); // bytes; 0: the file has no ID3v2 tag
+    QTest::addColumn<bool>("id3v1");
+    QTest::addColumn<int>("newCover");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("tag grows") << 1000 << false << 40000 << true;
+    QTest::newRow("tag shrinks") << 200000 << false << 1000 << true;
+    QTest::newRow("first ID3v2 tag") << 0 << false << 4000 << true;
+    QTest::newRow("same size: in place") << 5000 << false << 5000 << false;
+    QTest::newRow("shrinks into its padding: in place") << 5000 << false << 4000 << false;
+    QTest::newRow("ID3v1: in place") << 1000 << true << 40000 << false;
+}
+
+// A tag of another size comes with the rest of the file into a new file; one that fits, or a
+// file with an ID3v1 tag, is written in place. Either way the audio stays byte for byte.
+void TestTagLibC::tagOfOtherSizeReplacesFile()
+{
+    QFETCH(int, oldCover);
+    QFETCH(bool, id3v1);
+    QFETCH(int, newCover);
+    QFETCH(bool, replaced);
+    Mp3Synth::Options options;
+    options.seconds = 20;
+    if (oldCover > 0)
+        options.id3v2 = fullTags();
+    if (id3v1)
+        options.id3v1 = basicTags(QStringLiteral("Alt"), QStringLiteral("Jemand"), 2001);
+    const QString file = fixture(QStringLiteral("Kapitel – ü.mp3"), options);
+    if (oldCover > 0) {
+        // Laid out as TagLib writes it, with its padding.
+        const QString image = imageFile(QStringLiteral("alt.jpg"), randomBytes(oldCover, 1));
+        QCOMPARE(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                      "image/jpeg"),
+                 qint64(oldCover));
+    }
+    const QString image = imageFile(QStringLiteral("neu.jpg"), randomBytes(newCover, 2));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::WriteGroup | QFile::ReadOther));
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    const QByteArray tail = afterTag(file);
+    const struct stat before = statOf(file);
+    const QStringList entries = folderEntries();
+
+    QCOMPARE(
+        taglib_write_picture(native(file).constData(), native(image).constData(), 3, "image/jpeg"),
+        qint64(newCover));
+    const struct stat after = statOf(file);
+    QCOMPARE(after.st_ino != before.st_ino, replaced);
+    QCOMPARE(after.st_mode & 07777, 0664u);
+    QCOMPARE(folderEntries(), entries);
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+    if (!id3v1)
+        QVERIFY(afterTag(file) == tail);
+
+    QCOMPARE(text(taglib_list_pictures(native(file).constData())),
+             QStringLiteral("3:%1").arg(newCover));
+    QByteArray cover(newCover, '\0');
+    QCOMPARE(taglib_read_picture(native(file).constData(), 3, cover.data(), cover.size()),
+             qint64(newCover));
+    QVERIFY(cover == randomBytes(newCover, 2));
+    Handle handle(file);
+    QCOMPARE(taglib_audioproperties_length(handle.properties()), 20);
+    if (oldCover > 0) {
+        QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel 1"));
+        QCOMPARE(handle.value("TPE3"), QStringLiteral("alt TPE3"));
+    }
+    if (id3v1)
+        QVERIFY(readAll(file).right(128).startsWith("TAG"));
+}
+
+// After its file was replaced, a handle still holds the old one open: every later save must
+// reach the new file, also one whose tag would fit in place.
+void TestTagLibC::savingAgainAfterReplacement()
+{
+    Mp3Synth::Options options;
+    options.seconds = 20;
+    options.id3v2 = fullTags();
+    const QString file = fixture(QStringLiteral("Zweimal.mp3"), options);
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    const QStringList entries = folderEntries();
+    const auto check = [&](const QString &title, const QString &subtitle) {
+        Handle reader(file);
+        QCOMPARE(text(taglib_tag_title(reader.tag())), title);
+        QCOMPARE(reader.value("TIT3"), subtitle);
+        QCOMPARE(reader.value("TPE3"), QStringLiteral("alt TPE3"));
+        QVERIFY(Mp3Synth::audioBytes(file) == audio);
+        QCOMPARE(folderEntries(), entries);
+    };
+
+    Handle handle(file);
+    const ino_t original = statOf(file).st_ino;
+    const QString longText(3000, QChar(0x4E2D));
+    handle.setValue("TIT3", longText);
+    QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    QVERIFY(statOf(file).st_ino != original);
+    check(QStringLiteral("Kapitel 1"), longText);
+
+    taglib_tag_set_title(handle.tag(), "Zweiter");
+    QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    check(QStringLiteral("Zweiter"), longText);
+    taglib_tag_set_title(handle.tag(), "Dritter");
+    QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    check(QStringLiteral("Dritter"), longText);
+    handle.setValue("TIT3", QString());
+    QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    check(QStringLiteral("Dritter"), QString());
+
+    // Another program wrote the file meanwhile: what the handle knows of it no longer holds.
+    options.id3v2->frontCover = randomBytes(3000, 3);
+    QVERIFY(Mp3Synth::writeFile(file, options));
+    const QByteArray foreign = readAll(file);
+    taglib_tag_set_title(handle.tag(), "Vierter");
+    QVERIFY(!handle.save());
+    QVERIFY2(lastMessage().contains(QLatin1String("changed")), qPrintable(lastMessage()));
+    QVERIFY(readAll(file) == foreign);
+    QCOMPARE(folderEntries(), entries);
+}
+
+void TestTagLibC::failedReplacementLeavesFileWhole_data()
+{
+    QTest::addColumn<bool>("lockFolder"); // else the file itself becomes read-only
+
+    QTest::newRow("no new file in the folder") << true;
+    QTest::newRow("file read-only since it was opened") << false;
+}
+
+// A file that cannot be replaced is left whole; one that is writable in a folder that takes no
+// new file is still saved, in place.
+void TestTagLibC::failedReplacementLeavesFileWhole()
+{
+    QFETCH(bool, lockFolder);
+    Mp3Synth::Options options;
+    options.seconds = 5;
+    options.id3v2 = fullTags();
+    const QString file = fixture(QStringLiteral("Gesperrt ✓.mp3"), options);
+    const QString image = imageFile(QStringLiteral("groß.jpg"), randomBytes(20000, 4));
+    const QByteArray before = readAll(file);
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    const QStringList entries = folderEntries();
+
+    auto handle = std::make_unique<Handle>(file);
+    QVERIFY(handle->valid());
+    handle->setValue("TIT3", QString(3000, QChar(0x4E2D)));
+    ReadOnlyFile readOnly(lockFolder ? m_folder : file, lockFolder);
+    if (readOnly.writable())
+        QSKIP("this system gives no way to make it read-only");
+
+    if (lockFolder) {
+        QVERIFY(handle->save());
+        handle.reset(); // TagLib's own save writes through a buffered stream, flushed on close
+        QVERIFY(Mp3Synth::audioBytes(file) == audio);
+        QCOMPARE(folderEntries(), entries);
+        QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                     "image/jpeg") >= 0);
+        QVERIFY(Mp3Synth::audioBytes(file) == audio);
+        QCOMPARE(folderEntries(), entries);
+        return;
+    }
+    QVERIFY(!handle->save());
+    QVERIFY2(lastMessage().contains(QStringLiteral("Gesperrt ✓.mp3': ")),
+             qPrintable(lastMessage()));
+    QVERIFY(readAll(file) == before);
+    QCOMPARE(folderEntries(), entries);
+    QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                 "image/jpeg") < 0);
+    QVERIFY(!lastMessage().isEmpty());
+    QVERIFY(readAll(file) == before);
+    QCOMPARE(folderEntries(), entries);
+}
+
+// The link stays a link; the file it points to gets the new tag.
+void TestTagLibC::symbolicLinkStays()
+{
+    Mp3Synth::Options options;
+    options.seconds = 5;
+    options.id3v2 = fullTags();
+    const QString target = fixture(QStringLiteral("Ziel.mp3"), options);
+    const QString link = path(QStringLiteral("Verweis ✓.mp3"));
+    QVERIFY(QFile::link(target, link));
+    const QByteArray audio = Mp3Synth::audioBytes(target);
+    const QString image = imageFile(QStringLiteral("groß.jpg"), randomBytes(20000, 5));
+
+    QCOMPARE(
+        taglib_write_picture(native(link).constData(), native(image).constData(), 3, "image/jpeg"),
+        20000LL);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(text(taglib_list_pictures(native(target).constData())), QStringLiteral("3:20000"));
+    QVERIFY(Mp3Synth::audioBytes(target) == audio);
 }
 
 void TestTagLibC::lastMessageClearedByNextOpen()
