@@ -45,22 +45,22 @@ QString GetFormat(const QString &ident)
     const int colon = ident.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return {};
-    QString spec = ident.mid(colon + 1);
-    if (spec.endsWith(QLatin1Char('}')))
-        spec.chop(1);
-    return spec;
+    QString format = ident.mid(colon + 1);
+    if (format.endsWith(QLatin1Char('}')))
+        format.chop(1);
+    return format;
 }
 
 namespace {
 
 // A number pattern of "0" (digit always shown), "#" (digit shown when significant), "." and ",".
-QString formatNumberPattern(double value, const QString &spec)
+QString formatNumberPattern(double value, const QString &pattern)
 {
-    if (spec.isEmpty())
+    if (pattern.isEmpty())
         return QString::number(value);
-    const int point = spec.indexOf(QLatin1Char('.'));
-    const QString integerPart = point < 0 ? spec : spec.left(point);
-    const QString fractionPart = point < 0 ? QString() : spec.mid(point + 1);
+    const int point = pattern.indexOf(QLatin1Char('.'));
+    const QString integerPart = point < 0 ? pattern : pattern.left(point);
+    const QString fractionPart = point < 0 ? QString() : pattern.mid(point + 1);
     const int minIntegerDigits = int(integerPart.count(QLatin1Char('0')));
     const int minDecimals = int(fractionPart.count(QLatin1Char('0')));
     const int maxDecimals = minDecimals + int(fractionPart.count(QLatin1Char('#')));

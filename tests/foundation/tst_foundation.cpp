@@ -165,8 +165,8 @@ void TestFoundation::format2_data()
     QTest::newRow("replacement holds a later placeholder") << "{0} {1}"
                                                            << QVariantList{"{1}", "z"} << "z {1}";
     QTest::newRow("no placeholders") << "plain text" << QVariantList{} << "plain text";
-    QTest::newRow("integer ignores spec") << "{0:00}" << QVariantList{5} << "5";
-    QTest::newRow("double uses spec") << "{0:00}" << QVariantList{5.0} << "05";
+    QTest::newRow("integer ignores the format") << "{0:00}" << QVariantList{5} << "5";
+    QTest::newRow("double uses the format") << "{0:00}" << QVariantList{5.0} << "05";
     QTest::newRow("double with decimals") << "{0:0.00}" << QVariantList{3.14159} << "3.14";
     QTest::newRow("negative 64-bit") << "{0}" << QVariantList{qint64(-1234567890123)}
                                      << "-1234567890123";
@@ -237,7 +237,7 @@ void TestFoundation::format2_dateAndNumberKinds_data()
     QTest::newRow("Sunday keeps its d") << "{0:ddd d}" << QDateTime(QDate(2019, 3, 3), QTime(0, 0))
                                         << "Sunday 3";
     QTest::newRow("two-digit year") << "{0:yy}" << tuesday << "19";
-    QTest::newRow("no spec") << "{0}" << tuesday << "";
+    QTest::newRow("no format") << "{0}" << tuesday << "";
 }
 
 void TestFoundation::format2_dateAndNumberKinds()

@@ -107,9 +107,9 @@ public:
     int plays = 0;
 };
 
-struct TrackSpec
+struct TrackFixture
 {
-    TrackSpec(const char *fileName, unsigned number, double length = 1.0,
+    TrackFixture(const char *fileName, unsigned number, double length = 1.0,
               const QByteArray &picture = {})
         : name(QString::fromUtf8(fileName))
         , track(number)
@@ -117,8 +117,8 @@ struct TrackSpec
         , cover(picture)
     {
     }
-    TrackSpec(const QString &fileName, unsigned number, double length = 1.0)
-        : TrackSpec(fileName.toUtf8().constData(), number, length)
+    TrackFixture(const QString &fileName, unsigned number, double length = 1.0)
+        : TrackFixture(fileName.toUtf8().constData(), number, length)
     {
     }
 
@@ -297,10 +297,10 @@ private:
     FooterControl *footer() const { return Access::footer(*window); }
 
     // A folder of tracks, each with the tags of makeMp3.
-    bool makeBook(const QString &folder, const QList<TrackSpec> &tracks)
+    bool makeBook(const QString &folder, const QList<TrackFixture> &tracks)
     {
-        for (const TrackSpec &spec : tracks) {
-            if (!makeMp3(path(folder + "/" + spec.name), spec.track, spec.seconds, spec.cover))
+        for (const TrackFixture &fixture : tracks) {
+            if (!makeMp3(path(folder + "/" + fixture.name), fixture.track, fixture.seconds, fixture.cover))
                 return false;
         }
         return QDir().mkpath(path(folder));
@@ -489,9 +489,9 @@ void TestTrackList::booksTotalsAndDigits()
 {
     QFETCH(int, files);
     QFETCH(QString, firstTrack);
-    QList<TrackSpec> tracks;
+    QList<TrackFixture> tracks;
     for (int i = 1; i <= files; ++i)
-        tracks << TrackSpec{QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')), unsigned(i),
+        tracks << TrackFixture{QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')), unsigned(i),
                             1.0 + i % 3};
     QVERIFY(makeBook("book", tracks));
     openFolder("book");
