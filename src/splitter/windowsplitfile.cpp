@@ -249,6 +249,7 @@ void WindowSplitFile::btnStart_Action()
     btnCancel->setEnabled(true);
     slMinutes->setEnabled(sliderEnabled && mMp3InputFile != nullptr);
     SetStatus(status);
+    btnStart->setEnabled(false);
     btnCancel->setText(kClose());
     ReturnOk = true;
     m_showingResult = true;
@@ -268,8 +269,9 @@ void WindowSplitFile::btnCancel_Action()
 void WindowSplitFile::Event_Activate()
 {
     // The outcome of a split stays until the user moves the slider: coming back to the window
-    // must not wipe an error message or offer Split again on a file that is gone.
-    if (m_showingResult)
+    // must not wipe an error message or offer Split again on a file that is gone. Nor may an
+    // activation handled while the split yields enable Split again.
+    if (m_showingResult || m_splitting)
         return;
     SetMinutes();
 }
