@@ -16,6 +16,7 @@
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/withoutoverride.h"
 #include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/footercontrol.h"
@@ -40,10 +41,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef Q_OS_LINUX
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#endif
 
 // The test's view of the main window's private members.
 struct WindowMainTestAccess
@@ -339,39 +336,6 @@ void answerMessage(std::shared_ptr<MessageSeen> seen, bool ok = true)
     });
 }
 
-#ifdef Q_OS_LINUX
-// Root writes into read-only files all the same; for its lifetime this thread loses that power.
-class WithoutOverride
-{
-public:
-    WithoutOverride()
-    {
-        if (geteuid() != 0)
-            return;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~WithoutOverride()
-    {
-        if (m_lowered)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    WithoutOverride(const WithoutOverride &) = delete;
-    WithoutOverride &operator=(const WithoutOverride &) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
-};
-#else
-class WithoutOverride
-{
-};
-#endif
 
 // Records the progress that the status bar shows, each value once in a row.
 class ProgressRecorder : public QObject
