@@ -115,6 +115,7 @@ private Q_SLOTS:
     void renameTo();
     void renameTo_errors_data();
     void renameTo_errors();
+    void renameTo_sameFileUnderAnotherCase();
     void folderItemException_data();
     void folderItemException();
     void fileExists();
@@ -794,6 +795,27 @@ void TestFoundation::renameTo_errors()
     QCOMPARE(readFile(dir.filePath(QStringLiteral("b.mp3"))), QByteArray("audio b"));
     if (sourceExists)
         QCOMPARE(readFile(source), QByteArray("audio a"));
+}
+
+// A file system that ignores letter case shows the file itself under the new spelling; a second
+// name of the same file (a hard link) looks the same to the rename.
+void TestFoundation::renameTo_sameFileUnderAnotherCase()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Kapitel 1.mp3"));
+    const QString spelling = dir.filePath(QStringLiteral("kapitel 1.mp3"));
+    writeFile(source, "audio");
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(spelling);
+    QVERIFY(::link(from.constData(), to.constData()) == 0);
+    QString renamed;
+    try {
+        renamed = FolderItemExtensions::RenameTo(source, QStringLiteral("kapitel 1.mp3"));
+    } catch (const FolderItemExtensions::FolderItemException &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+    QCOMPARE(renamed, spelling);
+    QCOMPARE(readFile(renamed), QByteArray("audio"));
 }
 
 void TestFoundation::folderItemException_data()
