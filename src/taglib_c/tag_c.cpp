@@ -4,6 +4,8 @@
 
 #include "bindingstate.h"
 
+#include <apetag.h>
+#include <id3v1tag.h>
 #include <id3v2tag.h>
 #include <popularimeterframe.h>
 #include <textidentificationframe.h>
@@ -67,10 +69,19 @@ void setText(TagLib_Tag *tag, void (TagLib::Tag::*setter)(const TagLib::String &
         (target->*setter)(fromC(text));
 }
 
-void setNumber(TagLib_Tag *tag, void (TagLib::Tag::*setter)(unsigned int), unsigned int number)
+// A number is written only into a tag that holds another one: a save that keeps track 3 keeps
+// "3/12" and a full date such as "2019-05-03", which TagLib would cut to the bare number.
+void setNumber(TagLib_Tag *tag, unsigned int (TagLib::Tag::*getter)() const,
+               void (TagLib::Tag::*setter)(unsigned int), unsigned int number)
 {
-    if (TagLib::Tag *target = writableTag(tag))
-        (target->*setter)(number);
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    if (!mpeg)
+        return;
+    TagLib::Tag *const tags[] = {mpeg->ID3v2Tag(true), mpeg->ID3v1Tag(), mpeg->APETag()};
+    for (TagLib::Tag *target : tags) {
+        if (target && (target->*getter)() != number)
+            (target->*setter)(number);
+    }
 }
 
 const TagLib::AudioProperties *propertiesOf(const TagLib_AudioProperties *properties)
@@ -232,12 +243,12 @@ void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre)
 
 void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
 {
-    setNumber(tag, &TagLib::Tag::setYear, year);
+    setNumber(tag, &TagLib::Tag::year, &TagLib::Tag::setYear, year);
 }
 
 void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track)
 {
-    setNumber(tag, &TagLib::Tag::setTrack, track);
+    setNumber(tag, &TagLib::Tag::track, &TagLib::Tag::setTrack, track);
 }
 
 void taglib_tag_free_strings(void)

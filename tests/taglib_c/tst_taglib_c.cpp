@@ -287,6 +287,8 @@ private slots:
     void audioProperties();
     void basicFieldsRoundTrip_data();
     void basicFieldsRoundTrip();
+    void numbersWrittenOnlyWhenChanged_data();
+    void numbersWrittenOnlyWhenChanged();
     void textFramesRoundTrip_data();
     void textFramesRoundTrip();
     void emptyTextRemovesFrame();
@@ -501,6 +503,55 @@ void TestTagLibC::basicFieldsRoundTrip()
     QCOMPARE(taglib_tag_year(handle.tag()), number);
     QCOMPARE(taglib_tag_track(handle.tag()), number);
     QVERIFY(Mp3Synth::audioBytes(file) == audio);
+}
+
+void TestTagLibC::numbersWrittenOnlyWhenChanged_data()
+{
+    QTest::addColumn<unsigned int>("track");
+    QTest::addColumn<unsigned int>("year");
+    QTest::addColumn<QString>("trackText");
+    QTest::addColumn<QString>("dateText");
+
+    QTest::newRow("both kept") << 3u << 2019u << QStringLiteral("3/12")
+                               << QStringLiteral("2019-05-03");
+    QTest::newRow("track changed")
+        << 4u << 2019u << QStringLiteral("4") << QStringLiteral("2019-05-03");
+    QTest::newRow("year changed") << 3u << 2020u << QStringLiteral("3/12")
+                                  << QStringLiteral("2020");
+    QTest::newRow("both cleared") << 0u << 0u << QString() << QString();
+}
+
+// A save that keeps the numbers keeps the track total and the full date the tag holds.
+void TestTagLibC::numbersWrittenOnlyWhenChanged()
+{
+    QFETCH(unsigned int, track);
+    QFETCH(unsigned int, year);
+    QFETCH(QString, trackText);
+    QFETCH(QString, dateText);
+    Mp3Synth::Options options;
+    options.seconds = 1;
+    options.id3v2 = Mp3Synth::Tags();
+    options.id3v2->title = QStringLiteral("Kapitel 3");
+    options.id3v2->textFrames = {{"TRCK", QStringLiteral("3/12")},
+                                 {"TDRC", QStringLiteral("2019-05-03")}};
+    const QString file = fixture(QStringLiteral("03.mp3"), options);
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        QCOMPARE(taglib_tag_track(handle.tag()), 3u);
+        QCOMPARE(taglib_tag_year(handle.tag()), 2019u);
+        taglib_tag_set_title(handle.tag(), "Kapitel drei");
+        taglib_tag_set_track(handle.tag(), track);
+        taglib_tag_set_year(handle.tag(), year);
+        QVERIFY(handle.save());
+    }
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel drei"));
+    QCOMPARE(handle.value("TRCK"), trackText);
+    QCOMPARE(handle.value("TDRC"), dateText);
+    QCOMPARE(taglib_tag_track(handle.tag()), track);
+    QCOMPARE(taglib_tag_year(handle.tag()), year);
 }
 
 void TestTagLibC::textFramesRoundTrip_data()
