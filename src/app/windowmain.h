@@ -242,9 +242,11 @@ private:
     void ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile> &audioFile);
     void RefreshPicklists();
     void RenumberTracks(qint64 firstNumber);
-    bool SelectImageFile(QImage &picture);
+    // The chosen file's picture and its bytes.
+    bool SelectImageFile(QImage &picture, QByteArray &encoded);
     void UpdateAudioFileProperty(AudioFile::AudioFileProperties property, const QVariant &value);
-    void UpdateImages(const QImage &picture);
+    // `encoded`: the picture's bytes as its file holds them, empty for a picture without a file.
+    void UpdateImages(const QImage &picture, const QByteArray &encoded = {});
     bool Unlocked() const;
     void SetUnlocked(bool value);
 

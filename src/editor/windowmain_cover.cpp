@@ -8,11 +8,13 @@
 #include "editor/covercanvas.h"
 #include "foundation/colors.h"
 #include "foundation/filetypes.h"
+#include "model/picturecache.h"
 #include "tracklist/trackrow.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/controlextensions.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -31,27 +33,38 @@ bool isNoCover(const QImage &picture)
     return picture.isNull() || picture.width() == 1;
 }
 
+// A picture with the bytes of the file it came from (none for dragged image data).
+struct Cover
+{
+    QImage picture;
+    QByteArray encoded;
+};
+
 // An existing file (not a folder) read as a picture; a null picture when it cannot be read.
-QImage readPicture(const QString &path)
+Cover readPicture(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isDir())
         return {};
-    QImage picture;
-    if (!picture.load(path))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return picture;
+    Cover cover;
+    cover.picture = PictureCache::decode(file.readAll(), cover.encoded);
+    if (cover.picture.isNull())
+        return {};
+    return cover;
 }
 
 // The first dragged item's picture: image data, or else its file read as a picture.
-QImage droppedPicture(const QMimeData *obj)
+Cover droppedPicture(const QMimeData *obj)
 {
     if (!obj)
         return {};
     if (obj->hasImage()) {
         const QImage picture = qvariant_cast<QImage>(obj->imageData());
         if (!picture.isNull())
-            return picture;
+            return {picture, {}};
     }
     const QList<QUrl> urls = obj->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())
@@ -101,11 +114,11 @@ void WindowMain::canvasCoverImg_DropObject(Canvas *sender, const QMimeData *obj,
                                            Qt::DropAction action)
 {
     Q_UNUSED(action)
-    const QImage picture = droppedPicture(obj);
+    const Cover cover = droppedPicture(obj);
     // Whatever gives no picture is ignored without a word.
-    if (picture.isNull())
+    if (cover.picture.isNull())
         return;
-    UpdateImages(picture);
+    UpdateImages(cover.picture, cover.encoded);
     sender->update();
     listAudioFiles->viewport()->update();
 }
@@ -132,12 +145,13 @@ bool WindowMain::canvasCoverImg_ContextualMenuAction(Canvas *sender, QAction *hi
     const QString name = hitItem ? hitItem->objectName() : QString();
     if (name == QLatin1String("mnApplyToAll")) {
         const std::shared_ptr<AudioFile> track = SelectedAudioFile();
-        if (track && !track->FirstCoverImage().isNull())
-            UpdateImages(track->FirstCoverImage());
+        if (track && track->HasCoverImage())
+            UpdateImages(track->FirstCoverImage(), track->FirstCoverBytes());
     } else if (name == QLatin1String("mnSelectImage")) {
         QImage picture;
-        if (SelectImageFile(picture))
-            UpdateImages(picture);
+        QByteArray encoded;
+        if (SelectImageFile(picture, encoded))
+            UpdateImages(picture, encoded);
     } else if (name == QLatin1String("mnClearImage")) {
         UpdateImages(QImage());
     }
@@ -160,14 +174,15 @@ void WindowMain::canvasCoverImg_DoubleClick(Canvas *sender, int x, int y)
         return;
     }
     QImage picture;
-    if (!SelectImageFile(picture))
+    QByteArray encoded;
+    if (!SelectImageFile(picture, encoded))
         return;
-    UpdateImages(picture);
+    UpdateImages(picture, encoded);
     sender->update();
     listAudioFiles->viewport()->update();
 }
 
-bool WindowMain::SelectImageFile(QImage &picture)
+bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("ImageFileChooser"));
@@ -178,23 +193,24 @@ bool WindowMain::SelectImageFile(QImage &picture)
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const QImage chosen = readPicture(dialog.selectedFiles().value(0));
-    if (chosen.isNull())
+    const Cover chosen = readPicture(dialog.selectedFiles().value(0));
+    if (chosen.picture.isNull())
         return false;
-    picture = chosen;
+    picture = chosen.picture;
+    encoded = chosen.encoded;
     return true;
 }
 
-void WindowMain::UpdateImages(const QImage &picture)
+void WindowMain::UpdateImages(const QImage &picture, const QByteArray &encoded)
 {
     // One picture shared by every track, whatever the lock says.
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
-        selected->SetFirstCoverImage(picture);
+        selected->SetFirstCoverImage(picture, encoded);
     for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
         const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row));
         if (!track)
             continue;
-        track->SetFirstCoverImage(picture);
+        track->SetFirstCoverImage(picture, encoded);
         ListAudioFiles_UpdateRow(track, row);
     }
 }

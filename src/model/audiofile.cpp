@@ -70,10 +70,25 @@ QString AudioFile::AlbumTotalLength() const
     return SecondsToHourMinutes(AlbumTotalLengthSec);
 }
 
+void AudioFile::SetFirstCoverImage(const QImage &picture)
+{
+    zFirstCoverImage = picture;
+    zFirstCoverBytes.clear();
+}
+
+void AudioFile::SetFirstCoverImage(const QImage &picture, const QByteArray &encoded)
+{
+    zFirstCoverImage = picture;
+    zFirstCoverBytes = encoded;
+}
+
 bool AudioFile::HasCoverImage() const
 {
-    // The 1x1 picture that saving embeds for a track without a cover counts as none.
-    return !zFirstCoverImage.isNull() && zFirstCoverImage.width() > 1;
+    // A cover that cannot be decoded is still the track's cover. The 1x1 picture that saving
+    // embeds for a track without a cover counts as none.
+    if (zFirstCoverImage.isNull())
+        return !zFirstCoverBytes.isEmpty();
+    return zFirstCoverImage.width() > 1;
 }
 
 QString AudioFile::LengthTime() const

@@ -2,6 +2,7 @@
 
 #include "foundation/texts.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -67,7 +68,14 @@ public:
     QString AlbumArtistCombined() const;
     QString AlbumTotalLength() const;
     QImage FirstCoverImage() const { return zFirstCoverImage; }
-    void SetFirstCoverImage(const QImage &picture) { zFirstCoverImage = picture; }
+    // A picture made or changed here: it has no encoded form yet.
+    void SetFirstCoverImage(const QImage &picture);
+    // A cover as a file's tag or an image file holds it; the picture is null when the bytes
+    // cannot be decoded, and the cover is then kept as those bytes.
+    void SetFirstCoverImage(const QImage &picture, const QByteArray &encoded);
+    // The cover's bytes as they came, empty for a picture made or changed here. Saving writes
+    // them unchanged where it can, so that a cover does not lose quality at every save.
+    QByteArray FirstCoverBytes() const { return zFirstCoverBytes; }
     bool HasCoverImage() const;
     QString LengthTime() const;
     // The plain title, or the title mask expanded when one is set.
@@ -84,5 +92,6 @@ private:
     static QString SecondsToHourMinutes(qint64 seconds);
 
     QImage zFirstCoverImage;
+    QByteArray zFirstCoverBytes;
     QString zTitle;
 };

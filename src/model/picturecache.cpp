@@ -1,5 +1,6 @@
 #include "model/picturecache.h"
 
+#include <QImageReader>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr qsizetype kMaxEntries = 8;
 constexpr qsizetype kMaxBytes = 32 * 1024 * 1024;
+constexpr int kAllocationLimitMb = 256;
 
 struct Entry
 {
@@ -41,9 +43,20 @@ void insert(Cache &all, const QByteArray &encoded, const QImage &picture)
     }
 }
 
+// Qt refuses to decode pictures that take more than 128 MB; a 7000x7000 cover takes 196 MB.
+// Raised once, for every decoder of the process: covers are decoded whole.
+void allowLargePictures()
+{
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMb);
+        return true;
+    }();
+    Q_UNUSED(raised)
+}
+
 } // namespace
 
-QImage decode(const QByteArray &encoded)
+QImage decode(const QByteArray &encoded, QByteArray &shared)
 {
     Cache &all = cache();
     {
@@ -51,18 +64,27 @@ QImage decode(const QByteArray &encoded)
         for (qsizetype i = 0; i < all.entries.size(); ++i) {
             if (all.entries.at(i).encoded == encoded) {
                 all.entries.move(i, 0);
+                shared = all.entries.constFirst().encoded;
                 return all.entries.constFirst().picture;
             }
         }
     }
     // Decoding runs outside the lock. Bytes that are no picture are kept too, so that a broken
-    // cover shared by every chapter fails once; a picture larger than the whole cache is not.
+    // cover shared by every chapter fails once. A picture larger than the whole cache is kept
+    // alone: a book's chapters share it instead of decoding it again each.
+    allowLargePictures();
     const QImage picture = QImage::fromData(encoded);
     QMutexLocker lock(&all.mutex);
     ++all.decodes;
-    if (encoded.size() <= kMaxBytes)
-        insert(all, encoded, picture);
+    insert(all, encoded, picture);
+    shared = encoded;
     return picture;
+}
+
+QImage decode(const QByteArray &encoded)
+{
+    QByteArray shared;
+    return decode(encoded, shared);
 }
 
 void clear()

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
@@ -174,6 +175,16 @@ const QByteArray &placeholderJpeg()
         return encoded;
     }();
     return bytes;
+}
+
+// Covers are JPEG files; a cover kept as the bytes it came with (one that cannot be decoded)
+// may be a PNG, and is then named as one.
+QByteArray mimeTypeOf(const QString &imageFile)
+{
+    QFile file(imageFile);
+    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
+    return start.startsWith("\x89PNG\r\n\x1a\n") ? QByteArrayLiteral("image/png")
+                                                 : QByteArrayLiteral("image/jpeg");
 }
 
 } // namespace
@@ -348,7 +359,8 @@ std::shared_ptr<AudioFile> TagLib::ReadTags(const QString &path)
     audioFile->File = path;
     file.release();
 
-    audioFile->SetFirstCoverImage(GetFirstPicture(utf8Text));
+    const Picture cover = GetFirstPicture(utf8Text);
+    audioFile->SetFirstCoverImage(cover.image, cover.encoded);
     refreshLastMessage();
     Logging::Info(QStringLiteral("Last message: ") + mLastMessage, kReadCategory);
     return audioFile;
@@ -441,8 +453,8 @@ void TagLib::saveCover(const QByteArray &path, AudioFile &audioFile, const QStri
     }
 
     const QByteArray imagePath = GetEncodedFilename(imageFile);
-    const long long result = TAGLIB_C(taglib_write_picture)(path.constData(), imagePath.constData(),
-                                                            kFrontCover, "image/jpeg");
+    const long long result = TAGLIB_C(taglib_write_picture)(
+        path.constData(), imagePath.constData(), kFrontCover, mimeTypeOf(imageFile).constData());
     if (result < 0)
         fail(TagLibLastMessage());
 }
@@ -474,9 +486,10 @@ TagLib::PictureMap TagLib::GetPictures(const QString &path)
         if (count <= 0)
             continue;
         encoded.truncate(qsizetype(std::min<long long>(count, encoded.size())));
-        const QImage picture = PictureCache::decode(encoded);
-        if (picture.isNull())
-            continue;
+        // Bytes that cannot be decoded (too large, or of a kind Qt does not read) are kept:
+        // saving writes them back instead of dropping the cover.
+        Picture picture;
+        picture.image = PictureCache::decode(encoded, picture.encoded);
         const auto same = std::find_if(pictures.begin(), pictures.end(),
                                        [&type](const auto &entry) { return entry.first == type; });
         if (same != pictures.end())
@@ -487,10 +500,19 @@ TagLib::PictureMap TagLib::GetPictures(const QString &path)
     return pictures;
 }
 
-QImage TagLib::GetFirstPicture(const QString &path)
+TagLib::Picture TagLib::GetFirstPicture(const QString &path)
 {
     const QByteArray utf8Path = GetEncodedFilename(path);
-    const PictureMap pictures = GetPictures(QString::fromUtf8(utf8Path));
+    const PictureMap all = GetPictures(QString::fromUtf8(utf8Path));
+    // A picture that shows is the cover; one that cannot be decoded is kept only when no
+    // other can stand for it.
+    PictureMap pictures;
+    for (const auto &entry : all) {
+        if (!entry.second.image.isNull())
+            pictures.append(entry);
+    }
+    if (pictures.isEmpty())
+        pictures = all;
     if (pictures.isEmpty())
         return {};
     for (const int wanted : {kFrontCover, kOtherPicture}) {

@@ -60,8 +60,15 @@ public:
     static void setLibraryPath(const QString &path);
 
 private:
-    // Picture type -> decoded picture, in the order the binding lists them.
-    using PictureMap = QList<QPair<int, QImage>>;
+    // A picture as the file holds it and decoded; the decoded one is null when the bytes
+    // cannot be decoded.
+    struct Picture
+    {
+        QImage image;
+        QByteArray encoded;
+    };
+    // Picture type -> picture, in the order the binding lists them.
+    using PictureMap = QList<QPair<int, Picture>>;
 
     QString TagLibLastMessage() const;
     void refreshLastMessage();
@@ -72,7 +79,7 @@ private:
     TagLibAudioPropertiesType TagLib_AudioProperties(TagLibFileType file) const;
     void TagLib_Free(TagLibFileType file);
     PictureMap GetPictures(const QString &path);
-    QImage GetFirstPicture(const QString &path);
+    Picture GetFirstPicture(const QString &path);
     void fillFromTag(AudioFile &audioFile, TagLibTagType tag,
                      TagLibAudioPropertiesType properties) const;
     void writeTags(TagLibTagType tag, const AudioFile &audioFile) const;

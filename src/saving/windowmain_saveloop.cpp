@@ -46,15 +46,33 @@ std::shared_ptr<AudioFile> trackOfRow(const ListBox *list, int row)
     return track;
 }
 
+constexpr int kJpegQuality = 92;
+
+bool isJpeg(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xff\xd8\xff");
+}
+
 QByteArray encodeJpeg(const QImage &picture)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPG"))
+    if (!picture.save(&buffer, "JPG", kJpegQuality))
         throw IOException(QStringLiteral("Cannot save coverimage. The picture could not be "
                                          "encoded as JPEG."));
     return jpeg;
+}
+
+// The cover's own bytes when it came as a JPEG, or could not be decoded at all (then it is kept
+// as it is); only a picture of another kind, or one made here, is encoded. Encoding again at
+// every save would wear the cover down.
+QByteArray coverBytes(const AudioFile &track)
+{
+    const QByteArray original = track.FirstCoverBytes();
+    if (!original.isEmpty() && (isJpeg(original) || track.FirstCoverImage().isNull()))
+        return original;
+    return encodeJpeg(track.FirstCoverImage());
 }
 
 QString writeTemporaryCover(const QByteArray &jpeg)
@@ -228,7 +246,7 @@ QString WindowMain::SaveCoverImage(const std::shared_ptr<AudioFile> &audioFile,
     if (!audioFile || audioFile->File.isEmpty() || !audioFile->HasCoverImage())
         return {};
     try {
-        const QByteArray jpeg = encodeJpeg(audioFile->FirstCoverImage());
+        const QByteArray jpeg = coverBytes(*audioFile);
         if (!besideAudioFile)
             return writeTemporaryCover(jpeg);
         const QString target =

@@ -10,6 +10,7 @@
 #include "widgets/imagecontrol.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
@@ -187,12 +188,20 @@ void TestEditor::droppedPicture()
         mime.setUrls({QUrl::fromLocalFile(m_png), QUrl::fromLocalFile(m_damagedPng)});
     QVERIFY(dropOn(canvas(), mime));
 
+    // A file's picture keeps the file's bytes, which saving writes unchanged.
+    QByteArray bytes;
+    if (kind != QLatin1String("data")) {
+        QFile file(kind == QLatin1String("jpg") ? m_jpg : m_png);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
     const QList<std::shared_ptr<AudioFile>> all = tracks();
     const qint64 key = all.first()->FirstCoverImage().cacheKey();
     for (const auto &track : all) {
         QCOMPARE(track->FirstCoverImage().size(), size);
         // One picture shared by every track.
         QCOMPARE(track->FirstCoverImage().cacheKey(), key);
+        QVERIFY(track->FirstCoverBytes() == bytes);
     }
     QVERIFY(m_window->SelectedAudioFile()->HasCoverImage());
     QVERIFY(hasChanges());

@@ -248,6 +248,9 @@ void TestModel::fakePictureChoiceAndUndecodable()
     read = TagLib().ReadTags(kPath);
     QVERIFY(read);
     QVERIFY(read->FirstCoverImage().isNull());
+    // Alone, it is still the track's cover, kept as its bytes.
+    QVERIFY(read->HasCoverImage());
+    QCOMPARE(read->FirstCoverBytes(), broken);
 }
 
 void TestModel::fakeCoverWriteFails()

@@ -23,6 +23,7 @@
 #include "widgets/windowmsg.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -336,6 +338,17 @@ void answerMessage(std::shared_ptr<MessageSeen> seen, bool ok = true)
     });
 }
 
+// A picture of coloured noise, which JPEG cannot make small.
+QImage noisePicture(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, random.generate() | 0xff000000u);
+    }
+    return picture;
+}
 
 // Records the progress that the status bar shows, each value once in a row.
 class ProgressRecorder : public QObject
@@ -408,6 +421,8 @@ private Q_SLOTS:
     void saveEndToEnd();
     void saveAgainWhereFilesNowLie();
     void saveAcrossFileSystems();
+    void coverBytesStayOverSaves_data();
+    void coverBytesStayOverSaves();
     void progressAndUsage_data();
     void progressAndUsage();
     void emptyTable();
@@ -1284,6 +1299,51 @@ void TestSaving::saveAgainWhereFilesNowLie()
     expected.sort();
     QCOMPARE(entriesOf(targetFolder()), expected);
     QCOMPARE(entriesOf(bookFolder()), QStringList());
+}
+
+void TestSaving::coverBytesStayOverSaves_data()
+{
+    QTest::addColumn<QByteArray>("cover");
+    QTest::addColumn<QSize>("size");
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(noisePicture(QSize(120, 90)).save(&buffer, "JPG", 97));
+    QTest::newRow("JPEG") << buffer.data() << QSize(120, 90);
+    // Beyond what Qt decodes by default (128 MB).
+    QTest::newRow("7000x7000 JPEG")
+        << Mp3Synth::makeJpeg(QSize(7000, 7000), Qt::darkRed) << QSize(7000, 7000);
+    QByteArray broken = Mp3Synth::makeJpeg(QSize(64, 48));
+    broken.truncate(40);
+    broken.append(QByteArray(400, '\x5a'));
+    QTest::newRow("cannot be decoded") << broken << QSize(0, 0);
+}
+
+// Every save gives the files and "cover.jpg" the cover's own bytes: nothing is encoded again.
+void TestSaving::coverBytesStayOverSaves()
+{
+    QFETCH(QByteArray, cover);
+    QFETCH(QSize, size);
+    const QStringList files = writeChapters(
+        bookFolder(), 3, [&cover](int, Mp3Synth::Tags &tags) { tags.frontCover = cover; });
+    QVERIFY(!files.isEmpty());
+    CHECKED(load(bookFolder()));
+    const std::shared_ptr<AudioFile> selected = m_window->SelectedAudioFile();
+    QVERIFY(selected->HasCoverImage());
+    QCOMPARE(selected->FirstCoverImage().size(), size);
+    for (const QString &album : {kEditedAlbum, QStringLiteral("Drittes Buch")}) {
+        CHECKED(editAlbum(album));
+        answerSaveDialog({0, true, false, QString()});
+        CHECKED(clickSave());
+        verifyIdle(QStringLiteral("Changes saved."), false);
+        QVERIFY(readFile(QDir(bookFolder()).filePath(kCover)) == cover);
+        for (const QString &file : files) {
+            const ReadBack::FileTags tags = ReadBack::read(file);
+            QCOMPARE(tags.album, album);
+            QCOMPARE(tags.pictureCount, 1);
+            QVERIFY(tags.frontCover == cover);
+        }
+    }
 }
 
 void TestSaving::saveAcrossFileSystems()
