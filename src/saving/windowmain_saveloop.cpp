@@ -268,8 +268,14 @@ void WindowMain::SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile,
                   false);
     const QString path = QDir::toNativeSeparators(audioFile->File);
     TagLib tagLib;
+    // The tag layer reports a failed cover write only here: a file without its new cover
+    // (a full disk) is not saved, whatever an earlier save of the track left in it.
+    audioFile->Error.clear();
     if (!tagLib.SaveTags(audioFile->File, audioFile, coverFile))
         throw IOException(kFailedToSaveID3TagsTo() + path, 99);
+    if (!audioFile->Error.isEmpty())
+        throw IOException(kFailedToSaveID3TagsTo() + path + QStringLiteral("\n") + audioFile->Error,
+                          99);
 }
 
 void WindowMain::RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile,

@@ -39,8 +39,10 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +340,46 @@ void answerMessage(std::shared_ptr<MessageSeen> seen, bool ok = true)
     });
 }
 
+// A disk that fills up: writes of this process beyond `bytes` into any file fail with EFBIG (and
+// raise no signal) once `apply()` ran, until the object goes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+        : m_bytes(bytes)
+    {
+    }
+    ~FileSizeLimit()
+    {
+        if (!m_applied)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool apply()
+    {
+        if (m_applied || ::getrlimit(RLIMIT_FSIZE, &m_old) != 0)
+            return m_applied;
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = m_bytes;
+        m_applied = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        if (!m_applied)
+            ::signal(SIGXFSZ, m_oldHandler);
+        return m_applied;
+    }
+    bool applied() const { return m_applied; }
+
+private:
+    rlim_t m_bytes;
+    bool m_applied = false;
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
 // A picture of coloured noise, which JPEG cannot make small.
 QImage noisePicture(QSize size)
 {
@@ -430,6 +472,7 @@ private Q_SLOTS:
     // Failures and Cancel.
     void readOnlyFileInTheMiddle_data();
     void readOnlyFileInTheMiddle();
+    void coverThatDoesNotFitFailsTheFile();
     void nameClashInMask();
     void twoFilesSwapNames();
     void existingFileInTargetFolder();
@@ -1469,6 +1512,55 @@ void TestSaving::readOnlyFileInTheMiddle()
     QCOMPARE(coverTemporaries(), QStringList());
     QVERIFY(m_window->usage.last().startsWith(QStringLiteral("SaveFiles, fileCount:10;")));
     QFile::setPermissions(files.at(4), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The tags of a file fit on the disk, its new cover does not: that file is not saved.
+void TestSaving::coverThatDoesNotFitFailsTheFile()
+{
+    const QStringList files = writeChapters(bookFolder(), 3);
+    qint64 largest = 0;
+    QList<QByteArray> before;
+    QList<QByteArray> audio;
+    for (const QString &file : files) {
+        largest = qMax(largest, QFileInfo(file).size());
+        before.append(readFile(file));
+        audio.append(Mp3Synth::audioBytes(file));
+    }
+    CHECKED(load(bookFolder()));
+    // A new cover, much larger than the files, for every track.
+    const QImage cover = noisePicture(QSize(160, 160));
+    for (int row = 0; row < Access::list(*m_window)->topLevelItemCount(); ++row)
+        trackAt(row)->SetFirstCoverImage(cover);
+    Access::HasChanges(*m_window) = true;
+
+    // The disk fills up once "cover.jpg" and the first file are written.
+    FileSizeLimit limit(rlim_t(largest + 2048));
+    const QString coverJpg = QDir(bookFolder()).filePath(kCover);
+    EveryPass filler([&limit, coverJpg] { return QFile::exists(coverJpg) && limit.apply(); });
+    auto error = std::make_shared<MessageSeen>();
+    answerSaveDialog({0, true, false, QString()});
+    answerMessage(error);
+    CHECKED(clickSave());
+    QVERIFY(limit.applied());
+    QVERIFY(QFileInfo(coverJpg).size() > largest + 2048);
+
+    QVERIFY2(error->message.startsWith(QStringLiteral("Failed to save ID3 tags to ") +
+                                       QDir::toNativeSeparators(files.at(1))),
+             qPrintable(error->message));
+    verifyIdle(QStringLiteral("Could not save changes. Please open log-window and try save again."),
+               true);
+    QVERIFY(Access::HasChanges(*m_window));
+    // The first file has its cover; the second keeps its old one, whole; the third is untouched.
+    QCOMPARE(ReadBack::read(files.at(0)).frontCover, readFile(coverJpg));
+    const ReadBack::FileTags second = ReadBack::read(files.at(1));
+    QVERIFY(second.valid);
+    QCOMPARE(second.frontCover, Mp3Synth::makeJpeg(QSize(64, 48), chapterColor(2)));
+    QCOMPARE(Mp3Synth::audioBytes(files.at(0)), audio.at(0));
+    QCOMPARE(Mp3Synth::audioBytes(files.at(1)), audio.at(1));
+    QCOMPARE(readFile(files.at(2)), before.at(2));
+    QStringList expected = {kCover, chapterName(1), chapterName(2), chapterName(3)};
+    expected.sort();
+    QCOMPARE(entriesOf(bookFolder()), expected);
 }
 
 void TestSaving::nameClashInMask()
