@@ -215,6 +215,9 @@ void WindowMain::SaveFiles(const QString &fileMask, const QString &targetFolder,
                 writeInfoFile(SelectedAudioFile(), targetFolder);
             SetStatusText(kText_ChangesSaved(), false);
             completed = true;
+            // The book now lies in the target folder: a reload must read it there.
+            if (!targetFolder.isEmpty())
+                CurrentParentFolder = QStringList{QFileInfo(targetFolder).absoluteFilePath()};
         }
     } catch (const std::exception &e) {
         // A row stopped half-way may have been renamed already: it shows its file as it is now.

@@ -68,6 +68,7 @@ struct WindowMainTestAccess
         return w.ToolbarMain1->widgetForAction(w.ToolbarMain1->Item(QString::fromLatin1(name)));
     }
     static bool busy(WindowMain &w) { return w.isBusy(); }
+    static void Reload(WindowMain &w) { w.Reload(); }
 };
 
 using Access = WindowMainTestAccess;
@@ -462,6 +463,7 @@ private Q_SLOTS:
     void saveEndToEnd_data();
     void saveEndToEnd();
     void saveAgainWhereFilesNowLie();
+    void reloadReadsTargetFolder();
     void saveAcrossFileSystems();
     void coverBytesStayOverSaves_data();
     void coverBytesStayOverSaves();
@@ -1342,6 +1344,27 @@ void TestSaving::saveAgainWhereFilesNowLie()
     expected.sort();
     QCOMPARE(entriesOf(targetFolder()), expected);
     QCOMPARE(entriesOf(bookFolder()), QStringList());
+}
+
+void TestSaving::reloadReadsTargetFolder()
+{
+    QVERIFY(!writeChapters(bookFolder(), kChapters).isEmpty());
+    CHECKED(load(bookFolder()));
+    CHECKED(editAlbum(kEditedAlbum));
+    answerSaveDialog({1, false, false, targetFolder()});
+    CHECKED(clickSave());
+    verifyIdle(QStringLiteral("Changes saved."), false);
+    QCOMPARE(entriesOf(bookFolder()), QStringList());
+
+    Access::Reload(*m_window);
+    QCOMPARE(Access::list(*m_window)->topLevelItemCount(), kChapters);
+    for (int number = 1; number <= kChapters; ++number) {
+        const std::shared_ptr<AudioFile> track = trackAt(number - 1);
+        QVERIFY(track);
+        QCOMPARE(QFileInfo(track->File).absolutePath(),
+                 QFileInfo(targetFolder()).absoluteFilePath());
+        QCOMPARE(track->Album, kEditedAlbum);
+    }
 }
 
 void TestSaving::coverBytesStayOverSaves_data()
