@@ -168,6 +168,26 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
     return bytes;
 }
 
+// An ID3v2.3 tag, as many encoders still write them, of Latin-1 text frames: the date is then
+// the year in "TYER" and day and month in "TDAT".
+QByteArray id3v23Tag(const QList<QPair<QByteArray, QByteArray>> &frames)
+{
+    QByteArray body;
+    for (const auto &[id, text] : frames) {
+        const QByteArray data = QByteArray(1, '\0') + text;
+        const auto size = quint32(data.size());
+        body += id;
+        for (const int shift : {24, 16, 8, 0})
+            body += char((size >> shift) & 0xff);
+        body += QByteArray(2, '\0') + data;
+    }
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    const auto size = quint32(body.size());
+    for (const int shift : {21, 14, 7, 0})
+        tag += char((size >> shift) & 0x7f);
+    return tag + body;
+}
+
 Mp3Synth::Tags fullTags()
 {
     Mp3Synth::Tags tags;
@@ -507,34 +527,46 @@ void TestTagLibC::basicFieldsRoundTrip()
 
 void TestTagLibC::numbersWrittenOnlyWhenChanged_data()
 {
+    QTest::addColumn<bool>("v23");
     QTest::addColumn<unsigned int>("track");
     QTest::addColumn<unsigned int>("year");
     QTest::addColumn<QString>("trackText");
     QTest::addColumn<QString>("dateText");
 
-    QTest::newRow("both kept") << 3u << 2019u << QStringLiteral("3/12")
-                               << QStringLiteral("2019-05-03");
-    QTest::newRow("track changed")
-        << 4u << 2019u << QStringLiteral("4") << QStringLiteral("2019-05-03");
-    QTest::newRow("year changed") << 3u << 2020u << QStringLiteral("3/12")
-                                  << QStringLiteral("2020");
-    QTest::newRow("both cleared") << 0u << 0u << QString() << QString();
+    for (const bool v23 : {false, true}) {
+        const char *version = v23 ? "ID3v2.3" : "ID3v2.4";
+        QTest::addRow("%s, both kept", version)
+            << v23 << 3u << 2019u << QStringLiteral("3/12") << QStringLiteral("2019-05-03");
+        QTest::addRow("%s, track changed", version)
+            << v23 << 4u << 2019u << QStringLiteral("4") << QStringLiteral("2019-05-03");
+        QTest::addRow("%s, year changed", version)
+            << v23 << 3u << 2020u << QStringLiteral("3/12") << QStringLiteral("2020");
+        QTest::addRow("%s, both cleared", version) << v23 << 0u << 0u << QString() << QString();
+    }
 }
 
 // A save that keeps the numbers keeps the track total and the full date the tag holds.
 void TestTagLibC::numbersWrittenOnlyWhenChanged()
 {
+    QFETCH(bool, v23);
     QFETCH(unsigned int, track);
     QFETCH(unsigned int, year);
     QFETCH(QString, trackText);
     QFETCH(QString, dateText);
     Mp3Synth::Options options;
     options.seconds = 1;
-    options.id3v2 = Mp3Synth::Tags();
-    options.id3v2->title = QStringLiteral("Kapitel 3");
-    options.id3v2->textFrames = {{"TRCK", QStringLiteral("3/12")},
-                                 {"TDRC", QStringLiteral("2019-05-03")}};
-    const QString file = fixture(QStringLiteral("03.mp3"), options);
+    const QString file = path(QStringLiteral("03.mp3"));
+    if (v23) {
+        const QByteArray tag = id3v23Tag(
+            {{"TIT2", "Kapitel 3"}, {"TRCK", "3/12"}, {"TYER", "2019"}, {"TDAT", "0305"}});
+        QVERIFY(writeAll(file, tag + Mp3Synth::mpegStream(options)));
+    } else {
+        options.id3v2 = Mp3Synth::Tags();
+        options.id3v2->title = QStringLiteral("Kapitel 3");
+        options.id3v2->textFrames = {{"TRCK", QStringLiteral("3/12")},
+                                     {"TDRC", QStringLiteral("2019-05-03")}};
+        fixture(QStringLiteral("03.mp3"), options);
+    }
     {
         Handle handle(file);
         QVERIFY(handle.valid());
