@@ -314,8 +314,14 @@ void TestEditor::coverMenuSelectImage()
 
     const QList<std::shared_ptr<AudioFile>> all = tracks();
     if (applied) {
-        for (const auto &track : all)
+        QFile chosen(path);
+        QVERIFY(chosen.open(QIODevice::ReadOnly));
+        const QByteArray bytes = chosen.readAll();
+        for (const auto &track : all) {
             QCOMPARE(track->FirstCoverImage().size(), QSize(60, 80));
+            // Saving writes the chosen JPEG as it is.
+            QVERIFY(track->FirstCoverBytes() == bytes);
+        }
         QVERIFY(hasChanges());
     } else {
         // Nothing chosen removes no cover.
