@@ -1,11 +1,13 @@
 #include "foundation/fileops.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__APPLE__)
 #include <stdio.h>
@@ -36,6 +38,27 @@ int renameNoReplace(const QString &from, const QString &to)
     if (std::rename(source.constData(), target.constData()) == 0)
         return 0;
     return errno;
+}
+
+AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    const auto failed = [&out] {
+        const int error =
+            out.error() == QFileDevice::NoError ? int(QFileDevice::WriteError) : int(out.error());
+        return AtomicWrite{error, out.errorString()};
+    };
+    // QSaveFile::commit() of Qt 6.4 reports success after a buffered write that failed (a full
+    // disk): only a checked flush tells that every byte reached the new file.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() ||
+        out.error() != QFileDevice::NoError)
+        return failed();
+    // commit() syncs too, but ignores the result; a file not on disk must not replace the old one.
+    if (::fsync(out.handle()) != 0)
+        return AtomicWrite{int(QFileDevice::WriteError), qt_error_string(errno)};
+    if (!out.commit())
+        return failed();
+    return {};
 }
 
 } // namespace FileOps

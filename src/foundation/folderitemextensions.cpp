@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -74,11 +73,10 @@ QString ReadAllText(const QString &file)
 
 void WriteAllText(const QString &file, const QString &text)
 {
-    QSaveFile out(file);
-    const QByteArray bytes = text.toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw IOException(QStringLiteral("Cannot write '%1': %2").arg(file, out.errorString()),
-                          int(out.error()));
+    const FileOps::AtomicWrite written = FileOps::writeAtomically(file, text.toUtf8());
+    if (!written.ok())
+        throw IOException(QStringLiteral("Cannot write '%1': %2").arg(file, written.reason),
+                          written.error);
 }
 
 QString RenameTo(const QString &file, const QString &newName)

@@ -7,6 +7,7 @@
 #include "foundation/logging.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
+#include "support/filesizelimit.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +114,8 @@ private Q_SLOTS:
     void wholeFile_roundTrip_data();
     void wholeFile_roundTrip();
     void wholeFile_missingFileThrows();
+    void fullDisk_writerKeepsOldFile_data();
+    void fullDisk_writerKeepsOldFile();
     void renameTo();
     void renameTo_errors_data();
     void renameTo_errors();
@@ -736,6 +740,60 @@ void TestFoundation::wholeFile_roundTrip()
     FolderItemExtensions::WriteAllText(path, text);
     QCOMPARE(readFile(path), text.toUtf8());
     QCOMPARE(FolderItemExtensions::ReadAllText(path), text);
+}
+
+void TestFoundation::fullDisk_writerKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("size");
+    // Below Qt's write buffer the failure shows only at the flush; above it, at the write.
+    for (const char *writer : {"WriteAllText", "Config::Save"}) {
+        QTest::addRow("%s, small", writer) << QString::fromLatin1(writer) << 100;
+        QTest::addRow("%s, large", writer) << QString::fromLatin1(writer) << 40000;
+    }
+    // The default genre list is short: 39 bytes.
+    QTest::newRow("GenrePicklistFile") << "GenrePicklistFile" << 39;
+}
+
+void TestFoundation::fullDisk_writerKeepsOldFile()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, size);
+    resetSettings();
+    QDir().mkpath(appFolder());
+    const QString text(size, QLatin1Char('x'));
+    QString path;
+    QByteArray before;
+    std::function<void()> write;
+    if (writer == QLatin1String("WriteAllText")) {
+        path = QDir(appFolder()).filePath(QStringLiteral("artists.dat"));
+        before = "old entry\n";
+        writeFile(path, before);
+        write = [&] { FolderItemExtensions::WriteAllText(path, text); };
+    } else if (writer == QLatin1String("Config::Save")) {
+        path = Config::ConfigFile();
+        Config::SetWriteComposer(true);
+        Config::Save();
+        before = readFile(path);
+        Config::SetSearchUrls({{QStringLiteral("Shop"), text}});
+        write = [] { Config::Save(); };
+    } else {
+        path = QDir(appFolder()).filePath(QStringLiteral("genres.dat"));
+        write = [] { Config::GenrePicklistFile(); };
+    }
+    const QStringList entriesBefore = QDir(appFolder()).entryList(QDir::Files | QDir::Hidden);
+    {
+        const FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        if (writer == QLatin1String("GenrePicklistFile"))
+            write(); // logs the failure and goes on
+        else
+            QVERIFY_THROWS_EXCEPTION(IOException, write());
+    }
+    // The old file stays whole (no file stays no file), and no temporary file is left.
+    QCOMPARE(QFileInfo::exists(path), !before.isEmpty());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden), entriesBefore);
 }
 
 void TestFoundation::wholeFile_missingFileThrows()
