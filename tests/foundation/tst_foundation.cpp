@@ -121,6 +121,8 @@ private Q_SLOTS:
     void renameTo_errors();
     void folderItemException_data();
     void folderItemException();
+    void folderItemException_systemReason_data();
+    void folderItemException_systemReason();
     void fileExists();
 
     void palette_data();
@@ -877,7 +879,30 @@ void TestFoundation::folderItemException()
 
     const FolderItemExtensions::FolderItemException other(QStringLiteral("m"), 17);
     QVERIFY(other.Message().startsWith(QStringLiteral("m Code: 17 (see http")));
-    QVERIFY(other.Message().endsWith(QLatin1Char(')')));
+    QVERIFY(other.Message().endsWith(QStringLiteral(") File exists")));
+}
+
+void TestFoundation::folderItemException_systemReason_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << ENOSPC << "No space left on device";
+    QTest::newRow("read-only") << EROFS << "Read-only file system";
+    QTest::newRow("too big") << EFBIG << "File too large";
+}
+
+void TestFoundation::folderItemException_systemReason()
+{
+    QFETCH(int, number);
+    QFETCH(QString, reason);
+    const FolderItemExtensions::FolderItemException e(QStringLiteral("Cannot move 'a' to 'b'."),
+                                                      number);
+    // The page lists this system's numbers, where 28 is a full disk.
+    QCOMPARE(e.Message(),
+             QStringLiteral("Cannot move 'a' to 'b'. Code: %1 "
+                            "(see https://man7.org/linux/man-pages/man3/errno.3.html) %2")
+                 .arg(number)
+                 .arg(reason));
 }
 
 void TestFoundation::fileExists()
