@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace FileOps {
@@ -21,5 +22,19 @@ struct AtomicWrite
 // checked and synced to disk before it is renamed into place. A failure at any step leaves the
 // old file whole and no new file behind. A symbolic link at the path is followed.
 AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes);
+
+// An entry of a folder whose name is not valid in the encoding of file names (UTF-8): Qt's
+// listing leaves such entries out, as it could name them only wrongly.
+struct UndecodableEntry
+{
+    QByteArray name;
+    bool isFolder = false; // symbolic links followed
+};
+
+// The entries of the folder that Qt's listing cannot name, read with the system's own listing.
+QList<UndecodableEntry> undecodableEntries(const QString &folder);
+
+// A name's bytes for people to read: valid UTF-8 as it stands, every other byte as "\xNN".
+QString readableName(const QByteArray &name);
 
 } // namespace FileOps

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/listbox.h"
 #include "app/windowmain.h"
+#include "foundation/fileops.h"
 #include "foundation/filetypes.h"
 #include "foundation/logging.h"
 #include "foundation/stringutils.h"
@@ -50,6 +51,24 @@ QFileInfo resolved(const QFileInfo &entry)
 bool isMp3(const QFileInfo &entry)
 {
     return !entry.isDir() && FileTypes::TypeNameOf(entry.filePath()) == AudioFileTypes::Mp3().Name;
+}
+
+// Entries whose names Qt cannot decode are missing from its listing: an MP3 file among them, or
+// a folder of a scan with sub-folders, would be left out without a word. They are load errors.
+void reportUndecodableEntries(const QString &folder, bool recursive, QStringList &loadErrors)
+{
+    for (const FileOps::UndecodableEntry &entry : FileOps::undecodableEntries(folder)) {
+        const QString name = FileOps::readableName(entry.name);
+        const bool isMp3File =
+            !entry.isFolder && FileTypes::TypeNameOf(name) == AudioFileTypes::Mp3().Name;
+        if (!isMp3File && !(entry.isFolder && recursive))
+            continue;
+        Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}': its name is not "
+                                                           "valid UTF-8."),
+                                            native(QDir(folder).filePath(name))),
+                       kReadFolder);
+        loadErrors.append(name);
+    }
 }
 
 // One folder of a depth-first scan: its entries and the next one to visit.
@@ -191,6 +210,7 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
         }
         visitedFolders.insert(canonical);
         scans.push_back(FolderScan{path, entriesOf(path)});
+        reportUndecodableEntries(path, recursive, LoadErrors);
         Logging::Info(
             StringUtils::Format2(
                 QStringLiteral("Start reading files from folder '{0}', {1} objects found in "
