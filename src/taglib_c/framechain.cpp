@@ -13,6 +13,8 @@ constexpr std::size_t kLongestFrame = 2881;
 // Zero bytes an encoder or tagger may leave between the tag and the audio.
 constexpr std::size_t kMostPadding = 64 * 1024;
 constexpr std::size_t kHeaderSize = 4;
+// Enough bytes for a whole chain.
+constexpr unsigned long kChainBytes = kFramesInChain * kLongestFrame + kHeaderSize;
 
 enum Version { Mpeg25 = 0, Mpeg2 = 2, Mpeg1 = 3 };
 
@@ -126,16 +128,24 @@ bool startsWithFrameChain(TagLib::File &file)
             break;
         start += long(tag);
     }
-    file.seek(start);
-    const TagLib::ByteVector block =
-        file.readBlock(kMostPadding + kFramesInChain * kLongestFrame + kHeaderSize);
-    const auto *data = reinterpret_cast<const unsigned char *>(block.data());
-    const std::size_t zeros = std::size_t(
-        std::find_if(data, data + block.size(), [](unsigned char byte) { return byte != 0; }) -
-        data);
-    if (zeros > kMostPadding)
-        return false;
-    return isFrameChain(data + zeros, block.size() - zeros, start + long(block.size()) >= length);
+    // Skip the zero padding a block at a time; most files have none.
+    long audio = start;
+    TagLib::ByteVector block;
+    for (;;) {
+        file.seek(audio);
+        block = file.readBlock(kChainBytes);
+        const auto *data = reinterpret_cast<const unsigned char *>(block.data());
+        const auto zeros = std::size_t(
+            std::find_if(data, data + block.size(), [](unsigned char byte) { return byte != 0; }) -
+            data);
+        if (block.isEmpty() || std::size_t(audio - start) + zeros > kMostPadding)
+            return false;
+        if (zeros == 0)
+            break;
+        audio += long(zeros);
+    }
+    return isFrameChain(reinterpret_cast<const unsigned char *>(block.data()), block.size(),
+                        audio + long(block.size()) >= length);
 }
 
 } // namespace TagLibC
