@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -281,7 +282,12 @@ bool WindowMain::HasSubfolders(const QString &folder)
     const QFileInfo info(folder);
     const QString path = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     QDirIterator entries(path, QDir::Dirs | QDir::NoDotAndDotDot);
-    return entries.hasNext();
+    if (entries.hasNext())
+        return true;
+    // A sub-folder that Qt's listing leaves out is asked about too, so that it can be reported.
+    const QList<FileOps::UndecodableEntry> hidden = FileOps::undecodableEntries(path);
+    return std::any_of(hidden.cbegin(), hidden.cend(),
+                       [](const FileOps::UndecodableEntry &entry) { return entry.isFolder; });
 }
 
 void WindowMain::Reload()

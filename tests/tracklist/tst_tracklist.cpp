@@ -564,6 +564,8 @@ void TestTrackList::entriesThatAreNoTracksAreReported_data()
     QTest::newRow("folder whose name is not UTF-8, sub-folders read")
         << QByteArray("Teil \xE9") << "folder" << QStringList{"01", "02"}
         << QStringList{"Teil \\xE9"};
+    QTest::newRow("the only sub-folder's name is not UTF-8: still asked about")
+        << QByteArray("Teil \xE9") << "lone folder" << one << QStringList{"Teil \\xE9"};
     QTest::newRow("FLAC named .mp3")
         << QByteArray("03 flac.mp3") << "fLaC" << one << QStringList{"03 flac.mp3"};
     QTest::newRow("Ogg named .mp3")
@@ -583,8 +585,9 @@ void TestTrackList::entriesThatAreNoTracksAreReported()
     if (kind == QLatin1String("mp3")) {
         QVERIFY(makeMp3(path("made.mp3"), 2));
         QCOMPARE(::rename(QFile::encodeName(path("made.mp3")).constData(), entry.constData()), 0);
-    } else if (kind == QLatin1String("folder")) {
-        QVERIFY(makeBook("book/sub", {{"02.mp3", 2}}));
+    } else if (kind.endsWith(QLatin1String("folder"))) {
+        if (kind == QLatin1String("folder"))
+            QVERIFY(makeBook("book/sub", {{"02.mp3", 2}}));
         QCOMPARE(::mkdir(entry.constData(), 0755), 0);
         QVERIFY(makeMp3(path("made.mp3"), 3));
         QCOMPARE(::rename(QFile::encodeName(path("made.mp3")).constData(),
