@@ -1,5 +1,6 @@
 #include "foundation/config.h"
 
+#include "foundation/fileops.h"
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRecursiveMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -152,12 +152,11 @@ void Save()
     QByteArray content;
     for (auto it = items()->constBegin(); it != items()->constEnd(); ++it)
         content += it.key().toUtf8() + '=' + it.value().toHex() + '\n';
-    QSaveFile file(ConfigFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit())
-        throw IOException(
-            QStringLiteral("Cannot write '%1': %2").arg(file.fileName(), file.errorString()),
-            int(file.error()));
+    const QString path = ConfigFile();
+    const FileOps::AtomicWrite written = FileOps::writeAtomically(path, content);
+    if (!written.ok())
+        throw IOException(QStringLiteral("Cannot write '%1': %2").arg(path, written.reason),
+                          written.error);
 }
 
 bool SendUsageInfo() { return readBool(kKeySendUsageInfo, "true"); }
@@ -235,10 +234,10 @@ QString GenrePicklistFile()
     const QString path = folderChild(QStringLiteral("genres.dat"));
     if (QFileInfo::exists(path))
         return path;
-    QSaveFile file(path);
-    const QByteArray content = kTextDefaultGenre().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        Logging::Warn(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()),
+    const FileOps::AtomicWrite written =
+        FileOps::writeAtomically(path, kTextDefaultGenre().toUtf8());
+    if (!written.ok())
+        Logging::Warn(QStringLiteral("Cannot create '%1': %2").arg(path, written.reason),
                       QStringLiteral("Config.GenrePicklistFile"));
     return path;
 }

@@ -1,11 +1,14 @@
 #include "foundation/fileops.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__APPLE__)
 #include <stdio.h>
@@ -28,6 +31,38 @@ bool sameEntry(const QByteArray &a, const QByteArray &b)
 int renameOntoItself(const QByteArray &source, const QByteArray &target)
 {
     return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0 when the byte there starts none.
+qsizetype utf8SequenceLength(const QByteArray &bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : 0; };
+    const uchar lead = byte(at);
+    qsizetype length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    }
+    return length;
 }
 
 } // namespace
@@ -59,6 +94,68 @@ int renameNoReplace(const QString &from, const QString &to)
     if (std::rename(source.constData(), target.constData()) == 0)
         return 0;
     return errno;
+}
+
+AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    const auto failed = [&out] {
+        const int error =
+            out.error() == QFileDevice::NoError ? int(QFileDevice::WriteError) : int(out.error());
+        return AtomicWrite{error, out.errorString()};
+    };
+    // QSaveFile::commit() of Qt 6.4 reports success after a buffered write that failed (a full
+    // disk): only a checked flush tells that every byte reached the new file.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() ||
+        out.error() != QFileDevice::NoError)
+        return failed();
+    // commit() syncs too, but ignores the result; a file not on disk must not replace the old one.
+    if (::fsync(out.handle()) != 0)
+        return AtomicWrite{int(QFileDevice::WriteError), qt_error_string(errno)};
+    if (!out.commit())
+        return failed();
+    return {};
+}
+
+QList<UndecodableEntry> undecodableEntries(const QString &folder)
+{
+    QList<UndecodableEntry> found;
+#if defined(Q_OS_UNIX)
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        struct stat info;
+        const bool isFolder =
+            ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        found.append({name, isFolder});
+    }
+    ::closedir(dir);
+#else
+    Q_UNUSED(folder);
+#endif
+    return found;
+}
+
+QString readableName(const QByteArray &name)
+{
+    QString readable;
+    for (qsizetype at = 0; at < name.size();) {
+        const qsizetype length = utf8SequenceLength(name, at);
+        if (length == 0) {
+            readable +=
+                QStringLiteral("\\x") +
+                QString::number(uchar(name[at]), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            ++at;
+        } else {
+            readable += QString::fromUtf8(name.constData() + at, length);
+            at += length;
+        }
+    }
+    return readable;
 }
 
 } // namespace FileOps

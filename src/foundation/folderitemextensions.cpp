@@ -7,11 +7,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
 namespace FolderItemExtensions {
+
+namespace {
+
+// A page that lists the error numbers of the system the program runs on.
+#if defined(Q_OS_WIN)
+constexpr char kSystemErrorNumbersPage[] =
+    "https://learn.microsoft.com/en-us/cpp/c-runtime-library/errno-constants";
+#elif defined(Q_OS_MACOS)
+constexpr char kSystemErrorNumbersPage[] = "https://developer.apple.com/library/archive/"
+                                           "documentation/System/Conceptual/ManPages_iPhoneOS/"
+                                           "man2/intro.2.html";
+#else
+constexpr char kSystemErrorNumbersPage[] = "https://man7.org/linux/man-pages/man3/errno.3.html";
+#endif
+
+} // namespace
 
 FolderItemException::FolderItemException(const QString &message, int errorNumber)
     : RuntimeException(message + QLatin1Char(' ') + describe(errorNumber), errorNumber)
@@ -34,9 +49,10 @@ QString FolderItemException::describe(int errorNumber)
     case InvalidFilename:
         return kText_InvalidFilename();
     default:
-        return QStringLiteral("Code: %1 (see https://learn.microsoft.com/en-us/windows/win32/debug/"
-                              "system-error-codes--0-499-)")
-            .arg(errorNumber);
+        // Other numbers are the system's own error numbers: its reason names them best.
+        return QStringLiteral("Code: %1 (see %2) %3")
+            .arg(errorNumber)
+            .arg(QLatin1String(kSystemErrorNumbersPage), qt_error_string(errorNumber));
     }
 }
 
@@ -74,11 +90,10 @@ QString ReadAllText(const QString &file)
 
 void WriteAllText(const QString &file, const QString &text)
 {
-    QSaveFile out(file);
-    const QByteArray bytes = text.toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw IOException(QStringLiteral("Cannot write '%1': %2").arg(file, out.errorString()),
-                          int(out.error()));
+    const FileOps::AtomicWrite written = FileOps::writeAtomically(file, text.toUtf8());
+    if (!written.ok())
+        throw IOException(QStringLiteral("Cannot write '%1': %2").arg(file, written.reason),
+                          written.error);
 }
 
 QString RenameTo(const QString &file, const QString &newName)

@@ -23,7 +23,8 @@ public:
     CORVELLA_TEXT(FolderItemException, kText_FileIsInUse, "File is in use.")
     CORVELLA_TEXT(FolderItemException, kText_InvalidFilename, "Invalid filename.")
 
-    // The text for an error number: one of the six above, or "Code: N (see ...)".
+    // The text for an error number: one of the six above, or "Code: N (see ...)" and the
+    // system's own reason for its error number N.
     static QString describe(int errorNumber);
 };
 

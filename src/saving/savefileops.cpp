@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdlib>
@@ -209,11 +208,11 @@ void refuseSymbolicLink(const QString &path)
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
     refuseSymbolicLink(path);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    const FileOps::AtomicWrite written = FileOps::writeAtomically(path, bytes);
+    if (!written.ok())
         throw IOException(StringUtils::Format2(kText_CannotWriteFile(),
-                                               QDir::toNativeSeparators(path), out.errorString()),
-                          int(out.error()));
+                                               QDir::toNativeSeparators(path), written.reason),
+                          written.error);
 }
 
 } // namespace SaveFileOps

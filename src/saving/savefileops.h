@@ -39,8 +39,8 @@ int moveIntoFolder(const QString &file, const QString &folder, QString &newPath)
 // send our write into another file.
 void refuseSymbolicLink(const QString &path);
 
-// Writes the bytes whole or not at all (QSaveFile), replacing a regular file of that name; a
-// symbolic link at the path is refused. Throws IOException.
+// Writes the bytes whole or not at all (FileOps::writeAtomically), replacing a regular file of
+// that name; a symbolic link at the path is refused. Throws IOException.
 void writeWhole(const QString &path, const QByteArray &bytes);
 
 } // namespace SaveFileOps

@@ -1,5 +1,7 @@
 #include "bindingstate.h"
 
+#include "framechain.h"
+
 #include <tdebuglistener.h>
 
 #include <sys/stat.h>
@@ -167,6 +169,12 @@ std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &
     const TagLib::AudioProperties *properties = file->audioProperties();
     if (!file->isValid() || !properties || properties->sampleRate() <= 0) {
         problem = "no MPEG audio found";
+        return nullptr;
+    }
+    // TagLib also finds "frames" inside other formats; writing a tag in front of them would
+    // change a file that is no MP3.
+    if (!startsWithFrameChain(*file)) {
+        problem = "no chain of MPEG audio frames after its tag";
         return nullptr;
     }
     return file;

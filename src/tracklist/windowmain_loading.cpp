@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/listbox.h"
 #include "app/windowmain.h"
+#include "foundation/fileops.h"
 #include "foundation/filetypes.h"
 #include "foundation/logging.h"
 #include "foundation/stringutils.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -50,6 +52,24 @@ QFileInfo resolved(const QFileInfo &entry)
 bool isMp3(const QFileInfo &entry)
 {
     return !entry.isDir() && FileTypes::TypeNameOf(entry.filePath()) == AudioFileTypes::Mp3().Name;
+}
+
+// Entries whose names Qt cannot decode are missing from its listing: an MP3 file among them, or
+// a folder of a scan with sub-folders, would be left out without a word. They are load errors.
+void reportUndecodableEntries(const QString &folder, bool recursive, QStringList &loadErrors)
+{
+    for (const FileOps::UndecodableEntry &entry : FileOps::undecodableEntries(folder)) {
+        const QString name = FileOps::readableName(entry.name);
+        const bool isMp3File =
+            !entry.isFolder && FileTypes::TypeNameOf(name) == AudioFileTypes::Mp3().Name;
+        if (!isMp3File && !(entry.isFolder && recursive))
+            continue;
+        Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}': its name is not "
+                                                           "valid UTF-8."),
+                                            native(QDir(folder).filePath(name))),
+                       kReadFolder);
+        loadErrors.append(name);
+    }
 }
 
 // One folder of a depth-first scan: its entries and the next one to visit.
@@ -191,6 +211,7 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
         }
         visitedFolders.insert(canonical);
         scans.push_back(FolderScan{path, entriesOf(path)});
+        reportUndecodableEntries(path, recursive, LoadErrors);
         Logging::Info(
             StringUtils::Format2(
                 QStringLiteral("Start reading files from folder '{0}', {1} objects found in "
@@ -261,7 +282,12 @@ bool WindowMain::HasSubfolders(const QString &folder)
     const QFileInfo info(folder);
     const QString path = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     QDirIterator entries(path, QDir::Dirs | QDir::NoDotAndDotDot);
-    return entries.hasNext();
+    if (entries.hasNext())
+        return true;
+    // A sub-folder that Qt's listing leaves out is asked about too, so that it can be reported.
+    const QList<FileOps::UndecodableEntry> hidden = FileOps::undecodableEntries(path);
+    return std::any_of(hidden.cbegin(), hidden.cend(),
+                       [](const FileOps::UndecodableEntry &entry) { return entry.isFolder; });
 }
 
 void WindowMain::Reload()

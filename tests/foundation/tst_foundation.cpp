@@ -7,6 +7,7 @@
 #include "foundation/logging.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
+#include "support/filesizelimit.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 #include <vector>
 
@@ -112,12 +114,16 @@ private Q_SLOTS:
     void wholeFile_roundTrip_data();
     void wholeFile_roundTrip();
     void wholeFile_missingFileThrows();
+    void fullDisk_writerKeepsOldFile_data();
+    void fullDisk_writerKeepsOldFile();
     void renameTo();
     void renameTo_errors_data();
     void renameTo_errors();
     void renameTo_sameFileUnderAnotherCase();
     void folderItemException_data();
     void folderItemException();
+    void folderItemException_systemReason_data();
+    void folderItemException_systemReason();
     void fileExists();
 
     void palette_data();
@@ -739,6 +745,60 @@ void TestFoundation::wholeFile_roundTrip()
     QCOMPARE(FolderItemExtensions::ReadAllText(path), text);
 }
 
+void TestFoundation::fullDisk_writerKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("size");
+    // Below Qt's write buffer the failure shows only at the flush; above it, at the write.
+    for (const char *writer : {"WriteAllText", "Config::Save"}) {
+        QTest::addRow("%s, small", writer) << QString::fromLatin1(writer) << 100;
+        QTest::addRow("%s, large", writer) << QString::fromLatin1(writer) << 40000;
+    }
+    // The default genre list is short: 39 bytes.
+    QTest::newRow("GenrePicklistFile") << "GenrePicklistFile" << 39;
+}
+
+void TestFoundation::fullDisk_writerKeepsOldFile()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, size);
+    resetSettings();
+    QDir().mkpath(appFolder());
+    const QString text(size, QLatin1Char('x'));
+    QString path;
+    QByteArray before;
+    std::function<void()> write;
+    if (writer == QLatin1String("WriteAllText")) {
+        path = QDir(appFolder()).filePath(QStringLiteral("artists.dat"));
+        before = "old entry\n";
+        writeFile(path, before);
+        write = [&] { FolderItemExtensions::WriteAllText(path, text); };
+    } else if (writer == QLatin1String("Config::Save")) {
+        path = Config::ConfigFile();
+        Config::SetWriteComposer(true);
+        Config::Save();
+        before = readFile(path);
+        Config::SetSearchUrls({{QStringLiteral("Shop"), text}});
+        write = [] { Config::Save(); };
+    } else {
+        path = QDir(appFolder()).filePath(QStringLiteral("genres.dat"));
+        write = [] { Config::GenrePicklistFile(); };
+    }
+    const QStringList entriesBefore = QDir(appFolder()).entryList(QDir::Files | QDir::Hidden);
+    {
+        const FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        if (writer == QLatin1String("GenrePicklistFile"))
+            write(); // logs the failure and goes on
+        else
+            QVERIFY_THROWS_EXCEPTION(IOException, write());
+    }
+    // The old file stays whole (no file stays no file), and no temporary file is left.
+    QCOMPARE(QFileInfo::exists(path), !before.isEmpty());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden), entriesBefore);
+}
+
 void TestFoundation::wholeFile_missingFileThrows()
 {
     QTemporaryDir dir;
@@ -841,7 +901,30 @@ void TestFoundation::folderItemException()
 
     const FolderItemExtensions::FolderItemException other(QStringLiteral("m"), 17);
     QVERIFY(other.Message().startsWith(QStringLiteral("m Code: 17 (see http")));
-    QVERIFY(other.Message().endsWith(QLatin1Char(')')));
+    QVERIFY(other.Message().endsWith(QStringLiteral(") File exists")));
+}
+
+void TestFoundation::folderItemException_systemReason_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << ENOSPC << "No space left on device";
+    QTest::newRow("read-only") << EROFS << "Read-only file system";
+    QTest::newRow("too big") << EFBIG << "File too large";
+}
+
+void TestFoundation::folderItemException_systemReason()
+{
+    QFETCH(int, number);
+    QFETCH(QString, reason);
+    const FolderItemExtensions::FolderItemException e(QStringLiteral("Cannot move 'a' to 'b'."),
+                                                      number);
+    // The page lists this system's numbers, where 28 is a full disk.
+    QCOMPARE(e.Message(),
+             QStringLiteral("Cannot move 'a' to 'b'. Code: %1 "
+                            "(see https://man7.org/linux/man-pages/man3/errno.3.html) %2")
+                 .arg(number)
+                 .arg(reason));
 }
 
 void TestFoundation::fileExists()

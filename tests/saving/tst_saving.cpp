@@ -11,8 +11,10 @@
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
+#include "model/helpers.h"
 #include "saving/savefileops.h"
 #include "saving/windowsave.h"
+#include "support/filesizelimit.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
@@ -438,6 +440,8 @@ private Q_SLOTS:
     void moveIntoItsOwnFolder();
     void moveAcrossFileSystems();
     void writeWholeRefusesSymbolicLink();
+    void fullDiskKeepsCoverAndPage_data();
+    void fullDiskKeepsCoverAndPage();
 
     // The save dialog.
     void dialogFirstShowing();
@@ -755,6 +759,35 @@ void TestSaving::writeWholeRefusesSymbolicLink()
     QVERIFY(writeBytes(plain, "old"));
     SaveFileOps::writeWhole(plain, "new");
     QCOMPARE(readFile(plain), QByteArray("new"));
+}
+
+void TestSaving::fullDiskKeepsCoverAndPage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("cover.jpg") << kCover;
+    QTest::newRow("index.html") << kIndex;
+}
+
+// Both are short enough to sit in Qt's write buffer, where a failed write shows only at the flush.
+void TestSaving::fullDiskKeepsCoverAndPage()
+{
+    QFETCH(QString, name);
+    const QString path = QDir(targetFolder()).filePath(name);
+    QVERIFY(writeBytes(path, "old"));
+    auto track = std::make_shared<AudioFile>();
+    track->Album = kEditedAlbum;
+    {
+        const FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        if (name == kCover)
+            QVERIFY_THROWS_EXCEPTION(
+                IOException, SaveFileOps::writeWhole(path, Mp3Synth::makeJpeg(QSize(16, 16))));
+        else
+            QVERIFY_THROWS_EXCEPTION(IOException,
+                                     Helpers::WriteAudiobookInfoFile(track, targetFolder()));
+    }
+    QCOMPARE(readFile(path), QByteArray("old"));
+    QCOMPARE(QDir(targetFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 // ---- The save dialog --------------------------------------------------------------------------

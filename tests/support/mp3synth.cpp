@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 
 #include <attachedpictureframe.h>
 #include <id3v1tag.h>
@@ -146,6 +147,21 @@ int frameCount(const Options &options)
 int frameLength(int bitRateKbps, int sampleRateHz, bool padding)
 {
     return 144 * bitRateKbps * 1000 / sampleRateHz + (padding ? 1 : 0);
+}
+
+QByteArray framesInsideOtherFormat(const QByteArray &magic)
+{
+    // Bytes without a frame sync of their own around the frames.
+    QRandomGenerator random(11);
+    const auto noise = [&random] {
+        QByteArray bytes(3000, '\0');
+        for (char &byte : bytes)
+            byte = char(random.bounded(0xFF));
+        return bytes;
+    };
+    Options frames;
+    frames.frameCount = 6;
+    return magic + noise() + mpegStream(frames) + noise();
 }
 
 QByteArray mpegStream(const Options &options)

@@ -76,6 +76,10 @@ int frameLength(int bitRateKbps, int sampleRateHz, bool padding);
 // rate or the sample rate is not one of MPEG-1 Layer III.
 QByteArray mpegStream(const Options &options);
 
+// A file of another format (FLAC, Ogg, ...) that begins with `magic` and holds a few MPEG audio
+// frames deep inside, as compressed data can by chance: no MP3, although frames can be found.
+QByteArray framesInsideOtherFormat(const QByteArray &magic);
+
 // Writes a whole MP3 file: the stream and the tags. False when the options are invalid or the
 // file cannot be written.
 bool writeFile(const QString &path, const Options &options);

@@ -236,6 +236,10 @@ enum class Broken {
     HugeTagSize,
     Folder,
     Fifo,
+    FlacWithFrames,
+    OggWithFrames,
+    MatroskaWithFrames,
+    TagThenFlacWithFrames,
 };
 
 } // namespace
@@ -331,6 +335,8 @@ private slots:
     void audioUnchangedWhenTagGrowsAndShrinks();
     void invalidFiles_data();
     void invalidFiles();
+    void audioAfterTagIsValid_data();
+    void audioAfterTagIsValid();
     void truncatedAudioStaysReadable();
     void damagedFilesNeverCrash();
     void readOnlyFile();
@@ -384,6 +390,21 @@ QString TestTagLibC::brokenFile(Broken kind) const
     case Broken::HugeTagSize:
         bytes = QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + QByteArray(100, 'x');
         break;
+    case Broken::FlacWithFrames:
+        bytes = Mp3Synth::framesInsideOtherFormat("fLaC");
+        break;
+    case Broken::OggWithFrames:
+        bytes = Mp3Synth::framesInsideOtherFormat(QByteArray("OggS\0\x02", 6));
+        break;
+    case Broken::MatroskaWithFrames:
+        bytes = Mp3Synth::framesInsideOtherFormat("\x1A\x45\xDF\xA3");
+        break;
+    case Broken::TagThenFlacWithFrames: {
+        const QByteArray whole = readAll(taggedFixture(QStringLiteral("ganz.mp3")));
+        bytes = whole.left(Mp3Synth::audioRange(whole).offset) +
+                Mp3Synth::framesInsideOtherFormat("fLaC");
+        break;
+    }
     case Broken::Folder:
         QDir().mkpath(file);
         return file;
@@ -1032,6 +1053,10 @@ void TestTagLibC::invalidFiles_data()
     QTest::newRow("tag size beyond the file") << Broken::HugeTagSize;
     QTest::newRow("folder") << Broken::Folder;
     QTest::newRow("named pipe") << Broken::Fifo;
+    QTest::newRow("FLAC with frames inside") << Broken::FlacWithFrames;
+    QTest::newRow("Ogg with frames inside") << Broken::OggWithFrames;
+    QTest::newRow("Matroska with frames inside") << Broken::MatroskaWithFrames;
+    QTest::newRow("ID3v2 tag, then FLAC with frames inside") << Broken::TagThenFlacWithFrames;
 }
 
 // Every call works on the handle of an invalid file, and nothing is written.
@@ -1075,6 +1100,46 @@ void TestTagLibC::invalidFiles()
     QCOMPARE(QFileInfo(file).isFile(), regular);
     if (regular)
         QVERIFY(readAll(file) == before);
+}
+
+void TestTagLibC::audioAfterTagIsValid_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ID3v2 tag and two frames") << "tagged";
+    QTest::newRow("two frames and an ID3v1 tag") << "id3v1";
+    QTest::newRow("zero bytes between tag and audio") << "padded";
+    QTest::newRow("MPEG-2 Layer III") << "mpeg2";
+    QTest::newRow("MPEG-2.5 Layer III") << "mpeg2.5";
+}
+
+// Real MP3 files, short or of other MPEG versions, stay valid under the frame-chain test.
+void TestTagLibC::audioAfterTagIsValid()
+{
+    QFETCH(QString, kind);
+    Mp3Synth::Options options;
+    options.frameCount = 2;
+    options.id3v2 = basicTags(QStringLiteral("t"));
+    QByteArray bytes;
+    if (kind == QLatin1String("id3v1")) {
+        options.id3v2.reset();
+        options.id3v1 = basicTags(QStringLiteral("v1"));
+        bytes = readAll(fixture(QStringLiteral("zwei.mp3"), options));
+    } else if (kind == QLatin1String("mpeg2")) {
+        // 64 kbit/s at 24 kHz: frames of 192 bytes.
+        bytes = (QByteArray("\xFF\xF3\x84\x44", 4) + QByteArray(188, '\0')).repeated(40);
+    } else if (kind == QLatin1String("mpeg2.5")) {
+        // 8 kbit/s at 8 kHz: frames of 72 bytes.
+        bytes = (QByteArray("\xFF\xE3\x18\x44", 4) + QByteArray(68, '\0')).repeated(40);
+    } else {
+        bytes = readAll(fixture(QStringLiteral("zwei.mp3"), options));
+        const qint64 tagEnd = Mp3Synth::audioRange(bytes).offset;
+        if (kind == QLatin1String("padded"))
+            bytes.insert(tagEnd, QByteArray(3000, '\0'));
+    }
+    const QString file = path(QStringLiteral("gut.mp3"));
+    QVERIFY(writeAll(file, bytes));
+    Handle handle(file);
+    QVERIFY2(handle.valid(), qPrintable(lastMessage()));
 }
 
 // A file cut in the middle of its audio is still an MP3: shorter, but readable and writable.

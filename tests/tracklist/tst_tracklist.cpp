@@ -42,6 +42,11 @@
 
 #include <memory>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The test's view of the main window's private members.
 struct WindowMainTestAccess
 {
@@ -319,6 +324,8 @@ private Q_SLOTS:
     void booksTotalsAndDigits();
     void openingAFileSelectsIt();
     void failedFilesAreReported();
+    void entriesThatAreNoTracksAreReported_data();
+    void entriesThatAreNoTracksAreReported();
     void progressPerEntry();
     void cancelStopsAfterTheKthFile_data();
     void cancelStopsAfterTheKthFile();
@@ -538,6 +545,83 @@ void TestTrackList::failedFilesAreReported()
     QVERIFY(footer()->StatusAsError);
     QCOMPARE(window->SelectedAudioFile(), trackAt(list(), 0));
     QVERIFY(list()->isEnabled());
+}
+
+void TestTrackList::entriesThatAreNoTracksAreReported_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the entry's name in the book's folder, as bytes
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("errors");
+    const QStringList one{"01"};
+    QTest::newRow("MP3 whose name is not UTF-8")
+        << QByteArray("Kapitel \xE9.mp3") << "mp3" << one << QStringList{"Kapitel \\xE9.mp3"};
+    QTest::newRow("MP3 with UTF-8 and a stray byte in its name")
+        << QByteArray("Caf\xC3\xA9 \xFF\xFE.MP3") << "mp3" << one
+        << QStringList{"Café \\xFF\\xFE.MP3"};
+    QTest::newRow("text file whose name is not UTF-8")
+        << QByteArray("Notiz \xE9.txt") << "text" << one << QStringList();
+    QTest::newRow("folder whose name is not UTF-8, sub-folders read")
+        << QByteArray("Teil \xE9") << "folder" << QStringList{"01", "02"}
+        << QStringList{"Teil \\xE9"};
+    QTest::newRow("the only sub-folder's name is not UTF-8: still asked about")
+        << QByteArray("Teil \xE9") << "lone folder" << one << QStringList{"Teil \\xE9"};
+    QTest::newRow("FLAC named .mp3")
+        << QByteArray("03 flac.mp3") << "fLaC" << one << QStringList{"03 flac.mp3"};
+    QTest::newRow("Ogg named .mp3")
+        << QByteArray("03 ogg.mp3") << "OggS" << one << QStringList{"03 ogg.mp3"};
+}
+
+// Nothing in the folder is left out without a word: what cannot become a track is a load error.
+void TestTrackList::entriesThatAreNoTracksAreReported()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, errors);
+    QVERIFY(makeBook("book", {{"01.mp3", 1}}));
+    const QByteArray entry = QFile::encodeName(path("book")) + '/' + name;
+    QByteArray content;
+    if (kind == QLatin1String("mp3")) {
+        QVERIFY(makeMp3(path("made.mp3"), 2));
+        QCOMPARE(::rename(QFile::encodeName(path("made.mp3")).constData(), entry.constData()), 0);
+    } else if (kind.endsWith(QLatin1String("folder"))) {
+        if (kind == QLatin1String("folder"))
+            QVERIFY(makeBook("book/sub", {{"02.mp3", 2}}));
+        QCOMPARE(::mkdir(entry.constData(), 0755), 0);
+        QVERIFY(makeMp3(path("made.mp3"), 3));
+        QCOMPARE(::rename(QFile::encodeName(path("made.mp3")).constData(),
+                          (entry + "/03.mp3").constData()),
+                 0);
+        answerSubFolderQuestion(Answer::SubFolders);
+    } else {
+        content = kind == QLatin1String("text")
+                      ? QByteArray("Notiz")
+                      : Mp3Synth::framesInsideOtherFormat(kind.toLatin1());
+        const int fd = ::open(entry.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        QCOMPARE(::close(fd), 0);
+    }
+
+    openFolder("book");
+
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(titles(list()), rows);
+    QCOMPARE(Access::LoadErrors(*window), errors);
+    QCOMPARE(footer()->StatusAsError, !errors.isEmpty());
+    if (!errors.isEmpty())
+        QCOMPARE(footer()->StatusText(),
+                 QStringLiteral("Error while reading '%1'...").arg(errors.join(", ")));
+    if (!content.isEmpty()) {
+        // Nothing was written into the file.
+        QByteArray after(content.size() + 1, '\0');
+        const int fd = ::open(entry.constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        const ssize_t count = ::read(fd, after.data(), size_t(after.size()));
+        ::close(fd);
+        QCOMPARE(after.left(count), content);
+    }
 }
 
 void TestTrackList::progressPerEntry()

@@ -1,0 +1,151 @@
+#include "framechain.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace TagLibC {
+
+namespace {
+
+constexpr int kFramesInChain = 4;
+// The longest frame: MPEG-2.5 Layer II at 160 kbit/s and 8 kHz, with its padding byte.
+constexpr std::size_t kLongestFrame = 2881;
+// Zero bytes an encoder or tagger may leave between the tag and the audio.
+constexpr std::size_t kMostPadding = 64 * 1024;
+constexpr std::size_t kHeaderSize = 4;
+// Enough bytes for a whole chain.
+constexpr unsigned long kChainBytes = kFramesInChain * kLongestFrame + kHeaderSize;
+
+enum Version { Mpeg25 = 0, Mpeg2 = 2, Mpeg1 = 3 };
+
+struct FrameHeader
+{
+    int version = 0;
+    int layer = 0; // 1, 2 or 3
+    int sampleRateIndex = 0;
+    std::size_t length = 0;
+};
+
+// Bit rates in kbit/s by bit-rate index 1 to 14.
+constexpr int kBitRates[5][14] = {
+    {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG-1 Layer I
+    {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG-1 Layer II
+    {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG-1 Layer III
+    {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG-2/2.5 Layer I
+    {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // MPEG-2/2.5 II, III
+};
+
+constexpr int kSampleRates[3] = {44100, 48000, 32000}; // MPEG-1; halved for 2, quartered for 2.5
+
+int bitRateKbps(int version, int layer, int index)
+{
+    const int table = version == Mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
+    return kBitRates[table][index - 1];
+}
+
+// A header with a known length; free-format and reserved values are not audio we can follow.
+bool parseHeader(const unsigned char *bytes, FrameHeader &header)
+{
+    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+        return false;
+    header.version = (bytes[1] >> 3) & 0x03;
+    header.layer = 4 - ((bytes[1] >> 1) & 0x03);
+    const int bitRateIndex = bytes[2] >> 4;
+    header.sampleRateIndex = (bytes[2] >> 2) & 0x03;
+    const int padding = (bytes[2] >> 1) & 0x01;
+    if (header.version == 1 || header.layer == 4 || bitRateIndex == 0 || bitRateIndex == 15 ||
+        header.sampleRateIndex == 3 || (bytes[3] & 0x03) == 2)
+        return false;
+    const int divisor = header.version == Mpeg1 ? 1 : (header.version == Mpeg2 ? 2 : 4);
+    const long sampleRate = kSampleRates[header.sampleRateIndex] / divisor;
+    const long bitRate = bitRateKbps(header.version, header.layer, bitRateIndex) * 1000L;
+    if (header.layer == 1) {
+        header.length = std::size_t((12 * bitRate / sampleRate + padding) * 4);
+    } else {
+        const long factor = header.layer == 3 && header.version != Mpeg1 ? 72 : 144;
+        header.length = std::size_t(factor * bitRate / sampleRate + padding);
+    }
+    return true;
+}
+
+// An ID3v1 or APE tag, or Lyrics3, may follow the last frame.
+bool isTrailingTag(const unsigned char *data, std::size_t size)
+{
+    const auto startsWith = [&](const char *text) {
+        const std::size_t length = std::strlen(text);
+        return size >= length && std::memcmp(data, text, length) == 0;
+    };
+    return startsWith("TAG") || startsWith("APETAGEX") || startsWith("LYRICSBEGIN");
+}
+
+// The size of an ID3v2 tag at `data`, footer included, or 0 when none starts there.
+std::size_t id3v2Size(const unsigned char *data, std::size_t size)
+{
+    if (size < 10 || std::memcmp(data, "ID3", 3) != 0 || data[3] == 0xFF || data[4] == 0xFF)
+        return 0;
+    std::size_t body = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (data[i] & 0x80)
+            return 0;
+        body = (body << 7) | data[i];
+    }
+    const bool footer = (data[5] & 0x10) != 0;
+    return 10 + body + (footer ? 10 : 0);
+}
+
+} // namespace
+
+bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile)
+{
+    FrameHeader first;
+    std::size_t position = 0;
+    for (int count = 0; count < kFramesInChain; ++count) {
+        if (position + kHeaderSize > size)
+            return count > 0 && endsFile;
+        FrameHeader header;
+        const bool isFrame = parseHeader(data + position, header);
+        if (isFrame && count == 0)
+            first = header;
+        // Within one stream the version, layer and sample rate never change.
+        if (!isFrame || header.version != first.version || header.layer != first.layer ||
+            header.sampleRateIndex != first.sampleRateIndex)
+            return count > 0 && isTrailingTag(data + position, size - position);
+        position += header.length;
+    }
+    return true;
+}
+
+bool startsWithFrameChain(TagLib::File &file)
+{
+    const long length = file.length();
+    long start = 0;
+    for (;;) {
+        file.seek(start);
+        const TagLib::ByteVector head = file.readBlock(10);
+        const std::size_t tag =
+            id3v2Size(reinterpret_cast<const unsigned char *>(head.data()), head.size());
+        if (tag == 0)
+            break;
+        start += long(tag);
+    }
+    // Skip the zero padding a block at a time; most files have none.
+    long audio = start;
+    TagLib::ByteVector block;
+    for (;;) {
+        file.seek(audio);
+        block = file.readBlock(kChainBytes);
+        const auto *data = reinterpret_cast<const unsigned char *>(block.data());
+        const auto zeros = std::size_t(
+            std::find_if(data, data + block.size(), [](unsigned char byte) { return byte != 0; }) -
+            data);
+        if (block.isEmpty() || std::size_t(audio - start) + zeros > kMostPadding)
+            return false;
+        if (zeros == 0)
+            break;
+        audio += long(zeros);
+    }
+    return isFrameChain(reinterpret_cast<const unsigned char *>(block.data()), block.size(),
+                        audio + long(block.size()) >= length);
+}
+
+} // namespace TagLibC

@@ -1,0 +1,20 @@
+#pragma once
+
+// Whether a file is MPEG audio at all: TagLib accepts a file when it finds two MPEG frame
+// headers anywhere in it, which a FLAC, Ogg or Matroska file can hold by chance. We ask more:
+// right after the ID3v2 tag (and any zero padding) a chain of frames that follow one another.
+
+#include <tfile.h>
+
+#include <cstddef>
+
+namespace TagLibC {
+
+// True when `size` bytes at `data`, the audio part of a file, begin with a chain of MPEG audio
+// frames: four of them, or fewer up to the end of the file (`endsFile`) or to a tag at its end.
+bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile);
+
+// The same test on an open file, after its ID3v2 tags and the zero bytes that follow them.
+bool startsWithFrameChain(TagLib::File &file);
+
+} // namespace TagLibC
