@@ -37,9 +37,12 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The test's view of the main window's private members.
@@ -336,7 +339,6 @@ void answerMessage(std::shared_ptr<MessageSeen> seen, bool ok = true)
     });
 }
 
-
 // Records the progress that the status bar shows, each value once in a row.
 class ProgressRecorder : public QObject
 {
@@ -381,6 +383,7 @@ private Q_SLOTS:
     void moveNeverReplaces();
     void moveIntoItsOwnFolder();
     void moveAcrossFileSystems();
+    void moveKilledMidwayLeavesNothing();
     void writeWholeRefusesSymbolicLink();
 
     // The save dialog.
@@ -679,6 +682,49 @@ void TestSaving::moveAcrossFileSystems()
     QCOMPARE(readFile(second), QByteArray("second"));
     QCOMPARE(readFile(QDir(other.path()).filePath(QStringLiteral("a.mp3"))), content);
     QCOMPARE(entriesOf(other.path()), QStringList{QStringLiteral("a.mp3")});
+}
+
+// A move to another file system that dies in the middle of its copy (here the file size limit
+// kills it) leaves the source whole and nothing half-copied over there.
+void TestSaving::moveKilledMidwayLeavesNothing()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/corvella-saving-XXXXXX"));
+    struct stat here;
+    struct stat there;
+    if (!other.isValid() || ::stat(QFile::encodeName(bookFolder()), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()), &there) != 0 || here.st_dev == there.st_dev)
+        QSKIP("No second file system to move to.");
+
+    const QString file = QDir(bookFolder()).filePath(QStringLiteral("a.mp3"));
+    QByteArray content(600000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 13);
+    QVERIFY(writeBytes(file, content));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const struct rlimit noCore
+        {
+            0, 0
+        };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const rlim_t half = rlim_t(content.size() / 2);
+        const struct rlimit size
+        {
+            half, half
+        };
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        QString moved;
+        SaveFileOps::moveIntoFolder(file, other.path(), moved);
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGXFSZ);
+    QCOMPARE(readFile(file), content);
+    QCOMPARE(entriesOf(other.path()), QStringList());
 }
 
 void TestSaving::writeWholeRefusesSymbolicLink()
