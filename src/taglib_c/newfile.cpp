@@ -46,6 +46,17 @@ bool copyAttribute(int source, int target, const char *name)
 
 } // namespace
 
+// Without /proc the descriptor itself can be linked, where the process may do so.
+bool NewFile::linkWithoutProc(const std::string &name) const
+{
+#if defined(AT_EMPTY_PATH)
+    return systemCalls().linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+#else
+    (void)name;
+    return false;
+#endif
+}
+
 NewFile::NewFile(const std::string &folder)
     : m_folder(folder)
 {
@@ -104,7 +115,8 @@ bool NewFile::giveName()
         std::string name = m_folder + "/.tag_c-" + std::to_string(::getpid()) + "-" +
                            std::to_string(++g_nameCounter);
         if (systemCalls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
-                                 AT_SYMLINK_FOLLOW) == 0) {
+                                 AT_SYMLINK_FOLLOW) == 0 ||
+            (errno == ENOENT && linkWithoutProc(name))) {
             m_name = std::move(name);
             return true;
         }

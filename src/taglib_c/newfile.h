@@ -29,6 +29,7 @@ public:
 
 private:
     bool giveName();
+    bool linkWithoutProc(const std::string &name) const;
 
     std::string m_folder;
     std::string m_name;
