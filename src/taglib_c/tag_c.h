@@ -10,8 +10,9 @@
 // Files are opened as MPEG audio. Tags are written as ID3v2.4 (text frames in UTF-8; the tag is
 // created when the file has none); an ID3v1 or APE tag the file already has is kept and gets the
 // same title, artist, album, comment, genre, year and track (ID3v1 takes Latin-1 texts only and
-// stays empty for others), so that a cleared field never shows an old value. The audio frames are
-// never changed. The binding keeps process-wide state: use it from one thread at a time.
+// stays empty for others), so that a cleared field never shows an old value; one left with no
+// value at all goes. The audio frames are never changed. The binding keeps process-wide state: use
+// it from one thread at a time.
 //
 // Every save writes the file, with the audio and any ID3v1 or APE tag unchanged but for their
 // values, into a new file in the same folder that is synced and then replaces the old one (on
