@@ -152,12 +152,21 @@ bool copyAttributes(int source, int target, std::string &problem)
         problem = withError("cannot read its extended attributes");
         return false;
     }
+    constexpr const char *kAccessAcl = "system.posix_acl_access";
+    bool hadAcl = false;
     for (size_t at = 0; at < static_cast<size_t>(listed); at += std::strlen(&names[at]) + 1) {
+        hadAcl = hadAcl || std::strcmp(&names[at], kAccessAcl) == 0;
         if (!copyAttribute(source, target, &names[at])) {
             problem = withError("cannot give the new file the extended attribute '" +
                                 std::string(&names[at]) + "'");
             return false;
         }
+    }
+    // A new file takes the folder's default ACL; what counts are the old file's own rights.
+    if (!hadAcl && ::fremovexattr(target, kAccessAcl) != 0 && errno != ENODATA &&
+        errno != ENOTSUP) {
+        problem = withError("cannot take the folder's ACL off the new file");
+        return false;
     }
     return true;
 #elif defined(__APPLE__)

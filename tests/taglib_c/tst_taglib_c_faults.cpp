@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include <csignal>
 #include <cstdlib>
@@ -448,6 +449,31 @@ int runSaver(const QString &folder, const QString &image, long survive)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+#if defined(__linux__)
+// A POSIX ACL as the kernel stores it: entries of tag, permissions and id, in the kernel's order.
+QByteArray posixAcl(const QList<std::tuple<quint16, quint16, quint32>> &entries)
+{
+    QByteArray bytes("\x02\x00\x00\x00", 4);
+    for (const auto &[tag, permissions, id] : entries) {
+        bytes.append(char(tag & 0xff)).append(char(tag >> 8));
+        bytes.append(char(permissions)).append('\0');
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char((id >> shift) & 0xff));
+    }
+    return bytes;
+}
+
+QByteArray attributeOf(const QString &path, const char *key)
+{
+    QByteArray value(4096, '\0');
+    const ssize_t size =
+        ::getxattr(native(path).constData(), key, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray() : value.left(size);
+}
+
+constexpr quint32 kNoId = 0xffffffff;
+#endif
+
 } // namespace
 
 class TestTagLibCFaults : public QObject
@@ -501,6 +527,7 @@ private slots:
     void unreadFramesRefuseSave_data();
     void unreadFramesRefuseSave();
     void attributesAndAclKept();
+    void folderDefaultAclNotTaken();
     void otherHardLinksKeepOldFile();
 };
 
@@ -782,26 +809,12 @@ void TestTagLibCFaults::attributesAndAclKept()
     if (::setxattr(name.constData(), "user.xdg.tags", label.constData(), size_t(label.size()), 0) !=
         0)
         QSKIP("this file system keeps no user attributes");
-    // A POSIX ACL as the kernel stores it: user::rw-, user:4321:r--, group::r--, mask::r--,
-    // other::r--.
-    const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
-        QByteArray bytes;
-        bytes.append(char(tag & 0xff)).append(char(tag >> 8));
-        bytes.append(char(permissions)).append('\0');
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.append(char((id >> shift) & 0xff));
-        return bytes;
-    };
-    const QByteArray acl = QByteArray("\x02\x00\x00\x00", 4) + entry(0x01, 6, 0xffffffff) +
-                           entry(0x02, 4, 4321) + entry(0x04, 4, 0xffffffff) +
-                           entry(0x10, 4, 0xffffffff) + entry(0x20, 4, 0xffffffff);
+    // user::rw-, user:4321:r--, group::r--, mask::r--, other::r--
+    const QByteArray acl = posixAcl(
+        {{0x01, 6, kNoId}, {0x02, 4, 4321}, {0x04, 4, kNoId}, {0x10, 4, kNoId}, {0x20, 4, kNoId}});
     const bool withAcl = ::setxattr(name.constData(), "system.posix_acl_access", acl.constData(),
                                     size_t(acl.size()), 0) == 0;
-    const auto attribute = [&name](const char *key) {
-        QByteArray value(4096, '\0');
-        const ssize_t size = ::getxattr(name.constData(), key, value.data(), size_t(value.size()));
-        return size < 0 ? QByteArray() : value.left(size);
-    };
+    const auto attribute = [&file](const char *key) { return attributeOf(file, key); };
     const QByteArray aclBefore = attribute("system.posix_acl_access");
     const ino_t before = inodeOf(file);
     {
@@ -816,6 +829,34 @@ void TestTagLibCFaults::attributesAndAclKept()
     QCOMPARE(attribute("system.posix_acl_access"), aclBefore);
 #else
     QSKIP("extended attributes are checked on Linux");
+#endif
+}
+
+// A file without an ACL of its own stays without, also in a folder whose default ACL a new
+// file takes.
+void TestTagLibCFaults::folderDefaultAclNotTaken()
+{
+#if defined(__linux__)
+    // user::rwx, user:4321:rwx, group::r-x, mask::rwx, other::r-x
+    const QByteArray folderAcl = posixAcl(
+        {{0x01, 7, kNoId}, {0x02, 7, 4321}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}});
+    const QString file = bookFile(QStringLiteral("Ohne ACL.mp3"), Kind::Id3v2);
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    if (::setxattr(native(m_folder).constData(), "system.posix_acl_default", folderAcl.constData(),
+                   size_t(folderAcl.size()), 0) != 0)
+        QSKIP("this file system keeps no ACL");
+    QVERIFY(attributeOf(file, "system.posix_acl_access").isEmpty());
+    {
+        Handle handle(file);
+        handle.setValue("TIT3", QString(2000, QChar(0x4E2D)));
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QVERIFY(attributeOf(file, "system.posix_acl_access").isEmpty());
+    QCOMPARE(QFile::permissions(file) & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadUser | QFile::WriteUser |
+                                                    QFile::ReadGroup);
+#else
+    QSKIP("ACLs are checked on Linux");
 #endif
 }
 
