@@ -93,6 +93,25 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
+// Copies `in` into `out` and makes the copy durable: 0, or an errno value.
+int writeVerifiedContent(int in, int out)
+{
+    struct stat original;
+    if (::fstat(in, &original) != 0)
+        return errno;
+    int error = copyContent(in, out);
+    if (error == 0 && ::fchmod(out, original.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    struct stat written;
+    if (error == 0 && ::fstat(out, &written) != 0)
+        error = errno;
+    if (error == 0 && written.st_size != original.st_size)
+        error = EIO;
+    return error;
+}
+
 // Writes a complete, flushed copy of `source` under a temporary name in `folder` and returns 0
 // with the copy's name in `copy`, or an errno value with no copy left behind.
 int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteArray &copy)
@@ -100,24 +119,11 @@ int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteA
     Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return errno;
-    struct stat original;
-    if (::fstat(in.get(), &original) != 0)
-        return errno;
-
     copy = folder + "/.corvella-move-XXXXXX";
     Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
     if (out.get() < 0)
         return errno;
-    int error = copyContent(in.get(), out.get());
-    if (error == 0 && ::fchmod(out.get(), original.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(out.get()) != 0)
-        error = errno;
-    struct stat written;
-    if (error == 0 && ::fstat(out.get(), &written) != 0)
-        error = errno;
-    if (error == 0 && written.st_size != original.st_size)
-        error = EIO;
+    int error = writeVerifiedContent(in.get(), out.get());
     const int closeError = out.close();
     if (error == 0)
         error = closeError;
@@ -126,9 +132,39 @@ int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteA
     return error;
 }
 
-// A move between file systems: the source goes only once its copy stands complete in place.
-int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
+#if defined(O_TMPFILE)
+// The copy as a file without a name until it is complete, then linked in as `target` (which
+// must not exist): a crash in the middle leaves nothing behind. -1 when the file system cannot
+// make such a file, else 0 or an errno value.
+int writeUnnamedCopy(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
 {
+    Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return errno;
+    Descriptor out(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return -1;
+    if (const int error = writeVerifiedContent(in.get(), out.get()))
+        return error;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    if (const int error = out.close()) {
+        ::unlink(target.constData());
+        return error;
+    }
+    return 0;
+}
+#endif
+
+// Puts a complete copy of `source` in place as `target`, which must not exist.
+int copyInPlace(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
+{
+#if defined(O_TMPFILE)
+    const int error = writeUnnamedCopy(source, folder, target);
+    if (error >= 0)
+        return error;
+#endif
     QByteArray copy;
     if (const int error = writeVerifiedCopy(source, folder, copy))
         return error;
@@ -137,6 +173,14 @@ int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteAr
         ::unlink(copy.constData());
         return error;
     }
+    return 0;
+}
+
+// A move between file systems: the source goes only once its copy stands complete in place.
+int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
+{
+    if (const int error = copyInPlace(source, folder, target))
+        return error;
     syncFolder(folder);
     if (::unlink(source.constData()) != 0) {
         // Two copies would leave the book in two places: undo, so that nothing has changed.

@@ -53,14 +53,20 @@ struct SavedFile
     bool rewritten = false;
     // The complete size of the ID3v2 tag at the start of the new file, 0 for none.
     long long tagSize = 0;
+    // The size of the whole new file.
+    long long size = 0;
 };
 
-// Writes the ID3v2 tag (v2.4) of `file`, opened on `path`, and keeps an ID3v1 or APE tag the
-// file already has. A tag of the same size as the old one is written in place; one of another
-// size, when the file has no ID3v1 or APE tag, is written with the rest of the file unchanged
-// into a new file beside it, which then replaces the old one. False when the file could not be
-// written, with the reason in `problem` when it is known; the old file then stays as it was.
+// Writes the ID3v2 tag (v2.4) of `file`, opened on `path`, and the ID3v1 or APE tag the file
+// already has, with the rest of the file unchanged, into a new file beside it, which then
+// replaces the old one; in place only when the folder takes no new file. Refuses a file whose
+// ID3v2 tag TagLib could not read to its end. False when the file could not be written, with
+// the reason in `problem` when it is known; the old file then stays as it was.
 bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem);
+
+// Why saving the file would lose frames of its ID3v2 tag that TagLib did not read; empty when
+// it would not.
+std::string hiddenFramesNote(const char *path);
 
 // Drops what the picture functions keep of a file.
 void forgetPictures(const char *path);

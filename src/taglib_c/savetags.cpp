@@ -1,20 +1,27 @@
 // Saving the tags. TagLib writes a tag of another size in place and moves all the audio behind it
-// in small steps: slow on long files, and a crash in the middle leaves a broken MP3. Such a tag is
-// written here with the rest of the file into a new file that then replaces the old one.
+// in small steps, without telling when a write failed: slow on long files, and a full disk or a
+// crash in the middle leaves a broken MP3. Every file is written here into a new file that
+// replaces the old one only once it is complete and on disk; in place only where the folder
+// takes no new file, and then with every write checked.
 
 #include "bindingstate.h"
+#include "diskio.h"
+#include "filelayout.h"
+#include "newfile.h"
 
+#include <apetag.h>
+#include <id3v1tag.h>
 #include <id3v2header.h>
+#include <id3v2synchdata.h>
 #include <id3v2tag.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,76 +30,9 @@ namespace TagLibC {
 namespace {
 
 constexpr size_t kCopyBufferSize = 1 << 20;
-
-std::string withError(const std::string &what)
-{
-    return what + " (" + std::strerror(errno) + ")";
-}
-
-// Closes the descriptor on every path out.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    // A failed close can be a failed write (NFS): it must be seen.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-ssize_t readAt(int fd, char *buffer, size_t size, off_t offset)
-{
-    ssize_t count;
-    do
-        count = ::pread(fd, buffer, size, offset);
-    while (count < 0 && errno == EINTR);
-    return count;
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t count = ::write(fd, data, size);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data += count;
-        size -= static_cast<size_t>(count);
-    }
-    return true;
-}
-
-// The complete size of the ID3v2 tag at the start of the file as its header gives it; 0 when
-// the file does not begin with one, -1 when it cannot be read.
-long long tagSizeAtStart(int fd)
-{
-    char bytes[10];
-    const ssize_t count = readAt(fd, bytes, sizeof bytes, 0);
-    if (count < 0)
-        return -1;
-    const TagLib::ByteVector identifier = TagLib::ID3v2::Header::fileIdentifier();
-    if (count < static_cast<ssize_t>(sizeof bytes) || TagLib::ByteVector(bytes, 3) != identifier)
-        return 0;
-    return TagLib::ID3v2::Header(TagLib::ByteVector(bytes, sizeof bytes)).completeTagSize();
-}
+// Room left in a tag that had to grow in place, so that the next change fits without moving
+// the audio again.
+constexpr long long kInPlacePadding = 4096;
 
 // The ID3v2 tag as TagLib would write it; empty when TagLib would remove it.
 TagLib::ByteVector renderedTag(TagLib::MPEG::File &file)
@@ -103,15 +43,16 @@ TagLib::ByteVector renderedTag(TagLib::MPEG::File &file)
     return id3->render(TagLib::ID3v2::v4);
 }
 
-bool saveInPlace(TagLib::MPEG::File &file)
+// The APE and ID3v1 tags the file had, with the values they hold now; an emptied one goes, as
+// with TagLib's own save.
+TagLib::ByteVector renderedTrailer(TagLib::MPEG::File &file)
 {
-    int tags = TagLib::MPEG::File::ID3v2;
-    if (file.hasID3v1Tag())
-        tags |= TagLib::MPEG::File::ID3v1;
-    if (file.hasAPETag())
-        tags |= TagLib::MPEG::File::APE;
-    return file.save(tags, TagLib::File::StripNone, TagLib::ID3v2::v4,
-                     TagLib::File::DoNotDuplicate);
+    TagLib::ByteVector trailer;
+    if (file.hasAPETag() && file.APETag() && !file.APETag()->isEmpty())
+        trailer.append(file.APETag()->render());
+    if (file.hasID3v1Tag() && file.ID3v1Tag() && !file.ID3v1Tag()->isEmpty())
+        trailer.append(file.ID3v1Tag()->render());
+    return trailer;
 }
 
 // The file itself behind a symbolic link: the link stays, its target gets the new file.
@@ -125,97 +66,178 @@ std::string resolvedPath(const char *path, std::string &problem)
     return real.get();
 }
 
-std::string folderOf(const std::string &path)
+// The old file's bytes in [from, to), unchanged.
+bool copyRange(int source, int target, long long from, long long to, std::string &problem)
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    std::vector<char> buffer(static_cast<size_t>(
+        std::clamp<long long>(to - from, 0, static_cast<long long>(kCopyBufferSize))));
+    while (from < to) {
+        const size_t want = static_cast<size_t>(std::min<long long>(to - from, kCopyBufferSize));
+        const ssize_t count = readAt(source, buffer.data(), want, static_cast<off_t>(from));
+        if (count <= 0) {
+            problem = count < 0 ? withError("cannot read it") : "it became shorter while saving";
+            return false;
+        }
+        if (!writeAll(target, buffer.data(), static_cast<size_t>(count))) {
+            problem = withError("cannot write the new file");
+            return false;
+        }
+        from += count;
+    }
+    return true;
 }
 
-// The new file gets the old one's permission bits, and its owner and group where we may set them.
-bool takeOwnerAndMode(int fd, const struct stat &original, std::string &problem)
+// The new file's content: the tag, any bytes that stood before the old tag, the audio, the
+// trailing tags.
+bool writeContent(int source, int target, const Layout &layout, const TagLib::ByteVector &tag,
+                  const TagLib::ByteVector &trailer, std::string &problem)
 {
-    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
-        if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
-            // Not ours to give away: the new file stays the writer's own.
-        }
+    if (!writeAll(target, tag.data(), tag.size())) {
+        problem = withError("cannot write the new file");
+        return false;
     }
-    if (::fchmod(fd, original.st_mode & 07777) != 0) {
-        problem = withError("cannot set the permissions of the new file");
+    if (!copyRange(source, target, 0, layout.tagOffset, problem) ||
+        !copyRange(source, target, layout.tagEnd(), layout.audioEnd, problem))
+        return false;
+    if (!writeAll(target, trailer.data(), trailer.size())) {
+        problem = withError("cannot write the new file");
         return false;
     }
     return true;
 }
 
-// Everything of the old file behind its tag, to its end, unchanged.
-bool copyRest(int source, int target, long long from, std::string &problem)
-{
-    std::vector<char> buffer(kCopyBufferSize);
-    off_t offset = static_cast<off_t>(from);
-    for (;;) {
-        const ssize_t count = readAt(source, buffer.data(), buffer.size(), offset);
-        if (count < 0) {
-            problem = withError("cannot read it");
-            return false;
-        }
-        if (count == 0)
-            return true;
-        if (!writeAll(target, buffer.data(), static_cast<size_t>(count))) {
-            problem = withError("cannot write the new file");
-            return false;
-        }
-        offset += count;
-    }
-}
-
-// Writes the tag and the old file's bytes behind `oldTagSize` into a temporary file in the
-// same folder, makes it durable and renames it over the old file. On failure the temporary
-// file is gone and the old file untouched.
+// Writes the new file beside the old one, makes it durable and renames it over the old file.
+// On failure no new file is left and the old one is untouched.
 bool writeAnew(int source, const struct stat &original, const std::string &path,
-               const TagLib::ByteVector &tag, long long oldTagSize, std::string &problem)
+               const Layout &layout, const TagLib::ByteVector &tag,
+               const TagLib::ByteVector &trailer, std::string &problem)
 {
-    std::string name = folderOf(path) + "/.tag_c-XXXXXX";
-    Descriptor target(::mkstemp(name.data()));
-    if (target.get() < 0) {
+    NewFile target(folderOf(path));
+    const int fd = target.fd();
+    if (fd < 0) {
         problem = withError("cannot create a new file in its folder");
         return false;
     }
-    bool done = takeOwnerAndMode(target.get(), original, problem);
-    if (done && !writeAll(target.get(), tag.data(), tag.size())) {
-        problem = withError("cannot write the new file");
-        done = false;
-    }
-    done = done && copyRest(source, target.get(), oldTagSize, problem);
-    if (done && ::fsync(target.get()) != 0) {
+    if (!takeOwnerAndMode(fd, original, problem) || !copyAttributes(source, fd, problem) ||
+        !writeContent(source, fd, layout, tag, trailer, problem))
+        return false;
+    if (systemCalls().fsync(fd) != 0) {
         problem = withError("cannot write the new file to disk");
-        done = false;
+        return false;
     }
-    if (!target.close() && done) {
-        problem = withError("cannot write the new file");
-        done = false;
+    if (!target.name(problem) || !target.close(problem) || !target.replace(path, problem))
+        return false;
+    syncFolder(folderOf(path));
+    return true;
+}
+
+// An ID3v2 tag of exactly `size` bytes: the rendered one, or an empty one, padded with zeros.
+TagLib::ByteVector paddedTag(const TagLib::ByteVector &tag, long long size)
+{
+    TagLib::ByteVector padded = tag;
+    if (padded.isEmpty()) {
+        padded = TagLib::ID3v2::Header::fileIdentifier();
+        padded.append(TagLib::ByteVector("\x04\x00\x00", 3));
+        padded.append(TagLib::ID3v2::SynchData::fromUInt(0));
     }
-    if (done && ::rename(name.c_str(), path.c_str()) != 0) {
-        problem = withError("cannot replace it by the new file");
-        done = false;
+    const unsigned int headerSize = TagLib::ID3v2::Header::size();
+    padded.resize(static_cast<unsigned int>(size), '\0');
+    const TagLib::ByteVector body =
+        TagLib::ID3v2::SynchData::fromUInt(static_cast<unsigned int>(size) - headerSize);
+    for (unsigned int i = 0; i < 4; ++i)
+        padded[6 + i] = body[i];
+    return padded;
+}
+
+// Moves [from, to) forward by `shift` bytes, from the end down, so that nothing is overwritten
+// before it was copied.
+bool moveUp(int fd, long long from, long long to, long long shift, std::string &problem)
+{
+    std::vector<char> buffer(static_cast<size_t>(
+        std::clamp<long long>(to - from, 0, static_cast<long long>(kCopyBufferSize))));
+    while (to > from) {
+        const long long start = std::max<long long>(from, to - kCopyBufferSize);
+        const size_t size = static_cast<size_t>(to - start);
+        const ssize_t count = readAt(fd, buffer.data(), size, static_cast<off_t>(start));
+        if (count != static_cast<ssize_t>(size)) {
+            problem = withError("cannot read it");
+            return false;
+        }
+        if (!writeAllAt(fd, buffer.data(), size, start + shift)) {
+            problem = withError("cannot write it");
+            return false;
+        }
+        to = start;
     }
-    if (!done)
-        ::unlink(name.c_str());
-    return done;
+    return true;
+}
+
+// Makes room for a file of `newSize` bytes before a byte of it changes, so that a full disk
+// is met first.
+bool reserve(int fd, long long oldSize, long long newSize, std::string &problem)
+{
+    if (newSize <= oldSize)
+        return true;
+    const int error = ::posix_fallocate(fd, oldSize, newSize - oldSize);
+    if (error == 0)
+        return true;
+    if (systemCalls().ftruncate(fd, static_cast<off_t>(oldSize)) != 0) {
+        // Only zeros at the end would stay.
+    }
+    errno = error;
+    problem = withError("cannot make room for the tag");
+    return false;
+}
+
+// In place, for a file whose folder takes no new file, with every write checked. A failed
+// first write leaves the file as it was; a crash or failure later, while the audio moves, still
+// breaks it: only writing anew avoids that.
+bool writeInPlace(int fd, const Layout &layout, const TagLib::ByteVector &tag,
+                  const TagLib::ByteVector &trailer, long long &space, std::string &problem)
+{
+    if (layout.tagOffset != 0) {
+        problem = "its folder takes no new file, and its ID3v2 tag does not begin it";
+        return false;
+    }
+    space = layout.tagSize;
+    if (static_cast<long long>(tag.size()) > space)
+        space = static_cast<long long>(tag.size()) + kInPlacePadding;
+    const long long audioEnd = layout.audioEnd + space - layout.tagSize;
+    const long long newSize = audioEnd + static_cast<long long>(trailer.size());
+    if (!reserve(fd, layout.fileSize, newSize, problem))
+        return false;
+    const TagLib::ByteVector whole = space > 0 ? paddedTag(tag, space) : TagLib::ByteVector();
+    const bool written =
+        moveUp(fd, layout.tagEnd(), layout.audioEnd, space - layout.tagSize, problem) &&
+        writeAllAt(fd, whole.data(), whole.size(), 0) &&
+        writeAllAt(fd, trailer.data(), trailer.size(), audioEnd) &&
+        systemCalls().ftruncate(fd, static_cast<off_t>(newSize)) == 0;
+    if (!written) {
+        const int error = errno;
+        if (newSize > layout.fileSize &&
+            systemCalls().ftruncate(fd, static_cast<off_t>(layout.fileSize)) != 0) {
+            // What could not be written stays beyond the old end.
+        }
+        errno = error;
+        if (problem.empty())
+            problem = withError("cannot write it");
+        return false;
+    }
+    if (systemCalls().fsync(fd) != 0) {
+        problem = withError("cannot write it to disk");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem)
 {
-    // Only an ID3v2 tag at the very start is ours to place; ID3v1 and APE tags (rare) are left
-    // to TagLib. A file written anew never had them.
-    if (!saved.rewritten && (file.hasID3v1Tag() || file.hasAPETag()))
-        return saveInPlace(file);
     const std::string real = resolvedPath(path, problem);
     if (real.empty())
         return false;
-    // Opened for writing, though only read: a file we may not write is not replaced either.
+    // Opened for writing, though mostly read: a file we may not write is not replaced either.
     Descriptor source(::open(real.c_str(), O_RDWR | O_CLOEXEC));
     struct stat original
     {
@@ -224,37 +246,40 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         problem = withError("cannot open it for writing");
         return false;
     }
-    const long long onDisk = tagSizeAtStart(source.get());
-    if (onDisk < 0 || onDisk > original.st_size) {
-        problem = onDisk < 0 ? withError("cannot read it") : "its ID3v2 tag is cut off";
+    Layout layout;
+    if (!readLayout(source.get(), original.st_size, file, saved.rewritten, layout, problem))
+        return false;
+    if (saved.rewritten && (layout.tagSize != saved.tagSize || layout.fileSize != saved.size)) {
+        problem = "it was changed by another program";
         return false;
     }
-    long long oldTagSize = 0;
-    if (saved.rewritten) {
-        if (onDisk != saved.tagSize) {
-            problem = "it was changed by another program";
-            return false;
-        }
-        oldTagSize = onDisk;
-    } else if (file.hasID3v2Tag()) {
-        // A tag behind other data: TagLib found it and knows where it is.
-        if (onDisk == 0)
-            return saveInPlace(file);
-        oldTagSize = onDisk;
+    const std::string hiding = frameHidingOthers(
+        bytesAt(source.get(), layout.tagOffset, static_cast<size_t>(layout.tagSize)));
+    if (!hiding.empty()) {
+        problem = hiddenFramesProblem(hiding);
+        return false;
     }
-    // A writable file in a folder we may not write to cannot be replaced: TagLib's own save
-    // still can change it.
-    if (!saved.rewritten && ::access(folderOf(real).c_str(), W_OK) != 0)
-        return saveInPlace(file);
     const TagLib::ByteVector tag = renderedTag(file);
-    // TagLib overwrites a tag of the same size in place, moving nothing. Once the file has been
-    // replaced, the object's own file is the old one: then never.
-    if (!saved.rewritten && static_cast<long long>(tag.size()) == oldTagSize)
-        return saveInPlace(file);
-    if (!writeAnew(source.get(), original, real, tag, oldTagSize, problem))
+    const TagLib::ByteVector trailer = renderedTrailer(file);
+    const long long audioSize = layout.audioEnd - layout.tagEnd();
+    // A writable file in a folder we may not write to cannot be replaced: it changes in place.
+    if (::access(folderOf(real).c_str(), W_OK) != 0) {
+        long long space = 0;
+        if (!writeInPlace(source.get(), layout, tag, trailer, space, problem))
+            return false;
+        saved = {true, space, space + audioSize + static_cast<long long>(trailer.size())};
+        return true;
+    }
+    if (original.st_nlink > 1) {
+        // Its other names keep the old content: changing it under them would take writing in
+        // place, which a crash or a full disk can break.
+        setMessage("'" + real + "' had other hard links: they keep the old file");
+    }
+    if (!writeAnew(source.get(), original, real, layout, tag, trailer, problem))
         return false;
-    saved.rewritten = true;
-    saved.tagSize = static_cast<long long>(tag.size());
+    const long long tagSize = static_cast<long long>(tag.size());
+    saved = {true, tagSize,
+             tagSize + layout.tagOffset + audioSize + static_cast<long long>(trailer.size())};
     return true;
 }
 

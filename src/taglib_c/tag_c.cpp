@@ -131,10 +131,14 @@ TagLib_File *taglib_file_new(const char *filename)
     const FileIdentity identity = identify(filename);
     std::string problem;
     file->mpeg = openMpegFile(filename, problem);
-    if (!file->mpeg)
+    if (!file->mpeg) {
         fail("Invalid file " + quoted(filename) + ": " + problem);
-    else
-        rememberPictures(filename, identity, *file->mpeg);
+        return file;
+    }
+    rememberPictures(filename, identity, *file->mpeg);
+    // Readable, but not to be saved: the reader logs why.
+    if (const std::string hidden = hiddenFramesNote(filename); !hidden.empty())
+        setMessage(quoted(filename) + ": " + hidden);
     return file;
 }
 

@@ -10,16 +10,19 @@
 // Files are opened as MPEG audio. Tags are written as ID3v2.4 (text frames in UTF-8; the tag is
 // created when the file has none); an ID3v1 or APE tag the file already has is kept and gets the
 // same title, artist, album, comment, genre, year and track (ID3v1 takes Latin-1 texts only and
-// stays empty for others), so that a cleared field never shows an old value. The audio frames are
-// never changed. The binding keeps process-wide state: use it from one thread at a time.
+// stays empty for others), so that a cleared field never shows an old value; one left with no
+// value at all goes. The audio frames are never changed. The binding keeps process-wide state: use
+// it from one thread at a time.
 //
-// A tag that fits exactly in the space of the old one is written in place. One of another size
-// is written, with the rest of the file unchanged, into a new file in the same folder that then
-// replaces the old one (a file with an ID3v1 or APE tag, or in a folder that takes no new file,
-// is still written in place): a failure
-// leaves the old file whole. The new file keeps the permission bits, and the owner and group
-// where the process may set them; it is no longer a hard link of the old file's other names,
-// and keeps no extended attributes or ACLs. A symbolic link stays and points to the new file.
+// Every save writes the file, with the audio and any ID3v1 or APE tag unchanged but for their
+// values, into a new file in the same folder that is synced and then replaces the old one (on
+// Linux the new file has no name until it is complete): a failure leaves the old file whole and
+// no new file behind. Only a file in a folder that takes no new file is written in place, every
+// write checked. The new file keeps the permission bits, the extended attributes and the ACL,
+// and the owner and group where the process may set them. A symbolic link stays and points to
+// the new file; other hard links of the old file keep the old file (taglib_last_message() says
+// so). A file whose ID3v2 tag TagLib cannot read to its end (frames behind an empty one) opens
+// with taglib_last_message() saying so, and is never saved: that would drop the frames.
 
 #ifdef __cplusplus
 extern "C" {

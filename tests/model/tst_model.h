@@ -97,6 +97,7 @@ private Q_SLOTS:
     void invalidFiles();
     void truncatedAudioStillReads();
     void readOnlyFileIsNotSaved();
+    void unreadFramesLoggedAndNotSaved();
     void missingLibrary();
 
     // TagLib over a scripted stand-in of the binding

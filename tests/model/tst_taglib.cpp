@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QtTest>
 
-
 namespace {
 
 const QString kNewLog = QStringLiteral("INFO|TagLib_New|TagLib_New Start, TagLibDylibFilename = "
@@ -65,7 +64,6 @@ QStringList coverTemporaries()
 {
     return QDir(QDir::tempPath()).entryList({QStringLiteral("corvella-cover-*")}, QDir::Files);
 }
-
 
 } // namespace
 
@@ -535,6 +533,41 @@ void TestModel::readOnlyFileIsNotSaved()
                  QStringLiteral("ERROR|TagLib.SaveTags|Cannot save tags to '%1': ").arg(path)) ||
                  problems.first() == QStringLiteral("WARN|TagLib.SaveTags|Invalid file: ") + path,
              qPrintable(problems.first()));
+    QCOMPARE(readFile(path), before);
+}
+
+// A tag that TagLib stops reading at an empty frame hides the frames behind it: the load says
+// so in the log, and a save, which would drop them, fails and changes nothing.
+void TestModel::unreadFramesLoggedAndNotSaved()
+{
+    // ID3v2.4: an empty "TENC" frame, then the album; the audio behind.
+    const QByteArray album = QByteArray("\x03", 1) + "Verborgen";
+    const QByteArray frames = QByteArray("TENC\0\0\0\0\0\0", 10) + "TALB" +
+                              QByteArray("\0\0\0", 3) + char(album.size()) + QByteArray("\0\0", 2) +
+                              album;
+    const int size = int(frames.size()) + 256;
+    const QByteArray tag = QByteArray("ID3\x04\0\0\0\0", 8) + char(size >> 7) + char(size & 0x7f) +
+                           frames + QByteArray(256, '\0');
+    const QString path = tempPath(QStringLiteral("leerer Rahmen.mp3"));
+    QVERIFY(writeBytes(path, tag + Mp3Synth::mpegStream(chapter())));
+    const QByteArray before = readFile(path);
+
+    std::shared_ptr<AudioFile> track;
+    {
+        LogCapture log;
+        track = TagLib().ReadTags(path);
+        QVERIFY(track);
+        QCOMPARE(track->Album, QString());
+        const QStringList entries = log.entries().filter(QStringLiteral("Last TagLib message: "));
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries.first().contains(QLatin1String("'TENC'")), qPrintable(entries.first()));
+    }
+    track->Album = QStringLiteral("Neu");
+    LogCapture log;
+    QVERIFY(!TagLib().SaveTags(path, track, QString()));
+    const QStringList errors = log.withLevel(QStringLiteral("ERROR"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("'TENC'")), qPrintable(errors.first()));
     QCOMPARE(readFile(path), before);
 }
 

@@ -44,8 +44,10 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The test's view of the main window's private members.
@@ -343,46 +345,6 @@ void answerMessage(std::shared_ptr<MessageSeen> seen, bool ok = true)
     });
 }
 
-// A disk that fills up: writes of this process beyond `bytes` into any file fail with EFBIG (and
-// raise no signal) once `apply()` ran, until the object goes.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-        : m_bytes(bytes)
-    {
-    }
-    ~FileSizeLimit()
-    {
-        if (!m_applied)
-            return;
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-    bool apply()
-    {
-        if (m_applied || ::getrlimit(RLIMIT_FSIZE, &m_old) != 0)
-            return m_applied;
-        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = m_bytes;
-        m_applied = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        if (!m_applied)
-            ::signal(SIGXFSZ, m_oldHandler);
-        return m_applied;
-    }
-    bool applied() const { return m_applied; }
-
-private:
-    rlim_t m_bytes;
-    bool m_applied = false;
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
-
 // A picture of coloured noise, which JPEG cannot make small.
 QImage noisePicture(QSize size)
 {
@@ -439,6 +401,7 @@ private Q_SLOTS:
     void moveNeverReplaces();
     void moveIntoItsOwnFolder();
     void moveAcrossFileSystems();
+    void moveKilledMidwayLeavesNothing();
     void writeWholeRefusesSymbolicLink();
     void fullDiskKeepsCoverAndPage_data();
     void fullDiskKeepsCoverAndPage();
@@ -743,6 +706,49 @@ void TestSaving::moveAcrossFileSystems()
     QCOMPARE(readFile(second), QByteArray("second"));
     QCOMPARE(readFile(QDir(other.path()).filePath(QStringLiteral("a.mp3"))), content);
     QCOMPARE(entriesOf(other.path()), QStringList{QStringLiteral("a.mp3")});
+}
+
+// A move to another file system that dies in the middle of its copy (here the file size limit
+// kills it) leaves the source whole and nothing half-copied over there.
+void TestSaving::moveKilledMidwayLeavesNothing()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/corvella-saving-XXXXXX"));
+    struct stat here;
+    struct stat there;
+    if (!other.isValid() || ::stat(QFile::encodeName(bookFolder()), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()), &there) != 0 || here.st_dev == there.st_dev)
+        QSKIP("No second file system to move to.");
+
+    const QString file = QDir(bookFolder()).filePath(QStringLiteral("a.mp3"));
+    QByteArray content(600000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 13);
+    QVERIFY(writeBytes(file, content));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const struct rlimit noCore
+        {
+            0, 0
+        };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const rlim_t half = rlim_t(content.size() / 2);
+        const struct rlimit size
+        {
+            half, half
+        };
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        QString moved;
+        SaveFileOps::moveIntoFolder(file, other.path(), moved);
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGXFSZ);
+    QCOMPARE(readFile(file), content);
+    QCOMPARE(entriesOf(other.path()), QStringList());
 }
 
 void TestSaving::writeWholeRefusesSymbolicLink()
@@ -1590,14 +1596,18 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
     Access::HasChanges(*m_window) = true;
 
     // The disk fills up once "cover.jpg" and the first file are written.
-    FileSizeLimit limit(rlim_t(largest + 2048));
+    std::optional<FileSizeLimit> limit;
     const QString coverJpg = QDir(bookFolder()).filePath(kCover);
-    EveryPass filler([&limit, coverJpg] { return QFile::exists(coverJpg) && limit.apply(); });
+    EveryPass filler([&limit, &largest, coverJpg] {
+        if (!limit && QFile::exists(coverJpg))
+            limit.emplace(rlim_t(largest + 2048));
+        return limit && limit->ok();
+    });
     auto error = std::make_shared<MessageSeen>();
     answerSaveDialog({0, true, false, QString()});
     answerMessage(error);
     CHECKED(clickSave());
-    QVERIFY(limit.applied());
+    QVERIFY(limit && limit->ok());
     QVERIFY(QFileInfo(coverJpg).size() > largest + 2048);
 
     QVERIFY2(error->message.startsWith(QStringLiteral("Failed to save ID3 tags to ") +

@@ -1248,24 +1248,22 @@ void TestTagLibC::tagOfOtherSizeReplacesFile_data()
     QTest::addColumn<int>("oldCover"); // bytes; 0: the file has no ID3v2 tag
     QTest::addColumn<bool>("id3v1");
     QTest::addColumn<int>("newCover");
-    QTest::addColumn<bool>("replaced");
 
-    QTest::newRow("tag grows") << 1000 << false << 40000 << true;
-    QTest::newRow("tag shrinks") << 200000 << false << 1000 << true;
-    QTest::newRow("first ID3v2 tag") << 0 << false << 4000 << true;
-    QTest::newRow("same size: in place") << 5000 << false << 5000 << false;
-    QTest::newRow("shrinks into its padding: in place") << 5000 << false << 4000 << false;
-    QTest::newRow("ID3v1: in place") << 1000 << true << 40000 << false;
+    QTest::newRow("tag grows") << 1000 << false << 40000;
+    QTest::newRow("tag shrinks") << 200000 << false << 1000;
+    QTest::newRow("first ID3v2 tag") << 0 << false << 4000;
+    QTest::newRow("same size") << 5000 << false << 5000;
+    QTest::newRow("shrinks into its padding") << 5000 << false << 4000;
+    QTest::newRow("ID3v1 tag at the end") << 1000 << true << 40000;
 }
 
-// A tag of another size comes with the rest of the file into a new file; one that fits, or a
-// file with an ID3v1 tag, is written in place. Either way the audio stays byte for byte.
+// Every tag comes with the rest of the file into a new file, also one that would fit in place
+// and one of a file with an ID3v1 tag; the audio stays byte for byte.
 void TestTagLibC::tagOfOtherSizeReplacesFile()
 {
     QFETCH(int, oldCover);
     QFETCH(bool, id3v1);
     QFETCH(int, newCover);
-    QFETCH(bool, replaced);
     Mp3Synth::Options options;
     options.seconds = 20;
     if (oldCover > 0)
@@ -1292,7 +1290,7 @@ void TestTagLibC::tagOfOtherSizeReplacesFile()
         taglib_write_picture(native(file).constData(), native(image).constData(), 3, "image/jpeg"),
         qint64(newCover));
     const struct stat after = statOf(file);
-    QCOMPARE(after.st_ino != before.st_ino, replaced);
+    QVERIFY(after.st_ino != before.st_ino);
     QCOMPARE(after.st_mode & 07777, 0664u);
     QCOMPARE(folderEntries(), entries);
     QVERIFY(Mp3Synth::audioBytes(file) == audio);

@@ -1,0 +1,209 @@
+#include "filelayout.h"
+
+#include "bindingstate.h"
+#include "diskio.h"
+
+#include <apefooter.h>
+#include <apetag.h>
+#include <id3v1tag.h>
+#include <id3v2extendedheader.h>
+#include <id3v2footer.h>
+#include <id3v2header.h>
+#include <id3v2synchdata.h>
+
+#include <fcntl.h>
+
+namespace TagLibC {
+
+namespace {
+
+// The complete size of the ID3v2 tag at `offset` as its header gives it; 0 when there is none,
+// -1 when it cannot be read.
+long long tagSizeAt(int fd, long long offset)
+{
+    char bytes[10];
+    const ssize_t count = readAt(fd, bytes, sizeof bytes, offset);
+    if (count < 0)
+        return -1;
+    const TagLib::ByteVector identifier = TagLib::ID3v2::Header::fileIdentifier();
+    if (count < static_cast<ssize_t>(sizeof bytes) || TagLib::ByteVector(bytes, 3) != identifier)
+        return 0;
+    return TagLib::ID3v2::Header(TagLib::ByteVector(bytes, sizeof bytes)).completeTagSize();
+}
+
+// TagLib finds a tag behind other bytes as long as no audio frame comes first: the first "ID3"
+// before the first frame.
+long long tagOffsetBehindOtherData(int fd, TagLib::MPEG::File &file)
+{
+    const long firstFrame = file.firstFrameOffset();
+    if (firstFrame <= 0)
+        return -1;
+    const TagLib::ByteVector head = bytesAt(fd, 0, static_cast<size_t>(firstFrame));
+    const int found = head.find(TagLib::ID3v2::Header::fileIdentifier());
+    return found < 0 ? -1 : found;
+}
+
+// The APE and ID3v1 tags at the end, found as TagLib finds them: ID3v1 in the last 128 bytes,
+// an APE footer right before it (or at the very end).
+long long audioEndOf(int fd, long long fileSize, long long tagEnd)
+{
+    long long end = fileSize;
+    if (end - 128 >= tagEnd && bytesAt(fd, end - 128, 3) == TagLib::ID3v1::Tag::fileIdentifier())
+        end -= 128;
+    const long long footerSize = TagLib::APE::Footer::size();
+    if (end - footerSize >= tagEnd) {
+        const TagLib::ByteVector footer = bytesAt(fd, end - footerSize, footerSize);
+        if (footer.startsWith(TagLib::APE::Tag::fileIdentifier())) {
+            const long long size = TagLib::APE::Footer(footer).completeTagSize();
+            if (size >= footerSize && size <= end - tagEnd)
+                end -= size;
+        }
+    }
+    return end;
+}
+
+bool isFrameIdentifier(const TagLib::ByteVector &id, unsigned int version)
+{
+    if (id.size() != (version < 3 ? 3u : 4u))
+        return false;
+    for (unsigned int i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        // TagLib takes v2.2 identifiers padded with a NUL in a v2.3 tag.
+        const bool padded = version == 3 && i == 3 && c == '\0';
+        if (!(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && !padded)
+            return false;
+    }
+    return true;
+}
+
+bool anyByteSet(const TagLib::ByteVector &bytes, unsigned int from, unsigned int end)
+{
+    for (unsigned int i = from; i < end; ++i) {
+        if (bytes[i] != '\0')
+            return true;
+    }
+    return false;
+}
+
+// A frame header as TagLib reads it.
+struct FrameHeader
+{
+    TagLib::ByteVector id;
+    unsigned int size = 0;
+    unsigned int headerSize = 10;
+    bool lengthIndicator = false;
+};
+
+FrameHeader frameHeaderAt(const TagLib::ByteVector &body, unsigned int position,
+                          unsigned int version)
+{
+    FrameHeader header;
+    if (version < 3) {
+        header.headerSize = 6;
+        header.id = body.mid(position, 3);
+        header.size = body.toUInt(position + 3, 3, true);
+        return header;
+    }
+    header.id = body.mid(position, 4);
+    if (version == 3) {
+        header.size = body.toUInt(position + 4, true);
+        header.lengthIndicator = (body[position + 9] & 0x80) != 0;
+        return header;
+    }
+    header.size = TagLib::ID3v2::SynchData::toUInt(body.mid(position + 4, 4));
+    header.lengthIndicator = (body[position + 9] & 0x01) != 0;
+    // TagLib reads the plain sizes that some encoders write into v2.4 tags, when a frame
+    // identifier follows only that way.
+    if (header.size > 127 &&
+        !isFrameIdentifier(body.mid(position + header.size + 10, 4), version)) {
+        const unsigned int plain = body.toUInt(position + 4, true);
+        if (isFrameIdentifier(body.mid(position + plain + 10, 4), version))
+            header.size = plain;
+    }
+    return header;
+}
+
+std::string printable(const TagLib::ByteVector &id)
+{
+    std::string text(id.data(), id.size());
+    for (char &c : text) {
+        if (c < ' ' || c > '~')
+            c = '?';
+    }
+    return text;
+}
+
+} // namespace
+
+bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewritten,
+                Layout &layout, std::string &problem)
+{
+    layout.fileSize = fileSize;
+    long long size = tagSizeAt(fd, 0);
+    // Once replaced, the file is ours: its tag is at the start. Before, TagLib knows where it is.
+    if (size == 0 && !rewritten && file.hasID3v2Tag()) {
+        layout.tagOffset = tagOffsetBehindOtherData(fd, file);
+        size = layout.tagOffset < 0 ? -1 : tagSizeAt(fd, layout.tagOffset);
+    }
+    if (size < 0) {
+        problem = withError("cannot read it");
+        return false;
+    }
+    layout.tagSize = size;
+    if (layout.tagEnd() > fileSize) {
+        problem = "its ID3v2 tag is cut off";
+        return false;
+    }
+    layout.audioEnd = audioEndOf(fd, fileSize, layout.tagEnd());
+    return true;
+}
+
+std::string frameHidingOthers(const TagLib::ByteVector &tagBytes)
+{
+    const unsigned int headerSize = TagLib::ID3v2::Header::size();
+    if (tagBytes.size() < headerSize)
+        return {};
+    const TagLib::ID3v2::Header header(tagBytes.mid(0, headerSize));
+    const unsigned int version = header.majorVersion();
+    TagLib::ByteVector body = tagBytes.mid(headerSize, header.tagSize());
+    if (version <= 3 && header.unsynchronisation())
+        body = TagLib::ID3v2::SynchData::decode(body);
+    unsigned int position = 0;
+    if (header.extendedHeader()) {
+        TagLib::ID3v2::ExtendedHeader extended;
+        extended.setData(body);
+        position = extended.size();
+    }
+    unsigned int end = body.size();
+    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
+        end -= TagLib::ID3v2::Footer::size();
+    const unsigned int frameHeaderSize = version < 3 ? 6 : 10;
+    while (position + frameHeaderSize <= end && body[position] != '\0') {
+        const FrameHeader frame = frameHeaderAt(body, position, version);
+        const unsigned int minimum = frame.lengthIndicator ? 4 : 0;
+        // As TagLib: a size that runs past the end by less than a header still passes.
+        const unsigned int room = body.size() - position;
+        if (!isFrameIdentifier(frame.id, version) || frame.size <= minimum || frame.size > room)
+            return anyByteSet(body, position + frameHeaderSize, end) ? printable(frame.id) : "";
+        position += frameHeaderSize + frame.size;
+    }
+    return {};
+}
+
+std::string hiddenFramesProblem(const std::string &frameId)
+{
+    return "its ID3v2 tag holds frames behind an empty or damaged '" + frameId +
+           "' frame that cannot be read; saving would lose them";
+}
+
+std::string hiddenFramesNote(const char *path)
+{
+    Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+    const long long size = fd.get() < 0 ? 0 : tagSizeAt(fd.get(), 0);
+    if (size <= 0)
+        return {};
+    const std::string frame = frameHidingOthers(bytesAt(fd.get(), 0, static_cast<size_t>(size)));
+    return frame.empty() ? std::string() : hiddenFramesProblem(frame);
+}
+
+} // namespace TagLibC

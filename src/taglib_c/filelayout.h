@@ -1,0 +1,36 @@
+#pragma once
+
+// Where the parts of an MP3 file lie on disk, and whether TagLib read its ID3v2 tag to the end.
+
+#include <mpegfile.h>
+#include <tbytevector.h>
+
+#include <string>
+
+namespace TagLibC {
+
+// Where the parts of the file on disk lie: [0, tagOffset) bytes before the ID3v2 tag (none in
+// a well-made file), the tag, the audio up to `audioEnd`, then APE and ID3v1 tags.
+struct Layout
+{
+    long long tagOffset = 0;
+    long long tagSize = 0;
+    long long audioEnd = 0;
+    long long fileSize = 0;
+    long long tagEnd() const { return tagOffset + tagSize; }
+};
+
+// The layout of the file open on `fd`, of `fileSize` bytes. `rewritten`: the file is one we
+// wrote, so any ID3v2 tag is at its start. False with the reason in `problem`.
+bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewritten,
+                Layout &layout, std::string &problem);
+
+// The frame at which TagLib stops reading the tag (an empty one, as some players write them, or
+// one it cannot take) when more frames follow it: they are not read, and a save would drop them.
+// Empty when the whole tag was read.
+std::string frameHidingOthers(const TagLib::ByteVector &tagBytes);
+
+// The reason not to save a file whose tag hides frames behind that one.
+std::string hiddenFramesProblem(const std::string &frameId);
+
+} // namespace TagLibC

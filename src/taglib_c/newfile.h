@@ -1,0 +1,46 @@
+#pragma once
+
+// The new file of a save, beside the one it replaces, and what it takes over from it.
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace TagLibC {
+
+// A file in the folder that gets a name only once it is complete and on disk, so that a crash
+// before leaves nothing behind (Linux). Where the system cannot make one, it has a hidden name
+// from the start. Removed on destruction unless it replaced its target.
+class NewFile
+{
+public:
+    explicit NewFile(const std::string &folder);
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    // Negative when it could not be made (errno says why).
+    int fd() const { return m_fd; }
+    // Names it beside its final name, through the open descriptor: before close().
+    bool name(std::string &problem);
+    // A failed close can be a failed write (NFS): it is one.
+    bool close(std::string &problem);
+    bool replace(const std::string &path, std::string &problem);
+
+private:
+    bool giveName();
+    bool linkWithoutProc(const std::string &name) const;
+
+    std::string m_folder;
+    std::string m_name;
+    int m_fd = -1;
+};
+
+// The old file's permission bits, and its owner and group where we may set them.
+bool takeOwnerAndMode(int fd, const struct stat &original, std::string &problem);
+// Extended attributes (labels and tags set by the user or a file manager) and the ACL.
+bool copyAttributes(int source, int target, std::string &problem);
+// Makes a rename in the folder durable; a failure changes nothing already done.
+void syncFolder(const std::string &folder);
+
+} // namespace TagLibC

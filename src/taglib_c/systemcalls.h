@@ -1,0 +1,27 @@
+#pragma once
+
+// The system calls through which a save changes the disk. Tests replace them to make a write,
+// sync, close or rename fail, or to stop the process in the middle of a save; the program never
+// does. Not exported from the library.
+
+#include <sys/types.h>
+
+namespace TagLibC {
+
+struct SystemCalls
+{
+    ssize_t (*write)(int fd, const void *data, size_t size);
+    ssize_t (*pwrite)(int fd, const void *data, size_t size, off_t offset);
+    int (*ftruncate)(int fd, off_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to, int flags);
+    int (*rename)(const char *from, const char *to);
+};
+
+// The calls in use; starts with the real ones.
+SystemCalls &systemCalls();
+// The real ones, to restore or to call through.
+const SystemCalls &realSystemCalls();
+
+} // namespace TagLibC

@@ -1,0 +1,893 @@
+// Saving under faults: a full disk, a failing system call, a crash in the middle, tags at the
+// end of the file, tags TagLib cannot read to their end, extended attributes. Built from the
+// binding's own objects, so that its system calls can be replaced.
+
+#include "support/mp3synth.h"
+#include "support/testenvironment.h"
+#include "taglib_c/systemcalls.h"
+#include "taglib_c/tag_c.h"
+
+#include <apetag.h>
+#include <id3v1tag.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#endif
+
+namespace {
+
+using TagLibC::SystemCalls;
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString lastMessage()
+{
+    return QString::fromUtf8(taglib_last_message());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(native(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// One file opened through the binding, released on every path out.
+class Handle
+{
+public:
+    explicit Handle(const QString &path)
+        : m_file(taglib_file_new(native(path).constData()))
+    {
+    }
+    ~Handle()
+    {
+        taglib_tag_free_strings();
+        taglib_file_free(m_file);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    bool valid() const { return taglib_file_is_valid(m_file) == 1; }
+    TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
+    bool save() const { return taglib_file_save(m_file) == 1; }
+    QString album() const { return QString::fromUtf8(taglib_tag_album(tag())); }
+    QString title() const { return QString::fromUtf8(taglib_tag_title(tag())); }
+    QString value(const char *frameId) const
+    {
+        return QString::fromUtf8(taglib_tag_value(tag(), frameId));
+    }
+    void setValue(const char *frameId, const QString &value) const
+    {
+        taglib_tag_set_tag_value(tag(), frameId, value.toUtf8().constData());
+    }
+
+private:
+    TagLib_File *m_file;
+};
+
+// The kinds of file in a book: the tags they carry.
+enum class Kind {
+    Id3v2,
+    Id3v1,
+    Ape,
+    ApeAndId3v1,
+    NoTag,
+};
+
+Mp3Synth::Options optionsFor(Kind kind)
+{
+    Mp3Synth::Options options;
+    options.seconds = 2;
+    Mp3Synth::Tags tags;
+    tags.title = QStringLiteral("Alt");
+    tags.artist = QStringLiteral("Jemand");
+    tags.album = QStringLiteral("Buch");
+    tags.year = 2001;
+    tags.track = 4;
+    if (kind != Kind::NoTag)
+        options.id3v2 = tags;
+    if (kind == Kind::Id3v1 || kind == Kind::ApeAndId3v1)
+        options.id3v1 = tags;
+    return options;
+}
+
+// An APE tag as encoders write it, between the audio and an ID3v1 tag.
+QByteArray apeTag(const QString &title)
+{
+    TagLib::APE::Tag ape;
+    ape.setTitle(TagLib::String(title.toUtf8().constData(), TagLib::String::UTF8));
+    ape.setArtist("Jemand");
+    const TagLib::ByteVector rendered = ape.render();
+    return QByteArray(rendered.data(), int(rendered.size()));
+}
+
+bool writeBookFile(const QString &path, Kind kind)
+{
+    const Mp3Synth::Options options = optionsFor(kind);
+    if (!Mp3Synth::writeFile(path, options))
+        return false;
+    if (kind != Kind::Ape && kind != Kind::ApeAndId3v1)
+        return true;
+    QByteArray bytes = readAll(path);
+    const qsizetype at = options.id3v1 ? bytes.size() - 128 : bytes.size();
+    bytes.insert(at, apeTag(QStringLiteral("Alt")));
+    return writeAll(path, bytes);
+}
+
+// The tags that TagLib itself reads back from the file.
+struct TagLibView
+{
+    QString id3v2Title;
+    QString apeTitle;
+    QString id3v1Title;
+};
+
+TagLibView viewOf(const QString &path)
+{
+    TagLib::MPEG::File file(native(path).constData(), false);
+    const auto text = [](TagLib::Tag *tag) {
+        return tag ? QString::fromStdString(tag->title().to8Bit(true)) : QString();
+    };
+    return {text(file.ID3v2Tag()), text(file.APETag()), text(file.ID3v1Tag())};
+}
+
+// The system calls a test makes fail, or with which it stops the process.
+enum class Call {
+    None,
+    Write,
+    Pwrite,
+    Ftruncate,
+    Fsync,
+    Close,
+    Linkat,
+    Rename,
+};
+
+Call g_failing = Call::None;
+int g_failures = 0;
+// Writes still allowed before the process kills itself; negative: no limit. All writes are
+// counted.
+long g_writesLeft = -1;
+long g_writes = 0;
+// A killed process loses nothing that it wrote: syncing only makes such tests slow.
+bool g_skipSync = false;
+
+const SystemCalls &real()
+{
+    return TagLibC::realSystemCalls();
+}
+
+bool failing(Call call)
+{
+    if (g_failing != call)
+        return false;
+    ++g_failures;
+    errno = call == Call::Write || call == Call::Pwrite ? ENOSPC : EIO;
+    return true;
+}
+
+// Half of this write reaches the disk, then the process dies: as a crash or kill -9 would.
+void dieWhenDue(int fd, const void *data, size_t size, off_t offset, bool positioned)
+{
+    ++g_writes;
+    if (g_writesLeft < 0 || g_writesLeft-- > 0)
+        return;
+    if (positioned)
+        real().pwrite(fd, data, size / 2, offset);
+    else
+        real().write(fd, data, size / 2);
+    ::kill(::getpid(), SIGKILL);
+}
+
+ssize_t testWrite(int fd, const void *data, size_t size)
+{
+    if (failing(Call::Write))
+        return -1;
+    dieWhenDue(fd, data, size, 0, false);
+    return real().write(fd, data, size);
+}
+ssize_t testPwrite(int fd, const void *data, size_t size, off_t offset)
+{
+    if (failing(Call::Pwrite))
+        return -1;
+    dieWhenDue(fd, data, size, offset, true);
+    return real().pwrite(fd, data, size, offset);
+}
+int testFtruncate(int fd, off_t size)
+{
+    return failing(Call::Ftruncate) ? -1 : real().ftruncate(fd, size);
+}
+int testFsync(int fd)
+{
+    if (failing(Call::Fsync))
+        return -1;
+    return g_skipSync ? 0 : real().fsync(fd);
+}
+// The descriptor is gone either way, as with a real close that reports an error.
+int testClose(int fd)
+{
+    const int result = real().close(fd);
+    return failing(Call::Close) ? -1 : result;
+}
+int testLinkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    return failing(Call::Linkat) ? -1 : real().linkat(fromFolder, from, toFolder, to, flags);
+}
+int testRename(const char *from, const char *to)
+{
+    return failing(Call::Rename) ? -1 : real().rename(from, to);
+}
+
+// Routes the binding's system calls through the ones above while it lives.
+class InjectedCalls
+{
+public:
+    explicit InjectedCalls(Call failingCall = Call::None, long writesBeforeDeath = -1)
+    {
+        g_failing = failingCall;
+        g_failures = 0;
+        g_writesLeft = writesBeforeDeath;
+        g_writes = 0;
+        TagLibC::systemCalls() = {testWrite, testPwrite, testFtruncate, testFsync,
+                                  testClose, testLinkat, testRename};
+    }
+    ~InjectedCalls()
+    {
+        TagLibC::systemCalls() = real();
+        g_failing = Call::None;
+        g_writesLeft = -1;
+        g_skipSync = false;
+    }
+    InjectedCalls(const InjectedCalls &) = delete;
+    InjectedCalls &operator=(const InjectedCalls &) = delete;
+};
+
+// Runs `work` in a child process and gives its exit code, or -signal when a signal ended it.
+// The child leaves through _exit: nothing of the test's own state runs down twice.
+int inChild(const std::function<bool()> &work, const std::function<void()> &prepare = {})
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (prepare)
+            prepare();
+        ::_exit(work() ? 0 : 1);
+    }
+    if (child < 0)
+        return -1000;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A folder that takes no new file, also for root (through the immutable flag); undone on
+// destruction.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString &path)
+        : m_path(path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+#if defined(__linux__)
+        if (takesNewFiles())
+            m_immutable = setImmutable(true);
+#endif
+    }
+    ~LockedFolder()
+    {
+#if defined(__linux__)
+        if (m_immutable)
+            setImmutable(false);
+#endif
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    LockedFolder(const LockedFolder &) = delete;
+    LockedFolder &operator=(const LockedFolder &) = delete;
+
+    bool takesNewFiles() const
+    {
+        QFile probe(m_path + QStringLiteral("/probe"));
+        const bool created = probe.open(QIODevice::WriteOnly);
+        if (created)
+            probe.remove();
+        return created;
+    }
+
+private:
+#if defined(__linux__)
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(native(m_path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    bool m_immutable = false;
+#endif
+    QString m_path;
+};
+
+// A text frame of an ID3v2 tag of that version (3 or 4); an empty text gives a frame of size 0,
+// as one media player writes them.
+QByteArray textFrame(int version, const char *id, const QString &text)
+{
+    QByteArray body;
+    if (!text.isEmpty())
+        body = version == 4 ? '\x03' + text.toUtf8() : '\x00' + text.toLatin1();
+    const quint32 size = quint32(body.size());
+    QByteArray header(id, 4);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const quint32 value = version == 4 ? ((size >> (shift / 8 * 7)) & 0x7f) : (size >> shift);
+        header.append(char(value & 0xff));
+    }
+    header.append(2, '\0');
+    return header + body;
+}
+
+QByteArray id3v2Tag(int version, const QByteArray &frames, int padding)
+{
+    const quint32 size = quint32(frames.size() + padding);
+    QByteArray tag("ID3", 3);
+    tag.append(char(version)).append('\0').append('\0');
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.append(char((size >> shift) & 0x7f));
+    return tag + frames + QByteArray(padding, '\0');
+}
+
+// The book of the crash test, and its save: each file is retagged, then gets a cover (two saves
+// each). `done` records each file's bytes after each save.
+const QList<std::pair<QString, Kind>> &crashBook()
+{
+    static const QList<std::pair<QString, Kind>> book{
+        {QStringLiteral("01 Anfang.mp3"), Kind::Id3v2},
+        {QStringLiteral("02 – Ende.mp3"), Kind::ApeAndId3v1},
+        {QStringLiteral("03 Ohne.mp3"), Kind::NoTag},
+    };
+    return book;
+}
+
+bool saveBook(const QString &folder, const QString &image, QList<QList<QByteArray>> *done)
+{
+    for (const auto &entry : crashBook()) {
+        const QString file = folder + QLatin1Char('/') + entry.first;
+        {
+            Handle handle(file);
+            taglib_tag_set_title(handle.tag(), "Neuer Titel");
+            handle.setValue("TIT3", QString(1500, QChar(0x4E2D)));
+            if (!handle.save())
+                return false;
+        }
+        if (done)
+            done->append({readAll(file)});
+        if (taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                 "image/jpeg") < 0)
+            return false;
+        if (done)
+            done->last().append(readAll(file));
+    }
+    return true;
+}
+
+constexpr const char *kSaverSwitch = "--save-book-and-die";
+
+// The saver's side: saves the book and kills itself after that many writes.
+int saveBookAndDie(char **argv)
+{
+    taglib_set_strings_unicode(1);
+    const InjectedCalls dying(Call::None, std::atol(argv[4]));
+    g_skipSync = true;
+    return saveBook(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), nullptr) ? 0 : 1;
+}
+
+// Starts this program as the saver and gives its exit code, or -signal when a signal ended it.
+int runSaver(const QString &folder, const QString &image, long survive)
+{
+    const QByteArray program = native(QCoreApplication::applicationFilePath());
+    const QByteArray folderArgument = native(folder);
+    const QByteArray imageArgument = native(image);
+    const QByteArray count = QByteArray::number(qlonglong(survive));
+    char *arguments[] = {const_cast<char *>(program.constData()),
+                         const_cast<char *>(kSaverSwitch),
+                         const_cast<char *>(folderArgument.constData()),
+                         const_cast<char *>(imageArgument.constData()),
+                         const_cast<char *>(count.constData()),
+                         nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, program.constData(), nullptr, nullptr, arguments, environ) != 0)
+        return -1000;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+#if defined(__linux__)
+// A POSIX ACL as the kernel stores it: entries of tag, permissions and id, in the kernel's order.
+QByteArray posixAcl(const QList<std::tuple<quint16, quint16, quint32>> &entries)
+{
+    QByteArray bytes("\x02\x00\x00\x00", 4);
+    for (const auto &[tag, permissions, id] : entries) {
+        bytes.append(char(tag & 0xff)).append(char(tag >> 8));
+        bytes.append(char(permissions)).append('\0');
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char((id >> shift) & 0xff));
+    }
+    return bytes;
+}
+
+QByteArray attributeOf(const QString &path, const char *key)
+{
+    QByteArray value(4096, '\0');
+    const ssize_t size =
+        ::getxattr(native(path).constData(), key, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray() : value.left(size);
+}
+
+constexpr quint32 kNoId = 0xffffffff;
+#endif
+
+} // namespace
+
+class TestTagLibCFaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+
+    QString path(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+
+    QString bookFile(const QString &name, Kind kind) const
+    {
+        const QString file = path(name);
+        if (!writeBookFile(file, kind))
+            qFatal("cannot write the fixture %s", qPrintable(file));
+        return file;
+    }
+
+    QStringList folderEntries(const QString &folder = {}) const
+    {
+        return QDir(folder.isEmpty() ? m_folder : folder)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void initTestCase() { taglib_set_strings_unicode(1); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_folder = m_dir->path() + QStringLiteral("/Hörbuch – 東京");
+        QVERIFY(QDir().mkpath(m_folder));
+    }
+
+    void cleanup()
+    {
+        taglib_tag_free_strings();
+        m_dir.reset();
+    }
+
+    void trailingTagsWrittenAnew_data();
+    void trailingTagsWrittenAnew();
+    void fullDiskLeavesFileWhole_data();
+    void fullDiskLeavesFileWhole();
+    void failedCallLeavesFileWhole_data();
+    void failedCallLeavesFileWhole();
+    void crashLeavesEveryFileWhole();
+    void unreadFramesRefuseSave_data();
+    void unreadFramesRefuseSave();
+    void attributesAndAclKept();
+    void folderDefaultAclNotTaken();
+    void otherHardLinksKeepOldFile();
+};
+
+void TestTagLibCFaults::trailingTagsWrittenAnew_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("ID3v1") << Kind::Id3v1;
+    QTest::newRow("APE") << Kind::Ape;
+    QTest::newRow("APE and ID3v1") << Kind::ApeAndId3v1;
+}
+
+// A file with tags at its end is written anew like any other: the audio stays byte for byte,
+// and the tags at the end follow it with the new values.
+void TestTagLibCFaults::trailingTagsWrittenAnew()
+{
+    QFETCH(Kind, kind);
+    const QString file = bookFile(QStringLiteral("Kapitel ✓.mp3"), kind);
+    const QByteArray stream = Mp3Synth::mpegStream(optionsFor(kind));
+    const QStringList entries = folderEntries();
+    const ino_t before = inodeOf(file);
+    QVERIFY(readAll(file).contains(stream));
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), "Neu");
+        handle.setValue("TIT3", QString(2000, QChar(0x4E2D)));
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QVERIFY(inodeOf(file) != before);
+    QCOMPARE(folderEntries(), entries);
+    const QByteArray bytes = readAll(file);
+    const qsizetype audio = bytes.indexOf(stream);
+    QVERIFY(audio > 0);
+    QVERIFY(bytes.startsWith("ID3"));
+    const QByteArray trailer = bytes.mid(audio + stream.size());
+    const bool ape = kind != Kind::Id3v1;
+    const bool id3v1 = kind != Kind::Ape;
+    QCOMPARE(trailer.size(), (id3v1 ? 128 : 0) + (ape ? apeTag(QStringLiteral("Neu")).size() : 0));
+    const TagLibView view = viewOf(file);
+    QCOMPARE(view.id3v2Title, QStringLiteral("Neu"));
+    QCOMPARE(view.apeTitle, ape ? QStringLiteral("Neu") : QString());
+    QCOMPARE(view.id3v1Title, id3v1 ? QStringLiteral("Neu") : QString());
+    Handle handle(file);
+    QCOMPARE(handle.value("TIT3"), QString(2000, QChar(0x4E2D)));
+    QCOMPARE(handle.album(), QStringLiteral("Buch"));
+}
+
+void TestTagLibCFaults::fullDiskLeavesFileWhole_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<double>("room"); // the largest file the disk takes, against the old size
+    QTest::addColumn<bool>("lockFolder");
+
+    QTest::newRow("ID3v2, cut in the audio") << Kind::Id3v2 << 0.5 << false;
+    QTest::newRow("ID3v2, no room to grow") << Kind::Id3v2 << 1.0 << false;
+    QTest::newRow("ID3v1, cut in the audio") << Kind::Id3v1 << 0.5 << false;
+    QTest::newRow("ID3v1, no room to grow") << Kind::Id3v1 << 1.0 << false;
+    QTest::newRow("APE, no room to grow") << Kind::Ape << 1.0 << false;
+    QTest::newRow("APE and ID3v1, no room to grow") << Kind::ApeAndId3v1 << 1.0 << false;
+    QTest::newRow("in place, no room to grow") << Kind::Id3v1 << 1.0 << true;
+}
+
+// A disk that fills up during the save: the save says so, and the file stays as it was. The
+// writer runs in a child process whose file size limit stands for the full disk.
+void TestTagLibCFaults::fullDiskLeavesFileWhole()
+{
+    QFETCH(Kind, kind);
+    QFETCH(double, room);
+    QFETCH(bool, lockFolder);
+    const QString file = bookFile(QStringLiteral("Voll.mp3"), kind);
+    const QByteArray before = readAll(file);
+    const QStringList entries = folderEntries();
+    std::unique_ptr<LockedFolder> locked;
+    if (lockFolder) {
+        locked = std::make_unique<LockedFolder>(m_folder);
+        if (locked->takesNewFiles())
+            QSKIP("this system gives no way to lock the folder");
+    }
+
+    const rlim_t limit = rlim_t(double(before.size()) * room);
+    const int result = inChild(
+        [&file] {
+            Handle handle(file);
+            taglib_tag_set_title(handle.tag(), "Neu");
+            handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
+            return handle.save();
+        },
+        [limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit size
+            {
+                limit, limit
+            };
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+    QCOMPARE(result, 1);
+    QVERIFY(readAll(file) == before);
+    locked.reset();
+    QCOMPARE(folderEntries(), entries);
+}
+
+void TestTagLibCFaults::failedCallLeavesFileWhole_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("picture"); // through taglib_write_picture, else taglib_file_save
+    QTest::addColumn<bool>("lockFolder");
+    // Written in place, a failure after the first write leaves a changed file; said all the same.
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("write") << Call::Write << Kind::Id3v2 << false << false << true;
+    QTest::newRow("write, ID3v1") << Call::Write << Kind::Id3v1 << false << false << true;
+    QTest::newRow("write, picture") << Call::Write << Kind::Ape << true << false << true;
+    QTest::newRow("fsync") << Call::Fsync << Kind::Id3v2 << false << false << true;
+    QTest::newRow("fsync, picture") << Call::Fsync << Kind::ApeAndId3v1 << true << false << true;
+    QTest::newRow("close") << Call::Close << Kind::Id3v2 << false << false << true;
+    QTest::newRow("close, no tag before") << Call::Close << Kind::NoTag << false << false << true;
+#if defined(O_TMPFILE)
+    QTest::newRow("naming the new file") << Call::Linkat << Kind::Id3v1 << false << false << true;
+#endif
+    QTest::newRow("rename") << Call::Rename << Kind::Id3v2 << false << false << true;
+    QTest::newRow("rename, picture") << Call::Rename << Kind::Id3v1 << true << false << true;
+    QTest::newRow("in place: write") << Call::Pwrite << Kind::Id3v1 << false << true << true;
+    QTest::newRow("in place: fsync") << Call::Fsync << Kind::Id3v2 << false << true << false;
+    QTest::newRow("in place: truncate") << Call::Ftruncate << Kind::Ape << false << true << false;
+}
+
+// Whichever step of the save fails, the save fails with a reason, the file stays byte for byte
+// and no new file is left.
+void TestTagLibCFaults::failedCallLeavesFileWhole()
+{
+    QFETCH(Call, call);
+    QFETCH(Kind, kind);
+    QFETCH(bool, picture);
+    QFETCH(bool, lockFolder);
+    QFETCH(bool, whole);
+    const QString file = bookFile(QStringLiteral("Fehler – ü.mp3"), kind);
+    const QString image = path(QStringLiteral("cover.jpg"));
+    QVERIFY(writeAll(image, Mp3Synth::makeJpeg(QSize(300, 300), Qt::red)));
+    const QByteArray before = readAll(file);
+    const QStringList entries = folderEntries();
+    std::unique_ptr<LockedFolder> locked;
+    if (lockFolder) {
+        locked = std::make_unique<LockedFolder>(m_folder);
+        if (locked->takesNewFiles())
+            QSKIP("this system gives no way to lock the folder");
+    }
+
+    bool saved = false;
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), "Neu");
+        handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
+        const InjectedCalls injected(call);
+        saved = picture ? taglib_write_picture(native(file).constData(), native(image).constData(),
+                                               3, "image/jpeg") >= 0
+                        : handle.save();
+    }
+    QVERIFY(g_failures > 0);
+    QVERIFY(!saved);
+    QVERIFY2(lastMessage().contains(QStringLiteral("Fehler – ü.mp3")), qPrintable(lastMessage()));
+    if (whole)
+        QVERIFY(readAll(file) == before);
+    locked.reset();
+    QCOMPARE(folderEntries(), entries);
+}
+
+// A book saved by a process that is killed after any of its writes: every file is the old one
+// or a newly saved one, whole, and nothing else is left in the folder. The saver is this
+// program started anew (a fork of a sanitized process costs more than the whole save).
+void TestTagLibCFaults::crashLeavesEveryFileWhole()
+{
+    const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
+    QVERIFY(writeAll(image, Mp3Synth::makeJpeg(QSize(200, 200), Qt::blue)));
+    QList<QByteArray> original;
+    for (const auto &[name, kind] : crashBook()) {
+        QVERIFY(writeBookFile(path(name), kind));
+        original.append(readAll(path(name)));
+    }
+    const QStringList entries = folderEntries();
+
+    // The whole run once, undisturbed: what every file may be afterwards, and how many writes
+    // it takes.
+    QList<QList<QByteArray>> saved;
+    long writes = 0;
+    {
+        const InjectedCalls counting;
+        g_skipSync = true;
+        QVERIFY2(saveBook(m_folder, image, &saved), qPrintable(lastMessage()));
+        writes = g_writes;
+    }
+    QVERIFY(writes > 2 * crashBook().size());
+    for (int i = 0; i < crashBook().size(); ++i) {
+        const QByteArray stream = Mp3Synth::mpegStream(optionsFor(crashBook()[i].second));
+        QVERIFY(original[i].contains(stream) && saved[i][0].contains(stream) &&
+                saved[i][1].contains(stream));
+    }
+
+    QRandomGenerator random(20261212);
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < crashBook().size(); ++i)
+            QVERIFY(writeAll(path(crashBook()[i].first), original[i]));
+        const long survive = long(random.bounded(quint32(writes)));
+        QCOMPARE(runSaver(m_folder, image, survive), -SIGKILL);
+        QCOMPARE(folderEntries(), entries);
+        for (int i = 0; i < crashBook().size(); ++i) {
+            const QByteArray now = readAll(path(crashBook()[i].first));
+            QVERIFY2(
+                now == original[i] || now == saved[i][0] || now == saved[i][1],
+                qPrintable(
+                    QStringLiteral("%1 after %2 writes").arg(crashBook()[i].first).arg(survive)));
+        }
+    }
+}
+
+void TestTagLibCFaults::unreadFramesRefuseSave_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QByteArray>("emptyFrame");
+    QTest::addColumn<bool>("emptyFirst"); // else last, with only padding behind it
+
+    QTest::newRow("v2.4, empty TENC first") << 4 << QByteArray("TENC") << true;
+    QTest::newRow("v2.3, empty TCOP first") << 3 << QByteArray("TCOP") << true;
+    QTest::newRow("v2.4, empty TENC last") << 4 << QByteArray("TENC") << false;
+}
+
+// TagLib stops reading a tag at a frame of size 0: the frames behind it are not seen. Such a
+// file opens with a message, and is never saved, which would drop them; one whose empty frame
+// has nothing behind it saves as usual.
+void TestTagLibCFaults::unreadFramesRefuseSave()
+{
+    QFETCH(int, version);
+    QFETCH(QByteArray, emptyFrame);
+    QFETCH(bool, emptyFirst);
+    const QByteArray empty = textFrame(version, emptyFrame.constData(), QString());
+    const QByteArray others = textFrame(version, "TALB", QStringLiteral("Das Buch")) +
+                              textFrame(version, "TPE1", QStringLiteral("Jemand")) +
+                              textFrame(version, "TRCK", QStringLiteral("7"));
+    const QString file = path(QStringLiteral("Leerer Rahmen ✓.mp3"));
+    QVERIFY(writeAll(file, id3v2Tag(version, emptyFirst ? empty + others : others + empty, 512) +
+                               Mp3Synth::mpegStream({})));
+    const QByteArray before = readAll(file);
+    const QStringList entries = folderEntries();
+    const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
+    QVERIFY(writeAll(image, Mp3Synth::makeJpeg(QSize(50, 50))));
+
+    Handle handle(file);
+    QVERIFY(handle.valid());
+    QCOMPARE(lastMessage().contains(QLatin1String(emptyFrame)), emptyFirst);
+    QCOMPARE(handle.album(), emptyFirst ? QString() : QStringLiteral("Das Buch"));
+    taglib_tag_set_title(handle.tag(), "Neu");
+    QCOMPARE(handle.save(), !emptyFirst);
+    if (!emptyFirst) {
+        Handle reader(file);
+        QCOMPARE(reader.title(), QStringLiteral("Neu"));
+        QCOMPARE(reader.album(), QStringLiteral("Das Buch"));
+        return;
+    }
+    QVERIFY2(lastMessage().contains(QStringLiteral("Leerer Rahmen ✓.mp3")) &&
+                 lastMessage().contains(QLatin1String(emptyFrame)),
+             qPrintable(lastMessage()));
+    QVERIFY(readAll(file) == before);
+    QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                 "image/jpeg") < 0);
+    QVERIFY(lastMessage().contains(QLatin1String(emptyFrame)));
+    QVERIFY(readAll(file) == before);
+    QCOMPARE(folderEntries(), entries);
+}
+
+// The new file carries the old one's extended attributes (labels set by the user or a file
+// manager) and its ACL.
+void TestTagLibCFaults::attributesAndAclKept()
+{
+#if defined(__linux__)
+    const QString file = bookFile(QStringLiteral("Markiert.mp3"), Kind::Id3v2);
+    const QByteArray name = native(file);
+    const QByteArray label("rot, wichtig");
+    if (::setxattr(name.constData(), "user.xdg.tags", label.constData(), size_t(label.size()), 0) !=
+        0)
+        QSKIP("this file system keeps no user attributes");
+    // user::rw-, user:4321:r--, group::r--, mask::r--, other::r--
+    const QByteArray acl = posixAcl(
+        {{0x01, 6, kNoId}, {0x02, 4, 4321}, {0x04, 4, kNoId}, {0x10, 4, kNoId}, {0x20, 4, kNoId}});
+    const bool withAcl = ::setxattr(name.constData(), "system.posix_acl_access", acl.constData(),
+                                    size_t(acl.size()), 0) == 0;
+    const auto attribute = [&file](const char *key) { return attributeOf(file, key); };
+    const QByteArray aclBefore = attribute("system.posix_acl_access");
+    const ino_t before = inodeOf(file);
+    {
+        Handle handle(file);
+        handle.setValue("TIT3", QString(2000, QChar(0x4E2D)));
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QVERIFY(inodeOf(file) != before);
+    QCOMPARE(attribute("user.xdg.tags"), label);
+    if (!withAcl)
+        QSKIP("this file system keeps no ACL");
+    QCOMPARE(attribute("system.posix_acl_access"), aclBefore);
+#else
+    QSKIP("extended attributes are checked on Linux");
+#endif
+}
+
+// A file without an ACL of its own stays without, also in a folder whose default ACL a new
+// file takes.
+void TestTagLibCFaults::folderDefaultAclNotTaken()
+{
+#if defined(__linux__)
+    // user::rwx, user:4321:rwx, group::r-x, mask::rwx, other::r-x
+    const QByteArray folderAcl = posixAcl(
+        {{0x01, 7, kNoId}, {0x02, 7, 4321}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}});
+    const QString file = bookFile(QStringLiteral("Ohne ACL.mp3"), Kind::Id3v2);
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    if (::setxattr(native(m_folder).constData(), "system.posix_acl_default", folderAcl.constData(),
+                   size_t(folderAcl.size()), 0) != 0)
+        QSKIP("this file system keeps no ACL");
+    QVERIFY(attributeOf(file, "system.posix_acl_access").isEmpty());
+    {
+        Handle handle(file);
+        handle.setValue("TIT3", QString(2000, QChar(0x4E2D)));
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QVERIFY(attributeOf(file, "system.posix_acl_access").isEmpty());
+    QCOMPARE(QFile::permissions(file) & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadUser | QFile::WriteUser |
+                                                    QFile::ReadGroup);
+#else
+    QSKIP("ACLs are checked on Linux");
+#endif
+}
+
+// Another name of the same file keeps the old content: changing it under that name as well
+// would take writing in place, which a crash or a full disk breaks. The save says so.
+void TestTagLibCFaults::otherHardLinksKeepOldFile()
+{
+    const QString file = bookFile(QStringLiteral("Verknüpft.mp3"), Kind::Id3v1);
+    const QString other = m_dir->filePath(QStringLiteral("zweiter Name.mp3"));
+    QVERIFY(::link(native(file).constData(), native(other).constData()) == 0);
+    const QByteArray before = readAll(file);
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neu");
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        QVERIFY2(lastMessage().contains(QLatin1String("hard link")), qPrintable(lastMessage()));
+    }
+    QVERIFY(readAll(other) == before);
+    QCOMPARE(viewOf(file).id3v2Title, QStringLiteral("Neu"));
+    QVERIFY(inodeOf(file) != inodeOf(other));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && std::strcmp(argv[1], kSaverSwitch) == 0)
+        return saveBookAndDie(argv);
+    TestEnvironment::isolate();
+    QCoreApplication app(argc, argv);
+    TestTagLibCFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_taglib_c_faults.moc"
