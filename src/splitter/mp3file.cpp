@@ -14,8 +14,11 @@
 #include <QImage>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
+
+#include <unistd.h>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -67,9 +70,16 @@ void writeChapter(const QString &path, QByteArrayView bytes, WriteMode mode)
         flags |= QIODevice::Truncate;
         break;
     }
-    if (!file.open(flags) || file.write(bytes.data(), bytes.size()) != bytes.size())
+    if (!file.open(flags))
         throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
                           int(file.error()));
+    WriteAll(file, bytes);
+    // The source goes to the trash once its chapters are written: they must be on the disk.
+    if (::fsync(file.handle()) != 0) {
+        const int error = errno;
+        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, qt_error_string(error)),
+                          error);
+    }
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
@@ -87,8 +97,14 @@ void tagChapter(TagLib &tagger, const QString &path, const std::shared_ptr<Audio
                 const QString &coverFile)
 {
     chapter->Error.clear();
-    if (!tagger.SaveTags(path, chapter, coverFile))
-        throw IOException(Format2(Mp3File::kText_CannotTag(), path), 99);
+    if (!tagger.SaveTags(path, chapter, coverFile)) {
+        // The tag layer's last message holds the system's reason (a full disk, say).
+        const QString reason = tagger.LastMessage();
+        throw IOException(reason.isEmpty()
+                              ? Format2(Mp3File::kText_CannotTag(), path)
+                              : Format2(Mp3File::kText_CannotTagBecause(), path, reason),
+                          99);
+    }
     // The tag layer counts a failed cover as saved; a chapter without it is not done.
     if (!chapter->Error.isEmpty())
         throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error), 99);
@@ -163,6 +179,23 @@ FileBytes Read(const QString &path)
     return data;
 }
 
+void WriteAll(QFile &file, QByteArrayView bytes)
+{
+    // A write can take only part of the bytes (a disk that fills up); the next one says why.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 count = file.write(bytes.data() + done, bytes.size() - done);
+        if (count <= 0) {
+            const int error = errno;
+            const QString reason =
+                file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(error);
+            throw IOException(Format2(Mp3File::kText_CannotWrite(), file.fileName(), reason),
+                              int(file.error()));
+        }
+        done += count;
+    }
+}
+
 QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name)
 {
     const QDir dir(folder);
@@ -210,11 +243,10 @@ void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString 
 
     const FileBytes file = Read(path);
     const QByteArrayView data = file.view();
-    const QList<qint64> frames = GetFrames(data);
-    if (frames.isEmpty())
+    const FrameScan scan = ScanFrames(data);
+    if (scan.starts.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_NoAudioFrames(), path));
-    const qint64 framesPerChunk = FramesPerChunk(seconds, StreamSampleRate(data, frames));
-    const QList<Chunk> chunks = Split(frames, framesPerChunk);
+    const QList<Chunk> chunks = Split(scan, seconds, StreamSampleRate(data, scan.starts));
     if (chunks.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_TooShortToSplit(), path));
     SaveChunks(data, chunks, folder, *audioFile, tagger);
