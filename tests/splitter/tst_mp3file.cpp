@@ -1270,7 +1270,8 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         QVERIFY2(!message.contains("Unknown error"), qPrintable(message));
-        QVERIFY(QFile::exists(path));
+        // The chapter stays as far as it got; nothing else is left behind.
+        QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "Book.mp3"}));
     }
 
     void writeAllToAFullDisk()
