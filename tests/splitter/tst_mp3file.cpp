@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -908,7 +910,11 @@ private slots:
         const QList<qint64> chapterFrames = {41, 42, 47};
         for (int i = 0; i < 3; ++i) {
             const auto &call = tagger.calls[i];
-            QCOMPARE(call.path, folder + "/" + ChapterName(i, "Book.mp3"));
+            // A hidden file beside the chapter, which takes the chapter's name when it is done.
+            const QString chapterPath = folder + "/" + ChapterName(i, "Book.mp3");
+            QVERIFY2(call.path.startsWith(folder + "/." + ChapterName(i, "Book.mp3") + ".") &&
+                         call.path.endsWith(".part"),
+                     qPrintable(call.path));
             QCOMPARE(call.track, qint64(i + 1));
             QCOMPARE(call.title, ChapterTitle(i, "Album"));
             QCOMPARE(call.lengthSec, qint64(0));
@@ -916,7 +922,7 @@ private slots:
             QCOMPARE(call.object, tagger.calls[0].object);
             QCOMPARE(call.coverFile, tagger.calls[0].coverFile);
             QVERIFY(call.coverBytes.startsWith("\xFF\xD8")); // a JPEG
-            QCOMPARE(QFileInfo(call.path).size(), chapterFrames[i] * 192);
+            QCOMPARE(QFileInfo(chapterPath).size(), chapterFrames[i] * 192);
         }
         QVERIFY(!QFile::exists(tagger.calls[0].coverFile));
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
@@ -938,7 +944,8 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const qint64 chunkSize = bounds[i + 1] - bounds[i];
             QCOMPARE(tagger.calls[i].sizeAtCall, qMin<qint64>(chunkSize, 8192));
-            QCOMPARE(readFile(tagger.calls[i].path), source.mid(bounds[i], chunkSize));
+            QCOMPARE(readFile(folder + "/" + ChapterName(i, "Book.mp3")),
+                     source.mid(bounds[i], chunkSize));
         }
     }
 
@@ -960,7 +967,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const qint64 chunkSize = bounds[i + 1] - bounds[i];
             QCOMPARE(tagger.calls[2 * i + 1].sizeAtCall, chunkSize);
-            QCOMPARE(readFile(tagger.calls[2 * i].path),
+            QCOMPARE(readFile(folder + "/" + ChapterName(i, "Book.mp3")),
                      source.mid(bounds[i], chunkSize) + tagger.appendOnSave);
         }
     }
@@ -1270,8 +1277,60 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         QVERIFY2(!message.contains("Unknown error"), qPrintable(message));
-        // The chapter stays as far as it got; nothing else is left behind.
-        QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "Book.mp3"}));
+        // No half chapter is left behind, under its name or another.
+        QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
+    }
+
+    // A split killed at some moment: every chapter that has its name is whole and tagged, the
+    // source is untouched, and what else is left is hidden.
+    void crashLeavesNoHalfChapter()
+    {
+        const QString path = makeSource(stream(128, 44100, 400));
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const QByteArray source = readFile(path);
+        const ExactBytes bytes(source);
+        const FrameScan scan = ScanFrames(bytes.view());
+        const QList<Chunk> chunks = Split(scan, 1, 44100);
+        QCOMPARE(chunks.size(), qsizetype(10));
+
+        for (int round = 0; round < 6; ++round) {
+            for (const QString &name : filesIn(folder)) {
+                if (name != "Book.mp3")
+                    QVERIFY(QFile::remove(folder + "/" + name));
+            }
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                try {
+                    Mp3File().SplitFile(track, folder, 1);
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            QThread::usleep(QRandomGenerator::global()->bounded(1000, 400000));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+
+            QCOMPARE(readFile(path), source);
+            for (const QString &name : filesIn(folder)) {
+                if (name == "Book.mp3")
+                    continue;
+                if (name.startsWith('.')) {
+                    QVERIFY2(name.endsWith(".part"), qPrintable(name));
+                    continue;
+                }
+                const qint64 index = name.section('_', 0, 0).toLongLong();
+                QCOMPARE(name, ChapterName(index, "Book.mp3"));
+                const Chunk chunk = chunks.value(index);
+                QCOMPARE(Mp3Synth::audioBytes(folder + "/" + name),
+                         source.mid(chunk.begin, chunk.size()));
+                const std::shared_ptr<AudioFile> chapter = readTrack(folder + "/" + name);
+                QVERIFY(chapter);
+                QCOMPARE(chapter->Track, index + 1);
+            }
+        }
     }
 
     void writeAllToAFullDisk()
@@ -1279,10 +1338,11 @@ private slots:
         QFile full("/dev/full");
         if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             QSKIP("no /dev/full here");
-        const auto error = splitError<IOException>([&] { WriteAll(full, QByteArray(10000, 'x')); });
+        const auto error =
+            splitError<IOException>([&] { WriteAll(full, QByteArray(10000, 'x'), "chapter"); });
         QVERIFY(error);
-        QVERIFY2(error->first.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))),
-                 qPrintable(error->first));
+        QCOMPARE(error->first, StringUtils::Format2(Mp3File::kText_CannotWrite(), "chapter",
+                                                    QString::fromLocal8Bit(std::strerror(ENOSPC))));
     }
 
     void badArguments()
@@ -1303,7 +1363,7 @@ private slots:
     }
 
     // A tag write that fails ends the split as an input/output error (number 99): the chapter
-    // files before it stay, written and tagged, and the one it failed on stays untagged.
+    // files before it stay, written and tagged, and the one it failed on does not appear.
     void tagWriteFails_data()
     {
         QTest::addColumn<bool>("coverFails");
@@ -1328,7 +1388,7 @@ private slots:
         QCOMPARE(error->second, 99);
         QVERIFY2(error->first.contains("001_Book.mp3"), qPrintable(error->first));
         QCOMPARE(tagger.calls.size(), qsizetype(2));
-        QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "001_Book.mp3", "Book.mp3"}));
+        QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "Book.mp3"}));
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
         QVERIFY(track->Error.isEmpty());
     }

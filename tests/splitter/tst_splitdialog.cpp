@@ -511,12 +511,12 @@ void TestSplitDialog::failedSplitKeepsTheFile_data()
     QTest::addColumn<int>("chaptersLeft");
 
     // Nothing is written where a chapter name is taken or no MPEG-1 frame is found; a failing tag
-    // writer stops after the first chapter's bytes; a refusing trash comes after every chapter.
+    // writer leaves no half chapter; a refusing trash comes after every chapter.
     QTest::newRow("chapter name taken") << "chapter name taken" << 1;
     QTest::newRow("MPEG-2 file") << "MPEG-2 file" << 0;
     QTest::newRow("MPEG-2 speech with stray headers") << "MPEG-2 speech" << 0;
     QTest::newRow("file gone") << "file gone" << 0;
-    QTest::newRow("tag library missing") << "tag library missing" << 1;
+    QTest::newRow("tag library missing") << "tag library missing" << 0;
     QTest::newRow("trash refuses") << "trash refuses" << 3;
     QTest::newRow("trash refuses silently") << "trash refuses silently" << 3;
 }
