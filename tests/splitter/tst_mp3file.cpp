@@ -1294,6 +1294,8 @@ private slots:
         const FrameScan scan = ScanFrames(bytes.view());
         const QList<Chunk> chunks = Split(scan, 1, 44100);
         QCOMPARE(chunks.size(), qsizetype(10));
+        const QString crashTmp = m_tmp.filePath("crash-tmp");
+        QVERIFY(QDir().mkpath(crashTmp));
 
         for (int round = 0; round < 6; ++round) {
             for (const QString &name : filesIn(folder)) {
@@ -1303,6 +1305,9 @@ private slots:
             const pid_t child = ::fork();
             QVERIFY(child >= 0);
             if (child == 0) {
+                // What the killed split leaves in the temporary folder must not reach the other
+                // tests' folder.
+                qputenv("TMPDIR", QFile::encodeName(crashTmp));
                 try {
                     Mp3File().SplitFile(track, folder, 1);
                 } catch (...) {
@@ -1317,8 +1322,9 @@ private slots:
             for (const QString &name : filesIn(folder)) {
                 if (name == "Book.mp3")
                     continue;
+                // A hidden file of the split or of the tag layer, which no one takes for a chapter.
                 if (name.startsWith('.')) {
-                    QVERIFY2(name.endsWith(".part"), qPrintable(name));
+                    QVERIFY2(!name.endsWith(".mp3"), qPrintable(name));
                     continue;
                 }
                 const qint64 index = name.section('_', 0, 0).toLongLong();
