@@ -1,5 +1,6 @@
 #include "splitter/mp3file.h"
 
+#include "foundation/fileops.h"
 #include "foundation/folderitemextensions.h"
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
@@ -12,10 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
+
+#include <unistd.h>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -49,17 +55,14 @@ private:
     std::optional<QTemporaryFile> m_file;
 };
 
-enum class WriteMode { Create, Append, Replace };
+enum class WriteMode { Append, Replace };
 
-void writeChapter(const QString &path, QByteArrayView bytes, WriteMode mode)
+// Writes into the file at part, which is to become the chapter at path.
+void writeChapter(const QString &part, const QString &path, QByteArrayView bytes, WriteMode mode)
 {
-    QFile file(path);
+    QFile file(part);
     QIODevice::OpenMode flags = QIODevice::WriteOnly | QIODevice::Unbuffered;
     switch (mode) {
-    case WriteMode::Create:
-        // A file that appeared since the names were checked is still never replaced.
-        flags |= QIODevice::NewOnly;
-        break;
     case WriteMode::Append:
         flags |= QIODevice::Append;
         break;
@@ -67,9 +70,16 @@ void writeChapter(const QString &path, QByteArrayView bytes, WriteMode mode)
         flags |= QIODevice::Truncate;
         break;
     }
-    if (!file.open(flags) || file.write(bytes.data(), bytes.size()) != bytes.size())
+    if (!file.open(flags))
         throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
                           int(file.error()));
+    WriteAll(file, bytes, path);
+    // The source goes to the trash once its chapters are written: they must be on the disk.
+    if (::fsync(file.handle()) != 0) {
+        const int error = errno;
+        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, qt_error_string(error)),
+                          error);
+    }
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
@@ -83,33 +93,66 @@ bool fileEndsWith(const QString &path, QByteArrayView tail)
            file.seek(file.size() - tail.size()) && file.read(tail.size()) == tail.toByteArray();
 }
 
-void tagChapter(TagLib &tagger, const QString &path, const std::shared_ptr<AudioFile> &chapter,
-                const QString &coverFile)
+// Tags the file at part, which is to become the chapter at path.
+void tagChapter(TagLib &tagger, const QString &part, const QString &path,
+                const std::shared_ptr<AudioFile> &chapter, const QString &coverFile)
 {
     chapter->Error.clear();
-    if (!tagger.SaveTags(path, chapter, coverFile))
-        throw IOException(Format2(Mp3File::kText_CannotTag(), path), 99);
+    if (!tagger.SaveTags(part, chapter, coverFile)) {
+        // The tag layer's last message holds the system's reason (a full disk, say).
+        const QString reason = tagger.LastMessage();
+        throw IOException(reason.isEmpty()
+                              ? Format2(Mp3File::kText_CannotTag(), path)
+                              : Format2(Mp3File::kText_CannotTagBecause(), path, reason),
+                          99);
+    }
     // The tag layer counts a failed cover as saved; a chapter without it is not done.
     if (!chapter->Error.isEmpty())
         throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error), 99);
 }
 
+// A new, empty, hidden file beside the chapter at path, in which the chapter is made.
+QString newPartFile(const QString &path)
+{
+    const QFileInfo target(path);
+    constexpr int attempts = 16;
+    for (int attempt = 1;; ++attempt) {
+        const quint32 random = QRandomGenerator::global()->generate();
+        const QString part = target.dir().filePath(QStringLiteral(".%1.%2.part")
+                                                       .arg(target.fileName())
+                                                       .arg(random, 8, 16, QLatin1Char('0')));
+        QFile file(part);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return part;
+        if (attempt == attempts || !QFileInfo::exists(part))
+            throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
+                              int(file.error()));
+    }
+}
+
 // The tag layer inserts the tag in front of the audio, which moves every byte of the file; so
 // the chapter is tagged while it holds only the head of its chunk, and the rest is appended.
 // Should the tag layer have written anything behind the audio, the chapter is written whole
-// and tagged again.
+// and tagged again. All this happens in a hidden file that takes the chapter's name only once
+// it is whole, tagged and on the disk: a full disk or a crash leaves no half chapter behind.
 void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagger,
                         const std::shared_ptr<AudioFile> &chapter, const QString &coverFile)
 {
+    const QString part = newPartFile(path);
+    auto removePart = qScopeGuard([&part] { QFile::remove(part); });
     const QByteArrayView head = bytes.first(TagHeadLength(bytes));
-    writeChapter(path, head, WriteMode::Create);
-    tagChapter(tagger, path, chapter, coverFile);
-    if (!fileEndsWith(path, head.last(qMin<qsizetype>(head.size(), 256)))) {
-        writeChapter(path, bytes, WriteMode::Replace);
-        tagChapter(tagger, path, chapter, coverFile);
+    writeChapter(part, path, head, WriteMode::Replace);
+    tagChapter(tagger, part, path, chapter, coverFile);
+    if (!fileEndsWith(part, head.last(qMin<qsizetype>(head.size(), 256)))) {
+        writeChapter(part, path, bytes, WriteMode::Replace);
+        tagChapter(tagger, part, path, chapter, coverFile);
     } else if (head.size() < bytes.size()) {
-        writeChapter(path, bytes.sliced(head.size()), WriteMode::Append);
+        writeChapter(part, path, bytes.sliced(head.size()), WriteMode::Append);
     }
+    if (const int error = FileOps::renameNoReplace(part, path); error != 0)
+        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, qt_error_string(error)),
+                          error);
+    removePart.dismiss();
 }
 
 } // namespace
@@ -163,6 +206,23 @@ FileBytes Read(const QString &path)
     return data;
 }
 
+void WriteAll(QFile &file, QByteArrayView bytes, const QString &name)
+{
+    // A write can take only part of the bytes (a disk that fills up); the next one says why.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 count = file.write(bytes.data() + done, bytes.size() - done);
+        if (count <= 0) {
+            const int error = errno;
+            const QString reason =
+                file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(error);
+            throw IOException(Format2(Mp3File::kText_CannotWrite(), name, reason),
+                              int(file.error()));
+        }
+        done += count;
+    }
+}
+
 QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name)
 {
     const QDir dir(folder);
@@ -210,11 +270,10 @@ void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString 
 
     const FileBytes file = Read(path);
     const QByteArrayView data = file.view();
-    const QList<qint64> frames = GetFrames(data);
-    if (frames.isEmpty())
+    const FrameScan scan = ScanFrames(data);
+    if (scan.starts.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_NoAudioFrames(), path));
-    const qint64 framesPerChunk = FramesPerChunk(seconds, StreamSampleRate(data, frames));
-    const QList<Chunk> chunks = Split(frames, framesPerChunk);
+    const QList<Chunk> chunks = Split(scan, seconds, StreamSampleRate(data, scan.starts));
     if (chunks.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_TooShortToSplit(), path));
     SaveChunks(data, chunks, folder, *audioFile, tagger);

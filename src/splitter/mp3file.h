@@ -24,6 +24,7 @@ public:
     CORVELLA_TEXT(Mp3File, kText_CannotWrite, "Cannot write '{0}': {1}")
     CORVELLA_TEXT(Mp3File, kText_CannotSaveCover, "Cannot save the cover picture for '{0}'.")
     CORVELLA_TEXT(Mp3File, kText_CannotTag, "Cannot write the tags of '{0}'.")
+    CORVELLA_TEXT(Mp3File, kText_CannotTagBecause, "Cannot write the tags of '{0}': {1}")
     CORVELLA_TEXT(Mp3File, kText_CannotTagCover, "Cannot write the cover picture of '{0}': {1}")
 
     Mp3File() = default;

@@ -151,12 +151,76 @@ qint64 AudioStart(QByteArrayView data)
     return qMin(pos, size);
 }
 
-QList<qint64> GetFrames(QByteArrayView data)
+qint64 AudioEnd(QByteArrayView data)
+{
+    const qint64 start = AudioStart(data);
+    qint64 end = data.size();
+    constexpr qint64 id3v1Size = 128;
+    if (end - start >= id3v1Size && data.sliced(end - id3v1Size).startsWith("TAG"))
+        end -= id3v1Size;
+    // An APE tag ends with a footer that gives its size (footer included) and whether a header
+    // of the same size stands in front.
+    constexpr qint64 apeFooterSize = 32;
+    if (end - start >= apeFooterSize && data.sliced(end - apeFooterSize).startsWith("APETAGEX")) {
+        const uchar *footer = bytes(data) + end - apeFooterSize;
+        const qint64 size = qint64(footer[12]) | (qint64(footer[13]) << 8) |
+                            (qint64(footer[14]) << 16) | (qint64(footer[15]) << 24);
+        const bool hasHeader = (footer[23] & 0x80) != 0;
+        const qint64 whole = size + (hasHeader ? apeFooterSize : 0);
+        if (size >= apeFooterSize && whole <= end - start)
+            end -= whole;
+    }
+    return end;
+}
+
+qint64 FrameLength(QByteArrayView data, qint64 pos)
 {
     const uchar *p = bytes(data);
-    const qint64 size = data.size();
-    QList<qint64> frames;
+    if (pos < 0 || pos + 2 >= data.size() || p[pos] != 0xFF || (p[pos + 1] & 0xFE) != 0xFA)
+        return 0;
+    const qint64 rate = SampleFrequency(p[pos + 2] & 0x0C);
+    const qint64 bitrate = Bitrate(p[pos + 2] & 0xF0);
+    if (rate < 1 || bitrate < 1)
+        return 0;
+    const bool padding = (p[pos + 2] & 0x02) != 0;
+    return qint64(double(bitrate * 144) / double(rate)) + (padding ? 1 : 0);
+}
+
+namespace {
+
+// Is there a header of the stream whose sample rate bits are given at pos?
+bool headerAt(QByteArrayView audio, qint64 pos, uchar rateBits)
+{
+    return FrameLength(audio, pos) > 0 && (bytes(audio)[pos + 2] & 0x0C) == rateBits;
+}
+
+// Does the next frame of the same stream follow the frame at pos, and the one after that, or
+// does the audio end there? Stray header bytes in other data may chance upon one more header a
+// frame length on, hardly ever upon two. A frame that runs past the end counts only where the
+// frame before it led to it: a cut last frame, not stray header bytes near the end.
+bool followedByFrame(QByteArrayView audio, qint64 pos, qint64 length, bool chained)
+{
+    constexpr qint64 headerSize = 4;
+    const uchar rateBits = bytes(audio)[pos + 2] & 0x0C;
+    const qint64 next = pos + length;
+    if (next + headerSize > audio.size())
+        return next <= audio.size() || chained;
+    if (!headerAt(audio, next, rateBits))
+        return false;
+    const qint64 afterNext = next + FrameLength(audio, next);
+    return afterNext + headerSize > audio.size() || headerAt(audio, afterNext, rateBits);
+}
+
+} // namespace
+
+FrameScan ScanFrames(QByteArrayView data)
+{
+    const QByteArrayView audio = data.first(AudioEnd(data));
+    const uchar *p = bytes(audio);
+    const qint64 size = audio.size();
+    FrameScan scan;
     qint64 pos = AudioStart(data);
+    qint64 chainedAt = -1; // where the last frame found says the next one starts
     while (pos < size - 1) {
         if (p[pos] != 0xFF) {
             // Nothing but a 0xFF can start a header: jump to the next one.
@@ -166,26 +230,24 @@ QList<qint64> GetFrames(QByteArrayView data)
             pos = static_cast<const uchar *>(next) - p;
             continue;
         }
-        // The third header byte must lie inside the data too; a header in the last two bytes
-        // is no frame.
-        if ((p[pos + 1] & 0xFE) != 0xFA || pos + 2 >= size) {
+        const qint64 length = FrameLength(audio, pos);
+        if (length == 0 || !followedByFrame(audio, pos, length, pos == chainedAt)) {
             ++pos;
             continue;
         }
-        const qint64 rate = SampleFrequency(p[pos + 2] & 0x0C);
-        const qint64 bitrate = Bitrate(p[pos + 2] & 0xF0);
-        if (rate < 1 || bitrate < 1) {
-            ++pos;
-            continue;
-        }
-        qint64 step = qint64(double(bitrate * 144) / double(rate));
-        if (pos + step > size)
-            step = size - pos;
-        if (IsAudioFrame(data.sliced(pos, step)))
-            frames.append(pos);
-        pos += step;
+        const qint64 end = qMin(pos + length, size);
+        if (IsAudioFrame(audio.sliced(pos, end - pos)))
+            scan.starts.append(pos);
+        scan.end = end;
+        pos += length;
+        chainedAt = pos;
     }
-    return frames;
+    return scan;
+}
+
+QList<qint64> GetFrames(QByteArrayView data)
+{
+    return ScanFrames(data).starts;
 }
 
 qint64 StreamSampleRate(QByteArrayView data, const QList<qint64> &frames)
@@ -204,20 +266,38 @@ qint64 FramesPerChunk(qint64 seconds, qint64 sampleRate)
     return qMax<qint64>(1, seconds * sampleRate / kSamplesPerFrame);
 }
 
-QList<Chunk> Split(const QList<qint64> &frames, qint64 framesPerChunk)
+QList<Chunk> Split(const FrameScan &scan, qint64 seconds, qint64 sampleRate)
 {
-    const qint64 n = qMax<qint64>(1, framesPerChunk);
-    const qint64 last = frames.size() - 1;
+    const QList<qint64> &starts = scan.starts;
+    const qint64 count = starts.size();
+    if (count < 2)
+        return {};
+    const qint64 perChunk = qMax<qint64>(1, FramesPerChunk(seconds, sampleRate));
+    // The samples that whole frames leave over per chapter add up to a frame now and then.
+    const bool exact = seconds >= 1 && sampleRate >= 1 &&
+                       seconds <= std::numeric_limits<qint64>::max() / sampleRate;
+    const qint64 leftOver = exact ? seconds * sampleRate % kSamplesPerFrame : 0;
+
     QList<Chunk> chunks;
-    for (qint64 i = 0; i < last;) {
-        const qint64 j = n >= last - i ? last : i + n;
-        // A last chapter of a single frame is no MP3 file the tag library will tag: it joins
-        // the chapter before it, which lasts one frame longer.
-        if (j - i == 1 && n > 1 && !chunks.isEmpty())
-            chunks.last().end = frames[j];
-        else
-            chunks.append({frames[i], frames[j]});
-        i = j;
+    qint64 first = 0;
+    qint64 lastFirst = 0;
+    qint64 carried = 0;
+    while (first < count) {
+        carried += leftOver;
+        qint64 next = perChunk >= count - first ? count : first + perChunk;
+        next = qMin(count, next + carried / kSamplesPerFrame);
+        carried %= kSamplesPerFrame;
+        chunks.append({starts[first], next < count ? starts[next] : scan.end});
+        lastFirst = first;
+        first = next;
+    }
+
+    // A single frame is no MP3 file the tag library will tag, and a few seconds no chapter.
+    const qint64 shortest = qMax<qint64>(
+        2, qMin(FramesPerChunk(kShortestLastChapterSeconds, sampleRate), perChunk / 2));
+    if (chunks.size() > 1 && count - lastFirst < shortest) {
+        chunks[chunks.size() - 2].end = chunks.last().end;
+        chunks.removeLast();
     }
     return chunks;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class AudioFile;
+class QFile;
 class TagLib;
 
 namespace Mp3FileParts {
@@ -27,8 +28,20 @@ struct Chunk
     bool operator==(const Chunk &) const = default;
 };
 
+// What the frame scan found: the starts of the audio frames (Info and Xing frames are no audio
+// frames) and where the last frame of the stream ends.
+struct FrameScan
+{
+    QList<qint64> starts;
+    qint64 end = 0;
+};
+
 // Samples in one MPEG-1 Layer III frame.
 constexpr qint64 kSamplesPerFrame = 1152;
+
+// A last chapter shorter than this (and than half a chapter) joins the one before it: a length
+// that is a whole number of chapters must not end in a chapter of a few frames.
+constexpr qint64 kShortestLastChapterSeconds = 5;
 
 // Bits per second for header byte 2 AND 0xF0; 0 for no usable rate. Index 0 (free format) is
 // read as 32000.
@@ -44,8 +57,21 @@ bool IsAudioFrame(QByteArrayView frame);
 // included), clamped to the data's size; 0 when the data does not begin with such a tag.
 qint64 AudioStart(QByteArrayView data);
 
-// The offsets of the accepted MPEG-1 Layer III frame headers after the leading ID3v2 tags, in
-// ascending order. Reads nothing outside the data.
+// The offset of the trailing ID3v1 and APE tags, where the audio ends; the data's size when there
+// are none. Never before AudioStart.
+qint64 AudioEnd(QByteArrayView data);
+
+// The length in bytes of the frame whose MPEG-1 Layer III header is at pos (padding byte
+// included); 0 when no such header is there or its third byte lies past the data.
+qint64 FrameLength(QByteArrayView data, qint64 pos);
+
+// The MPEG-1 Layer III frames between the leading ID3v2 and the trailing tags. A header counts
+// only when the next two frames' headers of the same sample rate follow its frame, or the audio
+// ends before (within four bytes of a frame's end): stray header bytes inside other data, MPEG-2
+// audio above all, make no chain. Reads nothing outside the data.
+FrameScan ScanFrames(QByteArrayView data);
+
+// ScanFrames' frame starts.
 QList<qint64> GetFrames(QByteArrayView data);
 
 // The sample rate of the first frame start, 0 when there is none.
@@ -54,10 +80,12 @@ qint64 StreamSampleRate(QByteArrayView data, const QList<qint64> &frames);
 // Whole frames that last the given seconds at the sample rate; 0 when either is below 1.
 qint64 FramesPerChunk(qint64 seconds, qint64 sampleRate);
 
-// Groups the frame starts into chunks of framesPerChunk frames (at least 1); the last chunk ends
-// at the last frame start and may hold fewer, but not a single frame: that one joins the chunk
-// before it. No chunk for fewer than two frame starts.
-QList<Chunk> Split(const QList<qint64> &frames, qint64 framesPerChunk);
+// Cuts the stream into chapters of the given seconds at the sample rate. Chapter k begins at the
+// frame in which k times the seconds have passed, so that the chapters do not drift from the
+// length chosen; the last ends where the stream ends, so every frame lands in exactly one chapter.
+// A last chapter shorter than kShortestLastChapterSeconds and half a chapter, or of a single
+// frame, joins the one before it. No chunk for fewer than two frame starts.
+QList<Chunk> Split(const FrameScan &scan, qint64 seconds, qint64 sampleRate);
 
 // The first bytes of a chunk, which a chapter file holds while it is tagged: enough frames for
 // the tag library to know the stream, few enough that inserting the tag in front costs little.
@@ -94,6 +122,10 @@ private:
 
 // The whole file, read at once.
 FileBytes Read(const QString &path);
+
+// Writes all the bytes into the open file, or throws IOException with the file's name for the
+// user and the system's reason.
+void WriteAll(QFile &file, QByteArrayView bytes, const QString &name);
 
 // The paths of count chapter files of the named file in folder.
 QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name);

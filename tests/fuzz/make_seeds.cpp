@@ -1,5 +1,6 @@
 // Writes the fuzz target's seed corpus: synthesised MP3 files (each behind the chapter-length
-// byte) of every sample rate, padded and unpadded, with and without an Info frame and tags.
+// byte) of every sample rate, padded and unpadded, with and without an Info frame and tags, and
+// MPEG-2 speech whose audio holds bytes that pass for MPEG-1 headers.
 
 #include "support/mp3synth.h"
 
@@ -21,6 +22,29 @@ int main(int argc, char *argv[])
     QDir().mkpath(outDir);
     QTemporaryDir scratch;
     int count = 0;
+    const auto save = [&](const Mp3Synth::Options &options, const QString &name) {
+        const QString path = scratch.filePath(QStringLiteral("seed.mp3"));
+        QFile::remove(path);
+        if (!Mp3Synth::writeFile(path, options))
+            return false;
+        QFile in(path);
+        QFile out(outDir + QStringLiteral("/seed_") + name);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(QByteArray(1, char(count % 16)) + in.readAll());
+        ++count;
+        return true;
+    };
+    for (int rate : {16000, 22050, 24000}) {
+        Mp3Synth::Options options;
+        options.sampleRateHz = rate;
+        options.bitRateKbps = 32;
+        options.stereo = false;
+        options.frameCount = 40;
+        options.strayHeaders = true;
+        if (!save(options, QStringLiteral("mpeg2_%1").arg(rate)))
+            return 1;
+    }
     for (int rate : {32000, 44100, 48000}) {
         for (int kbps : {32, 64, 128, 320}) {
             for (int variant = 0; variant < 4; ++variant) {
@@ -37,20 +61,8 @@ int main(int argc, char *argv[])
                     options.id3v2 = tags;
                     options.id3v1 = tags;
                 }
-                const QString path = scratch.filePath(QStringLiteral("seed.mp3"));
-                QFile::remove(path);
-                if (!Mp3Synth::writeFile(path, options))
+                if (!save(options, QStringLiteral("%1_%2_%3").arg(rate).arg(kbps).arg(variant)))
                     return 1;
-                QFile in(path);
-                QFile out(QStringLiteral("%1/seed_%2_%3_%4")
-                              .arg(outDir)
-                              .arg(rate)
-                              .arg(kbps)
-                              .arg(variant));
-                if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-                    return 1;
-                out.write(QByteArray(1, char(count % 16)) + in.readAll());
-                ++count;
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "foundation/config.h"
 #include "foundation/runtimeexception.h"
+#include "foundation/stringutils.h"
+#include "fuzz/scanchecks.h"
 #include "model/audiofile.h"
 #include "model/taglib.h"
 #include "splitter/mp3file.h"
@@ -10,15 +12,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Mp3FileParts;
 
@@ -114,6 +126,13 @@ QByteArray makeId3v2Tag(const QByteArray &body, bool footer = false)
     return tag;
 }
 
+// Where the MPEG audio of file bytes ends: before an ID3v1 tag, or at the end.
+qint64 audioEnd(const QByteArray &fileBytes)
+{
+    const Mp3Synth::Range range = Mp3Synth::audioRange(fileBytes);
+    return range.offset + range.length;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -184,6 +203,52 @@ std::optional<std::pair<QString, int>> splitError(const std::function<void()> &s
         return std::make_pair(error.Message(), error.ErrorNumber());
     }
     return std::nullopt;
+}
+
+// Runs the work in a child process whose files may grow to sizeLimit bytes and no further
+// (SIGXFSZ ignored, so that a write past it fails with EFBIG); returns the message of the error
+// it threw, or "no error". The child is given seconds, not forever.
+QString inChildWithSizeLimit(rlim_t sizeLimit, const std::function<void()> &work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = sizeLimit;
+        QByteArray message = "no error";
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            message = "no limit";
+        } else {
+            try {
+                work();
+            } catch (const RuntimeException &error) {
+                message = error.Message().toUtf8();
+            }
+        }
+        [[maybe_unused]] const auto written = ::write(fds[1], message.constData(), message.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray message;
+    if (child > 0) {
+        pollfd readable{fds[0], POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&readable, 1, 30000) > 0) {
+            const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            message.append(buffer, count);
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(fds[0]);
+    return QString::fromUtf8(message);
 }
 
 struct Snapshot
@@ -309,7 +374,7 @@ private slots:
 
     // The frame lengths the scanner steps by. A frame that holds "Info" whole is rejected, one
     // that holds only "Inf" at its end is not; so the word placed across the end of the frame
-    // shows the exact length.
+    // shows the exact length. A second frame follows, so that the first is part of a chain.
     void frameLengths_data()
     {
         QTest::addColumn<int>("bitrateIndex");
@@ -332,11 +397,11 @@ private slots:
         QFETCH(int, length);
         const auto withWordAt = [&](qsizetype offset) {
             QByteArray bytes = frame(bitrateIndex, rateIndex, offset) + "Info";
-            bytes.resize(length + 40, '\0');
-            return bytes;
+            bytes.resize(length, '\0');
+            return bytes + frame(bitrateIndex, rateIndex, length);
         };
-        QCOMPARE(framesOf(withWordAt(length - 4)), QList<qint64>{});
-        QCOMPARE(framesOf(withWordAt(length - 3)), QList<qint64>{0});
+        QCOMPARE(framesOf(withWordAt(length - 4)), QList<qint64>{length});
+        QCOMPARE(framesOf(withWordAt(length - 3)), (QList<qint64>{0, length}));
     }
 
     // Real streams with padded and unpadded frames (and CRC): every true frame start is found.
@@ -461,17 +526,12 @@ private slots:
         endless.replace(6, 4, "\x7F\x7F\x7F\x7F");
         QTest::newRow("declared size past the end")
             << endless + audio << qint64(endless.size() + audio.size()) << QList<qint64>{};
-        // Not a tag: scanned from the start, so its false sync is a frame of 417 bytes, and the
-        // audio frames it covers are passed over.
+        // Not a tag: scanned from the start, but its false sync is followed by no frame header, so
+        // it hides none of the audio frames.
         QByteArray broken = tag;
         broken[6] = char(0x80);
-        QList<qint64> afterFalseFrame = {10};
-        for (qint64 start : shifted(broken.size())) {
-            if (start >= 10 + 417)
-                afterFalseFrame.append(start);
-        }
         QTest::newRow("not a tag: size byte not synchsafe")
-            << broken + audio << qint64(0) << afterFalseFrame;
+            << broken + audio << qint64(0) << shifted(broken.size());
         QTest::newRow("only the tag header")
             << QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10) << qint64(10) << QList<qint64>{};
         QTest::newRow("a short tag header")
@@ -540,7 +600,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QList<qint64>{};
         QTest::newRow("one byte") << QByteArray("\xFF", 1) << QList<qint64>{};
         QTest::newRow("two header bytes") << QByteArray("\xFF\xFB", 2) << QList<qint64>{};
-        QTest::newRow("three header bytes") << QByteArray("\xFF\xFB\x90", 3) << QList<qint64>{0};
+        // A header whose frame runs past the end counts only where the frames before lead to it.
+        QTest::newRow("three header bytes") << QByteArray("\xFF\xFB\x90", 3) << QList<qint64>{};
         QTest::newRow("header in the last two bytes")
             << audio + QByteArray("\xFF\xFB", 2) << starts;
         QTest::newRow("header in the last three bytes")
@@ -563,43 +624,68 @@ private slots:
         QCOMPARE(framesOf(data), expected);
     }
 
-    // Chunk boundaries: frames per chunk n, frame starts, and the frames each chunk holds.
+    // Chunk boundaries: frame starts, chapter seconds at a sample rate, and the frames each chunk
+    // holds. The last chunk ends where the stream ends.
     void split_data()
     {
         QTest::addColumn<qint64>("frameCount");
-        QTest::addColumn<qint64>("framesPerChunk");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<qint64>("sampleRate");
         QTest::addColumn<QList<qint64>>("chunkFrames");
-        QTest::newRow("none") << qint64(0) << qint64(2308) << QList<qint64>{};
-        QTest::newRow("single frame start") << qint64(1) << qint64(2308) << QList<qint64>{};
-        QTest::newRow("2309 starts") << qint64(2309) << qint64(2308) << QList<qint64>{2308};
-        QTest::newRow("2310 starts") << qint64(2310) << qint64(2308) << QList<qint64>{2309};
-        QTest::newRow("2311 starts") << qint64(2311) << qint64(2308) << QList<qint64>{2308, 2};
-        QTest::newRow("4617 starts") << qint64(4617) << qint64(2308) << QList<qint64>{2308, 2308};
-        QTest::newRow("two starts") << qint64(2) << qint64(38) << QList<qint64>{1};
-        QTest::newRow("78 starts by 38") << qint64(78) << qint64(38) << QList<qint64>{38, 39};
-        QTest::newRow("one frame each") << qint64(4) << qint64(1) << QList<qint64>{1, 1, 1};
-        QTest::newRow("zero taken as one") << qint64(3) << qint64(0) << QList<qint64>{1, 1};
-        QTest::newRow("huge n") << qint64(50) << std::numeric_limits<qint64>::max()
-                                << QList<qint64>{49};
+        // 2500 frames a minute at 48000 Hz; 208 frames are the shortest last chapter.
+        QTest::newRow("none") << qint64(0) << qint64(60) << qint64(48000) << QList<qint64>{};
+        QTest::newRow("single frame")
+            << qint64(1) << qint64(60) << qint64(48000) << QList<qint64>{};
+        QTest::newRow("two frames") << qint64(2) << qint64(60) << qint64(48000) << QList<qint64>{2};
+        QTest::newRow("one minute whole")
+            << qint64(2500) << qint64(60) << qint64(48000) << QList<qint64>{2500};
+        QTest::newRow("a frame more joins")
+            << qint64(2501) << qint64(60) << qint64(48000) << QList<qint64>{2501};
+        QTest::newRow("under five seconds more joins")
+            << qint64(2707) << qint64(60) << qint64(48000) << QList<qint64>{2707};
+        QTest::newRow("five seconds more is a chapter")
+            << qint64(2708) << qint64(60) << qint64(48000) << QList<qint64>{2500, 208};
+        QTest::newRow("two minutes whole")
+            << qint64(5000) << qint64(60) << qint64(48000) << QList<qint64>{2500, 2500};
+        // 2296 7/8 frames a minute at 44100 Hz: the chapters do not drift by the eighths.
+        QTest::newRow("four minutes at 44100 Hz")
+            << qint64(9188) << qint64(60) << qint64(44100) << QList<qint64>{2296, 2297, 2297, 2298};
+        QTest::newRow("1 s chapters, 24 frames left")
+            << qint64(100) << qint64(1) << qint64(44100) << QList<qint64>{38, 38, 24};
+        QTest::newRow("1 s chapters, 2 frames left")
+            << qint64(78) << qint64(1) << qint64(44100) << QList<qint64>{38, 40};
+        QTest::newRow("zero seconds: a frame each")
+            << qint64(3) << qint64(0) << qint64(44100) << QList<qint64>{1, 2};
+        QTest::newRow("huge seconds") << qint64(50) << std::numeric_limits<qint64>::max()
+                                      << qint64(44100) << QList<qint64>{50};
+        // Ten hours at 44100 Hz in 15-minute chapters: 40 chapters, not 41.
+        QList<qint64> tenHours;
+        const auto chapterStart = [](qint64 k) { return k * 900 * 44100 / 1152; };
+        for (qint64 k = 0; k < 40; ++k)
+            tenHours.append(chapterStart(k + 1) - chapterStart(k));
+        QTest::newRow("ten hours in quarters")
+            << qint64(36000 * 44100 / 1152) << qint64(900) << qint64(44100) << tenHours;
     }
 
     void split()
     {
         QFETCH(qint64, frameCount);
-        QFETCH(qint64, framesPerChunk);
+        QFETCH(qint64, seconds);
+        QFETCH(qint64, sampleRate);
         QFETCH(QList<qint64>, chunkFrames);
-        QList<qint64> frames;
+        FrameScan scan;
         for (qint64 i = 0; i < frameCount; ++i)
-            frames.append(17 + i * 209 + (i % 3)); // uneven, like padded frames
-        const QList<Chunk> chunks = Split(frames, framesPerChunk);
+            scan.starts.append(17 + i * 209 + (i % 3)); // uneven, like padded frames
+        scan.end = frameCount > 0 ? scan.starts.last() + 209 : 0;
+        const QList<Chunk> chunks = Split(scan, seconds, sampleRate);
         QCOMPARE(chunks.size(), chunkFrames.size());
         qint64 index = 0;
         for (qsizetype k = 0; k < chunks.size(); ++k) {
-            QCOMPARE(chunks[k].begin, frames[index]);
+            QCOMPARE(chunks[k].begin, scan.starts[index]);
             index += chunkFrames[k];
-            QCOMPARE(chunks[k].end, frames[index]);
-            QVERIFY(chunks[k].size() > 0);
+            QCOMPARE(chunks[k].end, index < frameCount ? scan.starts[index] : scan.end);
         }
+        QCOMPARE(index, chunks.isEmpty() ? 0 : frameCount);
     }
 
     void framesPerChunk_data()
@@ -757,7 +843,7 @@ private slots:
         QCOMPARE(filesIn(folder),
                  QStringList({"000_Book.mp3", "001_Book.mp3", "002_Book.mp3", "Book.mp3"}));
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
-        const QList<qint64> bounds = {frames[0], frames[38], frames[76], frames[99]};
+        const QList<qint64> bounds = {frames[0], frames[38], frames[76], audioEnd(source)};
         for (int i = 0; i < 3; ++i) {
             const QString chapterPath = folder + "/" + ChapterName(i, "Book.mp3");
             QCOMPARE(Mp3Synth::audioBytes(chapterPath),
@@ -815,13 +901,20 @@ private slots:
         const Snapshot before = snapshot(*track);
 
         RecordingTagger tagger;
-        SplitFile(track, folder, 1, tagger); // 41 frames at 48000 Hz: 129 frames, 4 chapters
+        // 41 2/3 frames a second at 48000 Hz: chapters begin at frames 0, 41, 83 and 125, and the
+        // last five frames join the third chapter.
+        SplitFile(track, folder, 1, tagger);
 
         QCOMPARE(snapshot(*track), before);
-        QCOMPARE(tagger.calls.size(), qsizetype(4));
-        for (int i = 0; i < 4; ++i) {
+        QCOMPARE(tagger.calls.size(), qsizetype(3));
+        const QList<qint64> chapterFrames = {41, 42, 47};
+        for (int i = 0; i < 3; ++i) {
             const auto &call = tagger.calls[i];
-            QCOMPARE(call.path, folder + "/" + ChapterName(i, "Book.mp3"));
+            // A hidden file beside the chapter, which takes the chapter's name when it is done.
+            const QString chapterPath = folder + "/" + ChapterName(i, "Book.mp3");
+            QVERIFY2(call.path.startsWith(folder + "/." + ChapterName(i, "Book.mp3") + ".") &&
+                         call.path.endsWith(".part"),
+                     qPrintable(call.path));
             QCOMPARE(call.track, qint64(i + 1));
             QCOMPARE(call.title, ChapterTitle(i, "Album"));
             QCOMPARE(call.lengthSec, qint64(0));
@@ -829,7 +922,7 @@ private slots:
             QCOMPARE(call.object, tagger.calls[0].object);
             QCOMPARE(call.coverFile, tagger.calls[0].coverFile);
             QVERIFY(call.coverBytes.startsWith("\xFF\xD8")); // a JPEG
-            QCOMPARE(QFileInfo(call.path).size(), qint64(i < 3 ? 41 : 6) * 192);
+            QCOMPARE(QFileInfo(chapterPath).size(), chapterFrames[i] * 192);
         }
         QVERIFY(!QFile::exists(tagger.calls[0].coverFile));
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
@@ -847,11 +940,12 @@ private slots:
         const QByteArray source = readFile(path);
         const QList<qint64> frames = framesOf(source);
         QCOMPARE(tagger.calls.size(), qsizetype(3));
-        const QList<qint64> bounds = {frames[0], frames[38], frames[76], frames[99]};
+        const QList<qint64> bounds = {frames[0], frames[38], frames[76], audioEnd(source)};
         for (int i = 0; i < 3; ++i) {
             const qint64 chunkSize = bounds[i + 1] - bounds[i];
             QCOMPARE(tagger.calls[i].sizeAtCall, qMin<qint64>(chunkSize, 8192));
-            QCOMPARE(readFile(tagger.calls[i].path), source.mid(bounds[i], chunkSize));
+            QCOMPARE(readFile(folder + "/" + ChapterName(i, "Book.mp3")),
+                     source.mid(bounds[i], chunkSize));
         }
     }
 
@@ -869,11 +963,11 @@ private slots:
         const QByteArray source = readFile(path);
         const QList<qint64> frames = framesOf(source);
         QCOMPARE(tagger.calls.size(), qsizetype(6));
-        const QList<qint64> bounds = {frames[0], frames[38], frames[76], frames[99]};
+        const QList<qint64> bounds = {frames[0], frames[38], frames[76], audioEnd(source)};
         for (int i = 0; i < 3; ++i) {
             const qint64 chunkSize = bounds[i + 1] - bounds[i];
             QCOMPARE(tagger.calls[2 * i + 1].sizeAtCall, chunkSize);
-            QCOMPARE(readFile(tagger.calls[2 * i].path),
+            QCOMPARE(readFile(folder + "/" + ChapterName(i, "Book.mp3")),
                      source.mid(bounds[i], chunkSize) + tagger.appendOnSave);
         }
     }
@@ -911,7 +1005,7 @@ private slots:
 
     void noCoverNoTemporaryFile()
     {
-        const QString path = makeSource(stream(64, 44100, 50));
+        const QString path = makeSource(stream(64, 44100, 60));
         auto track = std::make_shared<AudioFile>();
         track->File = path;
         RecordingTagger tagger;
@@ -966,6 +1060,10 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << "No MPEG-1 Layer III audio frames";
         QTest::newRow("one byte") << QByteArray("\xFF", 1) << "No MPEG-1 Layer III audio frames";
         QTest::newRow("MPEG-2") << mpeg2 << "No MPEG-1 Layer III audio frames";
+        Mp3Synth::Options speech = stream(64, 22050, 2000);
+        speech.strayHeaders = true;
+        QTest::newRow("MPEG-2 with stray headers")
+            << Mp3Synth::mpegStream(speech) << "No MPEG-1 Layer III audio frames";
         QTest::newRow("text") << QByteArray(5000, 'a') << "No MPEG-1 Layer III audio frames";
         QTest::newRow("one frame") << Mp3Synth::mpegStream(stream(128, 44100, 1))
                                    << "too few MPEG-1 Layer III audio frames";
@@ -995,6 +1093,264 @@ private slots:
         QVERIFY(tagger.calls.isEmpty());
     }
 
+    // Coded MPEG-2 audio holds bytes that pass for an MPEG-1 Layer III header now and then; no
+    // frame header follows them, so they are no frames. Inside MPEG-1 frames they are stepped
+    // over with their frame.
+    void strayHeaders_data()
+    {
+        QTest::addColumn<Mp3Synth::Options>("options");
+        QTest::addColumn<bool>("mpeg1");
+        const auto row = [](const char *name, int kbps, int rate, bool mpeg1) {
+            Mp3Synth::Options options = stream(kbps, rate, 400);
+            options.strayHeaders = true;
+            QTest::newRow(name) << options << mpeg1;
+        };
+        row("MPEG-2 64k 22050 Hz", 64, 22050, false);
+        row("MPEG-2 32k 22050 Hz", 32, 22050, false);
+        row("MPEG-2 48k 24000 Hz", 48, 24000, false);
+        row("MPEG-2 160k 16000 Hz", 160, 16000, false);
+        row("MPEG-1 128k 44100 Hz", 128, 44100, true);
+        row("MPEG-1 64k 32000 Hz", 64, 32000, true);
+    }
+
+    void strayHeaders()
+    {
+        QFETCH(Mp3Synth::Options, options);
+        QFETCH(bool, mpeg1);
+        const QByteArray data = Mp3Synth::mpegStream(options);
+        QVERIFY(data.count(Mp3Synth::kStrayHeader) >= options.frameCount);
+        const FrameScan scan = ScanFrames(ExactBytes(data).view());
+        if (mpeg1) {
+            QCOMPARE(scan.starts, standardStarts(data));
+            QCOMPARE(scan.end, data.size());
+        } else {
+            QCOMPARE(scan.starts, QList<qint64>{});
+        }
+    }
+
+    // Trailing ID3v1 and APE tags end the audio: the last frame before them is followed by the
+    // end, and the tags are in no chapter.
+    void trailingTags_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<qint64>("tagBytes");
+        const QByteArray id3v1 = "TAG" + QByteArray(125, 'x');
+        QByteArray apeFooter("APETAGEX\xD0\x07\x00\x00", 12);
+        // The size counts the 16 bytes of items and the 32 of the footer.
+        apeFooter += QByteArray("\x30\x00\x00\x00", 4) + QByteArray(16, '\0');
+        const QByteArray ape = QByteArray(16, 'a') + apeFooter;
+        QByteArray apeWithHeader = ape;
+        apeWithHeader[16 + 23] = char(0x80); // the footer's flags: a header in front
+        apeWithHeader.prepend(QByteArray(32, 'h'));
+        QTest::newRow("none") << QByteArray() << qint64(0);
+        QTest::newRow("ID3v1") << id3v1 << qint64(128);
+        QTest::newRow("APE") << ape << qint64(48);
+        QTest::newRow("APE with header") << apeWithHeader << qint64(80);
+        QTest::newRow("APE and ID3v1") << ape + id3v1 << qint64(176);
+        QTest::newRow("ID3v1 look-alike too short") << QByteArray("TAG", 3) << qint64(0);
+    }
+
+    void trailingTags()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(qint64, tagBytes);
+        const QByteArray audio = Mp3Synth::mpegStream(stream(128, 44100, 20, true));
+        const ExactBytes bytes(audio + tail);
+        const qint64 end = audio.size() + tail.size() - tagBytes;
+        QCOMPARE(AudioEnd(bytes.view()), end);
+        const FrameScan scan = ScanFrames(bytes.view());
+        if (tagBytes > 0 || tail.isEmpty()) {
+            QCOMPARE(scan.starts, standardStarts(audio));
+            QCOMPARE(scan.end, qint64(audio.size()));
+        }
+    }
+
+    // Every frame of the source lands in exactly one chapter, the last one included: the
+    // chapters' audio, end to end, is the source's audio (without its Info frame).
+    void everyFrameInOneChapter_data()
+    {
+        QTest::addColumn<Mp3Synth::Options>("options");
+        QTest::addColumn<int>("chapters");
+        Mp3Synth::Tags tags;
+        tags.album = "Album";
+        Mp3Synth::Options plain = stream(128, 44100, 100, true);
+        plain.id3v2 = tags;
+        QTest::newRow("plain") << plain << 3;
+        Mp3Synth::Options withId3v1 = plain;
+        withId3v1.id3v1 = tags;
+        QTest::newRow("ID3v1 tag behind") << withId3v1 << 3;
+        Mp3Synth::Options info = stream(64, 48000, 130);
+        info.xingHeader = true;
+        QTest::newRow("Info frame, 48000 Hz") << info << 3;
+        QTest::newRow("32000 Hz, two chapters") << stream(40, 32000, 60) << 2;
+    }
+
+    void everyFrameInOneChapter()
+    {
+        QFETCH(Mp3Synth::Options, options);
+        QFETCH(int, chapters);
+        const QString path = makeSource(options);
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        QByteArray sourceAudio = Mp3Synth::audioBytes(path);
+        if (options.xingHeader)
+            sourceAudio.remove(
+                0, Mp3Synth::frameLength(options.bitRateKbps, options.sampleRateHz, false));
+
+        Mp3File().SplitFile(track, folder, 1);
+
+        QCOMPARE(filesIn(folder).size(), qsizetype(chapters + 1));
+        QByteArray joined;
+        qsizetype frames = 0;
+        for (int i = 0; i < chapters; ++i) {
+            const QByteArray audio =
+                Mp3Synth::audioBytes(folder + "/" + ChapterName(i, "Book.mp3"));
+            frames += GetFrames(audio).size();
+            joined += audio;
+        }
+        QCOMPARE(frames, qsizetype(options.frameCount));
+        QCOMPARE(joined, sourceAudio);
+    }
+
+    // A length of whole chapters gives exactly that many chapters: the chapters do not drift
+    // from the chosen minutes by the fraction of a frame that a minute leaves over.
+    void wholeNumberOfChapters_data()
+    {
+        QTest::addColumn<int>("sampleRate");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("20 min at 44100 Hz") << 44100 << 20;
+        QTest::newRow("20 min at 32000 Hz") << 32000 << 20;
+        QTest::newRow("20 min at 48000 Hz") << 48000 << 20;
+    }
+
+    void wholeNumberOfChapters()
+    {
+        QFETCH(int, sampleRate);
+        QFETCH(int, minutes);
+        Mp3Synth::Options options = stream(32, sampleRate, -1);
+        options.seconds = minutes * 60.0;
+        const QString path = makeSource(options);
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+
+        Mp3File().SplitFile(track, folder, 60);
+
+        QCOMPARE(filesIn(folder).size(), qsizetype(minutes + 1));
+        const QByteArray last =
+            Mp3Synth::audioBytes(folder + "/" + ChapterName(minutes - 1, "Book.mp3"));
+        const qint64 lastFrames = GetFrames(last).size();
+        const qint64 frameAMinute = 60 * qint64(sampleRate) / 1152;
+        QVERIFY2(lastFrames >= frameAMinute && lastFrames <= frameAMinute + 2,
+                 qPrintable(QString::number(lastFrames)));
+    }
+
+    // A disk that fills up while a chapter is written: the error gives the system's reason, both
+    // for the chapter's bytes and for its tags. The split runs in a child process whose file
+    // size limit stands for the full disk.
+    void fullDiskGivesTheReason_data()
+    {
+        QTest::addColumn<int>("sizeLimit");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("chapter bytes") << 5000 << QString(Mp3File::kText_CannotWrite());
+        QTest::newRow("chapter tags") << 9000 << QString(Mp3File::kText_CannotTagBecause());
+    }
+
+    void fullDiskGivesTheReason()
+    {
+        QFETCH(int, sizeLimit);
+        QFETCH(QString, failure);
+        const QString path = makeSource(stream(128, 44100, 200));
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+
+        const QString message =
+            inChildWithSizeLimit(sizeLimit, [&] { Mp3File().SplitFile(track, folder, 1); });
+
+        const QString chapter = folder + "/000_Book.mp3";
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG)); // "File too large"
+        QVERIFY2(message.startsWith(StringUtils::Format2(failure, chapter, QString())),
+                 qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY2(!message.contains("Unknown error"), qPrintable(message));
+        // No half chapter is left behind, under its name or another.
+        QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
+    }
+
+    // A split killed at some moment: every chapter that has its name is whole and tagged, the
+    // source is untouched, and what else is left is hidden.
+    void crashLeavesNoHalfChapter()
+    {
+        const QString path = makeSource(stream(128, 44100, 400));
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const QByteArray source = readFile(path);
+        const ExactBytes bytes(source);
+        const FrameScan scan = ScanFrames(bytes.view());
+        const QList<Chunk> chunks = Split(scan, 1, 44100);
+        QCOMPARE(chunks.size(), qsizetype(10));
+        const QString crashTmp = m_tmp.filePath("crash-tmp");
+        QVERIFY(QDir().mkpath(crashTmp));
+
+        for (int round = 0; round < 6; ++round) {
+            for (const QString &name : filesIn(folder)) {
+                if (name != "Book.mp3")
+                    QVERIFY(QFile::remove(folder + "/" + name));
+            }
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                // What the killed split leaves in the temporary folder must not reach the other
+                // tests' folder.
+                qputenv("TMPDIR", QFile::encodeName(crashTmp));
+                try {
+                    Mp3File().SplitFile(track, folder, 1);
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            QThread::usleep(QRandomGenerator::global()->bounded(1000, 400000));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+
+            QCOMPARE(readFile(path), source);
+            for (const QString &name : filesIn(folder)) {
+                if (name == "Book.mp3")
+                    continue;
+                // A hidden file of the split or of the tag layer, which no one takes for a chapter.
+                if (name.startsWith('.')) {
+                    QVERIFY2(!name.endsWith(".mp3"), qPrintable(name));
+                    continue;
+                }
+                const qint64 index = name.section('_', 0, 0).toLongLong();
+                QCOMPARE(name, ChapterName(index, "Book.mp3"));
+                const Chunk chunk = chunks.value(index);
+                QCOMPARE(Mp3Synth::audioBytes(folder + "/" + name),
+                         source.mid(chunk.begin, chunk.size()));
+                const std::shared_ptr<AudioFile> chapter = readTrack(folder + "/" + name);
+                QVERIFY(chapter);
+                QCOMPARE(chapter->Track, index + 1);
+            }
+        }
+    }
+
+    void writeAllToAFullDisk()
+    {
+        QFile full("/dev/full");
+        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            QSKIP("no /dev/full here");
+        const auto error =
+            splitError<IOException>([&] { WriteAll(full, QByteArray(10000, 'x'), "chapter"); });
+        QVERIFY(error);
+        QCOMPARE(error->first, StringUtils::Format2(Mp3File::kText_CannotWrite(), "chapter",
+                                                    QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    }
+
     void badArguments()
     {
         const QString folder = m_tmp.filePath("bad");
@@ -1013,7 +1369,7 @@ private slots:
     }
 
     // A tag write that fails ends the split as an input/output error (number 99): the chapter
-    // files before it stay, written and tagged, and the one it failed on stays untagged.
+    // files before it stay, written and tagged, and the one it failed on does not appear.
     void tagWriteFails_data()
     {
         QTest::addColumn<bool>("coverFails");
@@ -1038,7 +1394,7 @@ private slots:
         QCOMPARE(error->second, 99);
         QVERIFY2(error->first.contains("001_Book.mp3"), qPrintable(error->first));
         QCOMPARE(tagger.calls.size(), qsizetype(2));
-        QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "001_Book.mp3", "Book.mp3"}));
+        QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "Book.mp3"}));
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
         QVERIFY(track->Error.isEmpty());
     }
@@ -1056,9 +1412,9 @@ private slots:
         QVERIFY(tagger.calls.isEmpty());
     }
 
-    // Hours of 64 kbit/s audio in 15-minute chapters: every frame but the last lands in exactly
-    // one chapter, each chapter but the last lasts the 15 minutes less under one frame, and the
-    // chapters add up to the source within one frame per chapter.
+    // Hours of 64 kbit/s audio in 15-minute chapters: every frame lands in exactly one chapter,
+    // chapter k begins where k quarters of an hour have passed, and a remainder of minutes is a
+    // chapter of its own.
     void longBook_data()
     {
         QTest::addColumn<int>("sampleRate");
@@ -1084,38 +1440,34 @@ private slots:
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
         const qint64 sourceFrames = Mp3Synth::frameCount(options);
+        const QByteArray sourceAudio = Mp3Synth::audioBytes(path);
+        const qint64 infoLength = Mp3Synth::frameLength(64, sampleRate, false);
 
         Mp3File().SplitFile(track, folder, 15 * 60);
 
-        const qint64 perChapter = 15 * 60 * qint64(sampleRate) / 1152;
-        const qint64 chapters = (sourceFrames - 1 + perChapter - 1) / perChapter;
-        QVERIFY((sourceFrames - 1) % perChapter != 1); // see oneFrameLastChapter
+        const qint64 chapters = (minutes + 14) / 15;
         QCOMPARE(qint64(filesIn(folder).size()), chapters + 1);
         qint64 total = 0;
+        QByteArray joined;
         for (qint64 i = 0; i < chapters; ++i) {
             const QByteArray audio =
                 Mp3Synth::audioBytes(folder + "/" + ChapterName(i, "Book.mp3"));
             const QList<qint64> frames = GetFrames(audio);
             QCOMPARE(frames.value(0, -1), qint64(0));
             QCOMPARE(frames, standardStarts(audio));
-            if (i + 1 < chapters)
-                QCOMPARE(qint64(frames.size()), perChapter);
+            QCOMPARE(total, i * 15 * 60 * sampleRate / 1152);
             total += frames.size();
+            joined += audio;
         }
-        // Only the source's last frame is in no chapter.
-        QCOMPARE(total, sourceFrames - 1);
-        const double frameSeconds = 1152.0 / sampleRate;
-        const double sourceSeconds = sourceFrames * frameSeconds;
-        QVERIFY(sourceSeconds - total * frameSeconds <= chapters * frameSeconds);
-        QVERIFY(perChapter * frameSeconds > 15 * 60 - frameSeconds);
-        QVERIFY(perChapter * frameSeconds <= 15 * 60);
+        QCOMPARE(total, sourceFrames);
+        QVERIFY(joined == sourceAudio.mid(infoLength)); // not QCOMPARE: megabytes in a message
     }
 
     // A last chapter of one frame is no MP3 file to the tag library, which would refuse to tag
     // it: that frame joins the chapter before, and the split succeeds.
     void oneFrameLastChapter()
     {
-        const QString path = makeSource(stream(128, 44100, 2 * 38 + 2));
+        const QString path = makeSource(stream(128, 44100, 2 * 38 + 1));
         const QString folder = QFileInfo(path).path();
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
@@ -1126,9 +1478,10 @@ private slots:
             QCOMPARE(chapter->Track, qint64(i + 1));
         }
         QVERIFY(!QFile::exists(folder + "/002_Book.mp3"));
-        const QList<qint64> frames = framesOf(readFile(path));
-        const QByteArray second = readFile(folder + "/001_Book.mp3");
-        QVERIFY(second.endsWith(readFile(path).mid(frames[38], frames[77] - frames[38])));
+        const QByteArray source = readFile(path);
+        const QList<qint64> frames = framesOf(source);
+        QCOMPARE(Mp3Synth::audioBytes(folder + "/001_Book.mp3"),
+                 source.mid(frames[38], audioEnd(source) - frames[38]));
     }
 
     // Inputs from the fuzz target's corpus (tests/fuzz), kept as found: their first byte picks
@@ -1148,10 +1501,12 @@ private slots:
         row("word", 0, 0);
         row("id3-header-only", 0, 0);
         row("id3-later", 2, 1);
-        row("id3-then-one-frame", 1, 0);
+        row("id3-then-one-frame", 0, 0);
         row("trailing-tag-look-alike", 0, 0);
-        row("two-chunks", 56, 2);
-        row("ten-chunks", 272, 10);
+        // Mutated streams, named for what they gave before frames had to chain: only the frames
+        // that frame headers follow are left.
+        row("two-chunks", 15, 1);
+        row("ten-chunks", 96, 3);
     }
 
     void fuzzRegressions()
@@ -1164,21 +1519,11 @@ private slots:
         const qint64 seconds = 1 + quint8(input[0]) % 16;
         const ExactBytes bytes(input.mid(1));
         const QByteArrayView data = bytes.view();
-        const QList<qint64> frames = GetFrames(data);
-        QCOMPARE(frames.size(), frameCount);
-        for (qsizetype i = 0; i < frames.size(); ++i) {
-            QVERIFY(frames[i] >= AudioStart(data) && frames[i] + 2 < data.size());
-            QVERIFY(i == 0 || frames[i - 1] < frames[i]);
-        }
-        const QList<Chunk> chunks =
-            Split(frames, FramesPerChunk(seconds, StreamSampleRate(data, frames)));
-        QCOMPARE(chunks.size(), chunkCount);
-        for (qsizetype k = 0; k < chunks.size(); ++k) {
-            QVERIFY(chunks[k].begin < chunks[k].end && chunks[k].end <= data.size());
-            QVERIFY(k == 0 || chunks[k].begin == chunks[k - 1].end);
-            const qsizetype head = TagHeadLength(data.sliced(chunks[k].begin, chunks[k].size()));
-            QVERIFY(head > 0 && head <= chunks[k].size());
-        }
+        const QString problem = ScanChecks::problemWith(data, seconds);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const FrameScan scan = ScanFrames(data);
+        QCOMPARE(scan.starts.size(), frameCount);
+        QCOMPARE(Split(scan, seconds, StreamSampleRate(data, scan.starts)).size(), chunkCount);
     }
 };
 

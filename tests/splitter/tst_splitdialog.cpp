@@ -110,6 +110,7 @@ private Q_SLOTS:
     void sliderStaysWithinItsRange();
     void tooShortHintGivesWayWhenMinutesFit();
     void splitWritesChaptersAndTrashesTheFile();
+    void hintMatchesChaptersWritten();
     void failedSplitKeepsTheFile_data();
     void failedSplitKeepsTheFile();
     void resultTellsWhetherSplitWasTried_data();
@@ -125,6 +126,10 @@ private:
     bool runDialog(const std::shared_ptr<AudioFile> &track, const Action &action);
     // A synthesised MP3 file of 32 kbit/s mono at 44.1 kHz, read back as the track list would.
     std::shared_ptr<AudioFile> writeTrack(const QString &name, double seconds);
+    // The same in MPEG-2 Layer III at 22.05 kHz, as speech is often coded, whose audio holds
+    // bytes that pass for MPEG-1 headers.
+    std::shared_ptr<AudioFile> writeSpeechTrack(const QString &name, double seconds);
+    std::shared_ptr<AudioFile> writeTrack(const QString &name, Mp3Synth::Options options);
 
     QWidget m_parent;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -188,11 +193,28 @@ bool TestSplitDialog::runDialog(const std::shared_ptr<AudioFile> &track, const A
 
 std::shared_ptr<AudioFile> TestSplitDialog::writeTrack(const QString &name, double seconds)
 {
-    const QString path = m_dir->filePath(QStringLiteral("book/") + name);
     Mp3Synth::Options options;
     options.bitRateKbps = 32;
     options.stereo = false;
     options.seconds = seconds;
+    return writeTrack(name, options);
+}
+
+std::shared_ptr<AudioFile> TestSplitDialog::writeSpeechTrack(const QString &name, double seconds)
+{
+    Mp3Synth::Options options;
+    options.bitRateKbps = 64;
+    options.sampleRateHz = 22050;
+    options.stereo = false;
+    options.seconds = seconds;
+    options.strayHeaders = true;
+    return writeTrack(name, options);
+}
+
+std::shared_ptr<AudioFile> TestSplitDialog::writeTrack(const QString &name,
+                                                       Mp3Synth::Options options)
+{
+    const QString path = m_dir->filePath(QStringLiteral("book/") + name);
     Mp3Synth::Tags tags;
     tags.title = QStringLiteral("The whole book");
     tags.album = QStringLiteral("Book");
@@ -454,17 +476,47 @@ void TestSplitDialog::splitWritesChaptersAndTrashesTheFile()
     QCOMPARE(track->File, source);
 }
 
+// A file of exactly 20 minutes in 1-minute chapters: the hint and the split agree on 20 files,
+// and the last file lasts a minute too.
+void TestSplitDialog::hintMatchesChaptersWritten()
+{
+    const std::shared_ptr<AudioFile> track = writeTrack(QStringLiteral("Book.mp3"), 20 * 60);
+    QVERIFY(track);
+    QCOMPARE(track->LengthSec, 20 * 60);
+    const QString folder = QFileInfo(track->File).absolutePath();
+
+    QString shownHint;
+    QString status;
+    QVERIFY(runDialog(track, [&](WindowSplitFile *dialog) {
+        setSliderTo(dialog, 1);
+        shownHint = dialog->lbSplitHint->text();
+        QTest::mouseClick(dialog->btnStart, Qt::LeftButton);
+        status = dialog->lbStatus->text();
+        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    }));
+    QCOMPARE(shownHint, hint(20, 1));
+    QCOMPARE(status, QStringLiteral("Done."));
+    const QStringList chapters = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(chapters.size(), 20);
+    QCOMPARE(chapters.last(), QStringLiteral("019_Book.mp3"));
+    TagLib tagger;
+    const std::shared_ptr<AudioFile> last = tagger.ReadTags(QDir(folder).filePath(chapters.last()));
+    QVERIFY(last);
+    QCOMPARE(last->LengthSec, 60);
+}
+
 void TestSplitDialog::failedSplitKeepsTheFile_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("chaptersLeft");
 
     // Nothing is written where a chapter name is taken or no MPEG-1 frame is found; a failing tag
-    // writer stops after the first chapter's bytes; a refusing trash comes after every chapter.
+    // writer leaves no half chapter; a refusing trash comes after every chapter.
     QTest::newRow("chapter name taken") << "chapter name taken" << 1;
     QTest::newRow("MPEG-2 file") << "MPEG-2 file" << 0;
+    QTest::newRow("MPEG-2 speech with stray headers") << "MPEG-2 speech" << 0;
     QTest::newRow("file gone") << "file gone" << 0;
-    QTest::newRow("tag library missing") << "tag library missing" << 1;
+    QTest::newRow("tag library missing") << "tag library missing" << 0;
     QTest::newRow("trash refuses") << "trash refuses" << 3;
     QTest::newRow("trash refuses silently") << "trash refuses silently" << 3;
 }
@@ -474,7 +526,9 @@ void TestSplitDialog::failedSplitKeepsTheFile()
     QFETCH(QString, failure);
     QFETCH(int, chaptersLeft);
 
-    std::shared_ptr<AudioFile> track = writeTrack(QStringLiteral("Book.mp3"), 150);
+    std::shared_ptr<AudioFile> track = failure == QLatin1String("MPEG-2 speech")
+                                           ? writeSpeechTrack(QStringLiteral("Book.mp3"), 150)
+                                           : writeTrack(QStringLiteral("Book.mp3"), 150);
     QVERIFY(track);
     const QString source = track->File;
     const QString folder = QFileInfo(source).absolutePath();
@@ -491,6 +545,9 @@ void TestSplitDialog::failedSplitKeepsTheFile()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(mpeg2Stream(2000));
         file.close();
+        expected = StringUtils::Format2(Mp3File::kText_NoAudioFrames(), source);
+    } else if (failure == QLatin1String("MPEG-2 speech")) {
+        QVERIFY(fileBytes(source).count(Mp3Synth::kStrayHeader) > 1000);
         expected = StringUtils::Format2(Mp3File::kText_NoAudioFrames(), source);
     } else if (failure == QLatin1String("file gone")) {
         QVERIFY(QFile::remove(source));

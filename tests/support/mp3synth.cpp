@@ -21,7 +21,10 @@ namespace {
 
 constexpr std::array<int, 14> kBitRates = {32,  40,  48,  56,  64,  80,  96,
                                            112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<int, 14> kMpeg2BitRates = {8,  16, 24, 32,  40,  48,  56,
+                                                64, 80, 96, 112, 128, 144, 160};
 constexpr std::array<int, 3> kSampleRates = {44100, 48000, 32000};
+constexpr std::array<int, 3> kMpeg2SampleRates = {22050, 24000, 16000};
 constexpr int kSideInfoMono = 17;
 constexpr int kSideInfoStereo = 32;
 
@@ -34,14 +37,33 @@ int indexOf(const auto &table, int value)
     return -1;
 }
 
+bool isMpeg2(int sampleRateHz)
+{
+    return indexOf(kMpeg2SampleRates, sampleRateHz) >= 0;
+}
+
+int bitRateIndex(const Options &options)
+{
+    const int index = isMpeg2(options.sampleRateHz) ? indexOf(kMpeg2BitRates, options.bitRateKbps)
+                                                    : indexOf(kBitRates, options.bitRateKbps);
+    return index < 0 ? -1 : index + 1;
+}
+
+int sampleRateIndex(int sampleRateHz)
+{
+    return isMpeg2(sampleRateHz) ? indexOf(kMpeg2SampleRates, sampleRateHz)
+                                 : indexOf(kSampleRates, sampleRateHz);
+}
+
 QByteArray frameHeader(const Options &options, bool padding)
 {
-    const int bitRateIndex = indexOf(kBitRates, options.bitRateKbps) + 1;
-    const int sampleRateIndex = indexOf(kSampleRates, options.sampleRateHz);
+    const int bitRateIndex = Mp3Synth::bitRateIndex(options);
+    const int sampleRateIndex = Mp3Synth::sampleRateIndex(options.sampleRateHz);
     const int channelMode = options.stereo ? 0b00 : 0b11;
     QByteArray header(4, '\0');
     header[0] = char(0xFF);
-    header[1] = char(0xFB); // MPEG-1, Layer III, no CRC
+    // Layer III, no CRC; MPEG-1 or MPEG-2.
+    header[1] = char(isMpeg2(options.sampleRateHz) ? 0xF3 : 0xFB);
     header[2] = char((bitRateIndex << 4) | (sampleRateIndex << 2) | (padding ? 0x02 : 0));
     header[3] = char(channelMode << 6);
     return header;
@@ -137,16 +159,23 @@ bool writeTags(const QString &path, const Options &options)
 
 } // namespace
 
+int samplesPerFrame(int sampleRateHz)
+{
+    return isMpeg2(sampleRateHz) ? kSamplesPerFrame / 2 : kSamplesPerFrame;
+}
+
 int frameCount(const Options &options)
 {
     if (options.frameCount >= 0)
         return options.frameCount;
-    return int(std::ceil(options.seconds * options.sampleRateHz / kSamplesPerFrame));
+    return int(
+        std::ceil(options.seconds * options.sampleRateHz / samplesPerFrame(options.sampleRateHz)));
 }
 
 int frameLength(int bitRateKbps, int sampleRateHz, bool padding)
 {
-    return 144 * bitRateKbps * 1000 / sampleRateHz + (padding ? 1 : 0);
+    const int factor = samplesPerFrame(sampleRateHz) / 8;
+    return factor * bitRateKbps * 1000 / sampleRateHz + (padding ? 1 : 0);
 }
 
 QByteArray framesInsideOtherFormat(const QByteArray &magic)
@@ -166,13 +195,13 @@ QByteArray framesInsideOtherFormat(const QByteArray &magic)
 
 QByteArray mpegStream(const Options &options)
 {
-    if (indexOf(kBitRates, options.bitRateKbps) < 0 ||
-        indexOf(kSampleRates, options.sampleRateHz) < 0)
+    if (bitRateIndex(options) < 0 || sampleRateIndex(options.sampleRateHz) < 0)
         return {};
     const int frames = frameCount(options);
     // A frame is padded whenever the remainders of 144 * bit rate / sample rate add up to a
     // whole byte, so that the stream has exactly the nominal bit rate on average.
-    const int remainderPerFrame = (144 * options.bitRateKbps * 1000) % options.sampleRateHz;
+    const int factor = samplesPerFrame(options.sampleRateHz) / 8;
+    const int remainderPerFrame = (factor * options.bitRateKbps * 1000) % options.sampleRateHz;
     int remainder = 0;
     QByteArray audio;
     for (int i = 0; i < frames; ++i) {
@@ -182,6 +211,12 @@ QByteArray mpegStream(const Options &options)
             remainder -= options.sampleRateHz;
         QByteArray frame = frameHeader(options, padding);
         frame.resize(frameLength(options.bitRateKbps, options.sampleRateHz, padding), '\0');
+        if (options.strayHeaders) {
+            // Past the header and side information, at an offset that moves from frame to frame.
+            const qsizetype room = frame.size() - 40 - kStrayHeader.size();
+            if (room > 0)
+                frame.replace(36 + (i * 53) % room, kStrayHeader.size(), kStrayHeader);
+        }
         audio.append(frame);
     }
     if (!options.xingHeader)

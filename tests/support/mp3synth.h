@@ -10,7 +10,8 @@
 #include <optional>
 
 // Valid MP3 files for tests: MPEG-1 Layer III frames of silence with correct headers, optionally
-// an Xing/"Info" frame in front and ID3 tags written through TagLib.
+// an Xing/"Info" frame in front and ID3 tags written through TagLib. At the sample rates of
+// MPEG-2 (16000, 22050, 24000 Hz) the frames are MPEG-2 Layer III ones.
 namespace Mp3Synth {
 
 // An attached picture beyond the front cover.
@@ -51,14 +52,19 @@ struct Tags
 
 struct Options
 {
-    int bitRateKbps = 128;    // 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320
-    int sampleRateHz = 44100; // 32000, 44100 or 48000
+    // MPEG-1: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320;
+    // MPEG-2: 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160.
+    int bitRateKbps = 128;
+    int sampleRateHz = 44100; // MPEG-1: 32000, 44100 or 48000; MPEG-2: 16000, 22050 or 24000
     bool stereo = true;       // else mono
     double seconds = 1.0;     // the length, used when frameCount is negative
     int frameCount = -1;      // the number of audio frames, when not negative
     // An "Info" frame in front, as encoders write it: the count of the audio frames after it and
     // the byte count of the whole stream, itself included.
     bool xingHeader = false;
+    // Bytes that pass for an MPEG-1 Layer III header (FF FB 90 44) inside every frame's audio
+    // data, at varying offsets, as coded audio holds them now and then.
+    bool strayHeaders = false;
     std::optional<Tags> id3v2; // an ID3v2.4 tag in front of the audio
     std::optional<Tags> id3v1; // an ID3v1 tag after it
 };
@@ -66,14 +72,21 @@ struct Options
 // Samples per MPEG-1 Layer III frame.
 constexpr int kSamplesPerFrame = 1152;
 
+// The bytes of a stray header (see Options::strayHeaders).
+inline const QByteArray kStrayHeader = QByteArray("\xFF\xFB\x90\x44", 4);
+
+// Samples per frame at the sample rate: 1152 for MPEG-1, 576 for MPEG-2.
+int samplesPerFrame(int sampleRateHz);
+
 // The number of audio frames the options describe.
 int frameCount(const Options &options);
 
-// The length of one frame in bytes: 144 * bit rate / sample rate, plus the padding byte.
+// The length of one frame in bytes: 144 * bit rate / sample rate (72 for MPEG-2), plus the
+// padding byte.
 int frameLength(int bitRateKbps, int sampleRateHz, bool padding);
 
 // The MPEG audio stream alone (the "Info" frame included when asked for). Empty when the bit
-// rate or the sample rate is not one of MPEG-1 Layer III.
+// rate or the sample rate is not one of Layer III.
 QByteArray mpegStream(const Options &options);
 
 // A file of another format (FLAC, Ogg, ...) that begins with `magic` and holds a few MPEG audio

@@ -1,0 +1,72 @@
+#pragma once
+
+// What must hold for any bytes given to the frame scanner and the chunker: shared by the fuzz
+// target and by tst_mp3file, which runs the fuzz corpus's findings.
+
+#include "splitter/mp3file_p.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <algorithm>
+
+namespace ScanChecks {
+
+// An empty text when every frame start, the stream's end and every chunk of the data hold, split
+// into chapters of the given seconds; otherwise what broke.
+inline QString problemWith(QByteArrayView data, qint64 seconds)
+{
+    using namespace Mp3FileParts;
+    const auto *p = reinterpret_cast<const uchar *>(data.data());
+    const qint64 audioStart = AudioStart(data);
+    const qint64 audioEnd = AudioEnd(data);
+    if (audioStart < 0 || audioStart > audioEnd || audioEnd > data.size())
+        return QStringLiteral("audio range %1 to %2").arg(audioStart).arg(audioEnd);
+    const QByteArrayView audio = data.first(audioEnd);
+
+    const FrameScan scan = ScanFrames(data);
+    const QList<qint64> &starts = scan.starts;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qint64 start = starts[i];
+        if (start < audioStart || start + 2 >= audioEnd || (i > 0 && starts[i - 1] >= start))
+            return QStringLiteral("frame start %1 out of place").arg(start);
+        const qint64 length = FrameLength(audio, start);
+        if (length == 0)
+            return QStringLiteral("no header at frame start %1").arg(start);
+        // The chain: the next header of the same sample rate follows, or the audio ends.
+        const qint64 next = start + length;
+        const bool followed =
+            next + 4 > audioEnd ||
+            (FrameLength(audio, next) > 0 && (p[next + 2] & 0x0C) == (p[start + 2] & 0x0C));
+        if (!followed)
+            return QStringLiteral("frame at %1 not followed by a frame").arg(start);
+    }
+    if (!starts.isEmpty() && (scan.end <= starts.last() || scan.end > audioEnd))
+        return QStringLiteral("stream end %1 out of place").arg(scan.end);
+
+    const qint64 rate = StreamSampleRate(data, starts);
+    if (starts.isEmpty() != (rate == 0))
+        return QStringLiteral("sample rate %1 for %2 frames").arg(rate).arg(starts.size());
+    const QList<Chunk> chunks = Split(scan, seconds, rate);
+    if (chunks.isEmpty() != (starts.size() < 2))
+        return QStringLiteral("%1 chunks of %2 frames").arg(chunks.size()).arg(starts.size());
+    // Contiguous from the first frame start to the stream's end: every frame in one chunk.
+    for (qsizetype k = 0; k < chunks.size(); ++k) {
+        const Chunk &chunk = chunks[k];
+        const qint64 begin = k == 0 ? starts.first() : chunks[k - 1].end;
+        if (chunk.begin != begin || chunk.begin >= chunk.end || chunk.end > data.size())
+            return QStringLiteral("chunk %1 from %2 to %3").arg(k).arg(chunk.begin).arg(chunk.end);
+        const auto first = std::lower_bound(starts.cbegin(), starts.cend(), chunk.begin);
+        if (first == starts.cend() || *first != chunk.begin || first + 1 == starts.cend() ||
+            *(first + 1) >= chunk.end)
+            return QStringLiteral("chunk %1 holds fewer than two frames").arg(k);
+        const qsizetype head = TagHeadLength(data.sliced(chunk.begin, chunk.size()));
+        if (head <= 0 || head > chunk.size())
+            return QStringLiteral("head of %1 bytes in chunk %2").arg(head).arg(k);
+    }
+    if (!chunks.isEmpty() && chunks.last().end != scan.end)
+        return QStringLiteral("last chunk ends at %1").arg(chunks.last().end);
+    return {};
+}
+
+} // namespace ScanChecks
