@@ -536,18 +536,18 @@ void TestApp::menuBarHasItsItems_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("File") << "FileMenu"
-                          << QStringList{"FileOpen|&Open...",    "FileAppend|&Append\u2026",
-                                         "UntitledSeparator3|-", "FileSave|Save...",
-                                         "UntitledSeparator|-",  "FileLogWindow|LogWindow",
-                                         "UntitledSeparator0|-", "FileQuit|&Exit"};
+                          << QStringList{"FileOpen|&Open...",   "FileAppend|&Append\u2026",
+                                         "UntitledSeparator3|", "FileSave|Save...",
+                                         "UntitledSeparator|",  "FileLogWindow|LogWindow",
+                                         "UntitledSeparator0|", "FileQuit|&Exit"};
     QTest::newRow("Edit") << "EditMenu"
-                          << QStringList{"EditUndo|&Undo",       "EditSeparator1|-",
-                                         "EditCut|Cu&t",         "EditCopy|&Copy",
-                                         "EditPaste|&Paste",     "EditClear|&Delete",
-                                         "EditSeparator2|-",     "EditSelectAll|Select &All",
-                                         "UntitledSeparator2|-", "FileSettings|Preferences..."};
+                          << QStringList{"EditUndo|&Undo",      "EditSeparator1|",
+                                         "EditCut|Cu&t",        "EditCopy|&Copy",
+                                         "EditPaste|&Paste",    "EditClear|&Delete",
+                                         "EditSeparator2|",     "EditSelectAll|Select &All",
+                                         "UntitledSeparator2|", "FileSettings|Preferences..."};
     QTest::newRow("Help") << "HelpMenu"
-                          << QStringList{"HelpHelp|Help", "UntitledSeparator1|-",
+                          << QStringList{"HelpHelp|Help", "UntitledSeparator1|",
                                          "HelpAbout|About..."};
 }
 
@@ -562,8 +562,11 @@ void TestApp::menuBarHasItsItems()
     QCOMPARE(bar->actions().at(2)->text(), QStringLiteral("Help"));
     const QList<QAction *> actions = bar->findItem(menu)->menu()->actions();
     QStringList seen;
-    for (QAction *action : actions)
+    for (QAction *action : actions) {
         seen << action->objectName() + QLatin1Char('|') + action->text();
+        // A separator with a text would show it.
+        QCOMPARE(action->isSeparator(), action->objectName().contains(QLatin1String("Separator")));
+    }
     QCOMPARE(seen, items);
     QCOMPARE(m_window->FileOpen()->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(m_window->FileLogWindow()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));

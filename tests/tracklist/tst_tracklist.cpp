@@ -253,7 +253,8 @@ QStringList chooseFromContextMenu(ListBox *list, const QString &name)
         poll.stop();
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
-            shown << (action->isSeparator() ? QStringLiteral("-")
+            // A separator's text would show in the menu.
+            shown << (action->isSeparator() ? QStringLiteral("-") + action->text()
                                             : action->objectName() + "=" + action->text());
             if (!name.isEmpty() && action->objectName() == name)
                 chosen = action;

@@ -917,8 +917,8 @@ private Q_SLOTS:
         QCOMPARE(item->objectName(), QStringLiteral("mnItem"));
         QCOMPARE(item->isChecked(), checked);
         QCOMPARE(item->isSeparator(), text == QLatin1String("-"));
-        if (!item->isSeparator())
-            QCOMPARE(item->text(), text);
+        // A separator's text would show in the menu.
+        QCOMPARE(item->text(), item->isSeparator() ? QString() : text);
         QCOMPARE(menu.findChild<QAction *>(QStringLiteral("mnItem")), item);
     }
 
