@@ -194,10 +194,11 @@ bool ButtonTextField::eventFilter(QObject *watched, QEvent *event)
             TextField1_KeyUp(static_cast<QKeyEvent *>(event));
             break;
         case QEvent::FocusOut: {
-            // A popup (our own context menu) or another window takes the focus only for a
-            // while; the field keeps it within its window.
+            // A popup (our own context menu) takes the focus only for a while. Another window
+            // or the closing of this one counts as leaving the field, so that its owner stores
+            // what it holds.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            if (reason != Qt::PopupFocusReason)
                 Q_EMIT LostFocus();
             break;
         }

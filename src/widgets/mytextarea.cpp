@@ -80,10 +80,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         QPlainTextEdit::focusOutEvent(event);
-        // A popup (our own context menu) or another window takes the focus only for a while;
-        // the area keeps it within its window.
-        if (event->reason() != Qt::PopupFocusReason &&
-            event->reason() != Qt::ActiveWindowFocusReason)
+        // A popup (our own context menu) takes the focus only for a while. Another window or
+        // the closing of this one counts as leaving the area, so that its owner stores the text.
+        if (event->reason() != Qt::PopupFocusReason)
             Q_EMIT m_owner->LostFocus();
     }
 

@@ -90,9 +90,9 @@ void PicklistComboBox::focusOutEvent(QFocusEvent *event)
             setEditText(text);
         }
     }
-    // The box's own drop-down list or another window takes the focus only for a while; the box
-    // keeps it within its window.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    // The box's own drop-down list takes the focus only for a while. Another window or the
+    // closing of this one counts as leaving the box: the entry typed last must not be lost.
+    if (event->reason() == Qt::PopupFocusReason)
         return;
     AddToPicklist(currentText());
     SavePicklist();

@@ -221,6 +221,8 @@ private Q_SLOTS:
     void picklist_rebuildKeepsTextSilently();
     void picklist_userEditsAreToldFromProgramEdits();
     void picklist_returnAddsNoRow();
+    void picklist_storedWhenTheWindowIsLeft_data();
+    void picklist_storedWhenTheWindowIsLeft();
 
     // FlatButton and ImageControl
     void fit_data();
@@ -1293,6 +1295,41 @@ void TestControls::fit_data()
     QTest::newRow("truncated, not rounded")
         << QSize(40, 40) << QSize(41, 40) << 1 << QRectF(0, 0.5, 40, 39);
     QTest::newRow("own size, cut at the edges")
+void TestControls::picklist_storedWhenTheWindowIsLeft_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("another window becomes active") << false;
+    QTest::newRow("the window closes") << true;
+}
+
+// An entry typed just before the user turns to another window, or closes this one, is kept.
+void TestControls::picklist_storedWhenTheWindowIsLeft()
+{
+    QFETCH(bool, close);
+    const QString path = m_dir->filePath(QStringLiteral("narrators.dat"));
+    QVERIFY(writeBytes(path, "Zulu\n"));
+    auto *box = new PicklistComboBox(m_host.get());
+    box->SetPicklistFile(path);
+    QVERIFY(m_host->open());
+    QSignalSpy lost(box, &PicklistComboBox::LostFocus);
+    box->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral("Mike"));
+
+    QWidget other;
+    if (close) {
+        m_host->close();
+    } else {
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    QTRY_COMPARE(lost.count(), 1);
+    QCOMPARE(readBytes(path), QByteArray("Mike\nZulu\n"));
+    QCOMPARE(rows(*box), (QStringList{"Mike", "Zulu"}));
+}
+
         << QSize(50, 50) << QSize(100, 60) << 0 << QRectF(-25, -5, 100, 60);
     QTest::newRow("other styles draw like 0")
         << QSize(50, 50) << QSize(100, 60) << 2 << QRectF(-25, -5, 100, 60);
