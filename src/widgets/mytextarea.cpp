@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QRgb kEnabledText = 0x000000;
@@ -50,6 +52,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // Undo may bring back a longer text the program had put here.
+        if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
         UserInput input(m_owner->m_userInputDepth);
         QPlainTextEdit::keyPressEvent(event);
     }
@@ -120,6 +127,8 @@ MyTextArea::MyTextArea(QWidget *parent)
     m_textArea->setPalette(palette);
     setFocusProxy(m_textArea);
 
+    connect(m_textArea->document(), &QTextDocument::contentsChange, this,
+            &MyTextArea::TheTextArea_ContentsChange);
     connect(m_textArea, &QPlainTextEdit::textChanged, this, &MyTextArea::TheTextArea_TextChange);
 }
 
@@ -182,30 +191,39 @@ void MyTextArea::resizeEvent(QResizeEvent *event)
 
 void MyTextArea::TheTextArea_TextChange()
 {
-    if (enforceMaxLength())
+    if (m_userInputDepth > 0 && enforceMaxLength())
         return; // the shortening reports the change
     Q_EMIT TextChange();
     if (m_userInputDepth > 0)
         Q_EMIT TextEdited();
 }
 
+void MyTextArea::TheTextArea_ContentsChange(int position, int charsRemoved, int charsAdded)
+{
+    m_lastChange = {position, charsRemoved, charsAdded};
+}
+
 bool MyTextArea::enforceMaxLength()
 {
+    // Only what the user adds is limited: text the program puts here is a track's whole comment
+    // and is written back as it stands, so cutting it would cut the track's comment.
     const int length = m_textArea->document()->characterCount() - 1;
-    if (length <= kMaxLength)
+    const int lengthBefore = length - m_lastChange.added + m_lastChange.removed;
+    const int excess = length - std::max(kMaxLength, lengthBefore);
+    if (excess <= 0 || m_lastChange.added <= 0)
         return false;
-    // Take back what was just put in before the caret; text set by code is cut at the end.
-    QTextCursor cursor = m_textArea->textCursor();
-    const int excess = length - kMaxLength;
-    const int position = cursor.position();
-    if (position >= excess && position <= length) {
-        cursor.setPosition(position - excess);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-    } else {
-        cursor.setPosition(kMaxLength);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    }
+    // Take back the end of what was just put in.
+    const int end = m_lastChange.position + m_lastChange.added;
+    int start = std::max(m_lastChange.position, end - excess);
+    if (start > m_lastChange.position &&
+        m_textArea->document()->characterAt(start).isLowSurrogate())
+        --start;
+    QTextCursor cursor(m_textArea->document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    cursor.endEditBlock();
     return true;
 }
 

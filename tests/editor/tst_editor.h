@@ -117,6 +117,7 @@ private Q_SLOTS:
     void edits_data();
     void edits();
     void guardsSilenceEdits();
+    void longCommentSurvivesTheField();
     void commentEditor_data();
     void commentEditor();
 

@@ -437,6 +437,27 @@ void TestEditor::guardsSilenceEdits()
     QVERIFY(!hasChanges());
 }
 
+// The field shows a comment longer than what can be typed into it; entering and leaving the
+// field writes it back as it stands, to every track while the panel is locked.
+void TestEditor::longCommentSurvivesTheField()
+{
+    QVERIFY(openBook());
+    const QString longComment =
+        QString(MyTextArea::kMaxLength + 2000, QLatin1Char('n')) + QStringLiteral(" Ende");
+    tracks().at(2)->Comment = longComment;
+    clickRow(2);
+    QCOMPARE(comment()->TheTextArea()->toPlainText(), longComment);
+    QVERIFY(!hasChanges());
+
+    QWidget *input = comment()->TheTextArea();
+    QTest::mouseClick(input, Qt::LeftButton);
+    QVERIFY(input->hasFocus());
+    QTest::mouseClick(textField("tbYear")->TextField1(), Qt::LeftButton);
+    QVERIFY(!input->hasFocus());
+    for (const QVariant &value : values(Property::Comment))
+        QCOMPARE(value.toString(), longComment);
+}
+
 void TestEditor::commentEditor_data()
 {
     QTest::addColumn<bool>("ok");

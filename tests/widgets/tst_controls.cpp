@@ -979,19 +979,40 @@ void TestControls::textArea_maxLength()
     QVERIFY(m_host->open());
     QSignalSpy changes(area, &MyTextArea::TextChange);
 
-    area->TheTextArea()->setPlainText(QString(MyTextArea::kMaxLength + 50, QLatin1Char('a')));
-    QCOMPARE(area->TheTextArea()->toPlainText().size(), MyTextArea::kMaxLength);
+    // Text put here by the program is a track's comment: it stays whole.
+    const QString longText = QString(MyTextArea::kMaxLength + 50, QLatin1Char('a'));
+    area->TheTextArea()->setPlainText(longText);
+    QCOMPARE(area->TheTextArea()->toPlainText(), longText);
     QCOMPARE(changes.count(), 1);
 
-    // At the limit typing adds nothing, wherever the caret is.
+    // Above the limit typing adds nothing, wherever the caret is, and leaves the rest whole.
     area->setFocus();
     QTextCursor cursor = area->TheTextArea()->textCursor();
     cursor.setPosition(10);
     area->TheTextArea()->setTextCursor(cursor);
     QTest::keyClicks(area->TheTextArea(), QStringLiteral("bc"));
-    const QString text = area->TheTextArea()->toPlainText();
-    QCOMPARE(text.size(), MyTextArea::kMaxLength);
-    QVERIFY(!text.contains(QLatin1Char('b')));
+    QCOMPARE(area->TheTextArea()->toPlainText(), longText);
+
+    // The user may shorten it, and undo brings back what the program had put there.
+    QTest::keyClick(area->TheTextArea(), Qt::Key_Backspace);
+    QCOMPARE(area->TheTextArea()->toPlainText().size(), longText.size() - 1);
+    QTest::keyClick(area->TheTextArea(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->TheTextArea()->toPlainText(), longText);
+
+    // Typing and pasting stop at the limit.
+    area->TheTextArea()->setPlainText(QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')));
+    area->TheTextArea()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(area->TheTextArea(), QStringLiteral("bcd"));
+    QCOMPARE(area->TheTextArea()->toPlainText(),
+             QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')) + QStringLiteral("bc"));
+    area->TheTextArea()->setPlainText(QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')));
+    area->TheTextArea()->moveCursor(QTextCursor::Start);
+    QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+    QMenu menu;
+    QVERIFY(area->TheTextArea_ConstructContextualMenu(&menu));
+    area->TheTextArea_ContextualMenuAction(findAction(menu, StringResources::kText_Paste()));
+    QCOMPARE(area->TheTextArea()->toPlainText(),
+             QStringLiteral("xy") + QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1274,27 +1295,6 @@ void TestControls::picklist_returnAddsNoRow()
     QCOMPARE(box->count(), 0);
 }
 
-// ---------------------------------------------------------------------------------------------
-// FlatButton and ImageControl
-
-void TestControls::fit_data()
-{
-    QTest::addColumn<QSize>("area");
-    QTest::addColumn<QSize>("picture");
-    QTest::addColumn<int>("style");
-    QTest::addColumn<QRectF>("expected");
-
-    QTest::newRow("wide picture fitted")
-        << QSize(50, 50) << QSize(100, 60) << 1 << QRectF(0, 10, 50, 30);
-    QTest::newRow("tall picture fitted")
-        << QSize(50, 50) << QSize(60, 100) << 1 << QRectF(10, 0, 30, 50);
-    QTest::newRow("smaller picture, style 0")
-        << QSize(50, 50) << QSize(40, 40) << 0 << QRectF(5, 5, 40, 40);
-    QTest::newRow("smaller picture, style 1")
-        << QSize(50, 50) << QSize(40, 40) << 1 << QRectF(5, 5, 40, 40);
-    QTest::newRow("truncated, not rounded")
-        << QSize(40, 40) << QSize(41, 40) << 1 << QRectF(0, 0.5, 40, 39);
-    QTest::newRow("own size, cut at the edges")
 void TestControls::picklist_storedWhenTheWindowIsLeft_data()
 {
     QTest::addColumn<bool>("close");
@@ -1330,6 +1330,27 @@ void TestControls::picklist_storedWhenTheWindowIsLeft()
     QCOMPARE(rows(*box), (QStringList{"Mike", "Zulu"}));
 }
 
+// ---------------------------------------------------------------------------------------------
+// FlatButton and ImageControl
+
+void TestControls::fit_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QRectF>("expected");
+
+    QTest::newRow("wide picture fitted")
+        << QSize(50, 50) << QSize(100, 60) << 1 << QRectF(0, 10, 50, 30);
+    QTest::newRow("tall picture fitted")
+        << QSize(50, 50) << QSize(60, 100) << 1 << QRectF(10, 0, 30, 50);
+    QTest::newRow("smaller picture, style 0")
+        << QSize(50, 50) << QSize(40, 40) << 0 << QRectF(5, 5, 40, 40);
+    QTest::newRow("smaller picture, style 1")
+        << QSize(50, 50) << QSize(40, 40) << 1 << QRectF(5, 5, 40, 40);
+    QTest::newRow("truncated, not rounded")
+        << QSize(40, 40) << QSize(41, 40) << 1 << QRectF(0, 0.5, 40, 39);
+    QTest::newRow("own size, cut at the edges")
         << QSize(50, 50) << QSize(100, 60) << 0 << QRectF(-25, -5, 100, 60);
     QTest::newRow("other styles draw like 0")
         << QSize(50, 50) << QSize(100, 60) << 2 << QRectF(-25, -5, 100, 60);
