@@ -121,7 +121,10 @@ ListBox::ListBox(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDefaultDropAction(Qt::MoveAction);
-    setDropIndicatorShown(false);
+    // Rows are only reordered: a drop between two rows, shown by the indicator. A row dropped
+    // onto another would become its hidden child, and every pass over the rows would miss it.
+    setDropIndicatorShown(true);
+    setDragDropOverwriteMode(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
@@ -131,6 +134,17 @@ ListBox::ListBox(QWidget *parent)
     header()->setStretchLastSection(false);
     setItemDelegate(new ListBoxDelegate(this));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ListBox::Change);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &ListBox::refuseDropsOntoRows);
+}
+
+void ListBox::refuseDropsOntoRows(const QModelIndex &parent, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        QTreeWidgetItem *item =
+            parent.isValid() ? itemFromIndex(parent)->child(row) : topLevelItem(row);
+        if (item && item->flags().testFlag(Qt::ItemIsDropEnabled))
+            item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+    }
 }
 
 int ListBox::rowOf(const QTreeWidgetItem *item) const
