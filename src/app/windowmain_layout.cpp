@@ -456,8 +456,31 @@ void WindowMain::setFocusOrder()
     const QList<QWidget *> order = {tbAlbum,        tbGenre,    tbYear,    tbArtist,
                                     tbPublisher,    tbNarrator, tbReading, tbComment,
                                     btnEditComment, tbTitle,    tbTrack,   listAudioFiles};
+    // A compound field (its frame, then the parts, the one taking the focus among them) moves
+    // in the order as one block only while its frame accepts the focus itself. The frames take
+    // none, so they accept it just while the order is set; otherwise the frame would stay at its
+    // old place and hand the focus to its part from there.
+    struct Policies
+    {
+        QWidget *frame;
+        QWidget *part;
+        Qt::FocusPolicy framePolicy;
+        Qt::FocusPolicy partPolicy;
+    };
+    QList<Policies> lent;
+    for (QWidget *control : order) {
+        if (QWidget *part = control->focusProxy()) {
+            lent.append({control, part, control->focusPolicy(), part->focusPolicy()});
+            control->setFocusPolicy(part->focusPolicy());
+        }
+    }
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    // Qt hands a frame's policy on to its part: the part's own comes back last.
+    for (const Policies &policies : std::as_const(lent)) {
+        policies.frame->setFocusPolicy(policies.framePolicy);
+        policies.part->setFocusPolicy(policies.partPolicy);
+    }
 }
 
 // The controls' own open events, in the order in which the controls were made.

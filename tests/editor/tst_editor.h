@@ -118,6 +118,9 @@ private Q_SLOTS:
     void edits();
     void guardsSilenceEdits();
     void longCommentSurvivesTheField();
+    void tabFollowsThePanelOrder();
+    void focusMarks_data();
+    void focusMarks();
     void commentEditor_data();
     void commentEditor();
 
