@@ -9,6 +9,7 @@
 #include "app/windowmain.h"
 #include "app/workerthread.h"
 #include "foundation/appimages.h"
+#include "foundation/colors.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/edgelayout.h"
@@ -17,13 +18,16 @@
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -481,6 +485,35 @@ void WindowMain::setFocusOrder()
         policies.frame->setFocusPolicy(policies.framePolicy);
         policies.part->setFocusPolicy(policies.partPolicy);
     }
+}
+
+// The grey icons of the toolbar and the edit panel are drawn in the text colour of the
+// appearance shown, so that they stand out on a dark window as on a light one.
+void WindowMain::setIconColors()
+{
+    const QColor ink = Colors::TextForeground();
+    const auto icon = [&ink](const QImage &picture) {
+        const QImage drawn = AppImages::tinted(picture, ink);
+        return drawn.isNull() ? QIcon() : QIcon(QPixmap::fromImage(drawn));
+    };
+    toolItem("tbSave")->setIcon(icon(AppImages::imgSaveFile()));
+    toolItem("tbClear")->setIcon(icon(AppImages::imgClearList()));
+    toolItem("tbSearch")->setIcon(icon(AppImages::imgSearchInternet()));
+    toolItem("tbUnlock")->setIcon(padlockIcon());
+    btnEditComment->SetImage(AppImages::tinted(AppImages::imgEditBtn(), ink));
+    const QImage numbering =
+        atPoints(AppImages::tinted(AppImages::imgNumbering(), ink), kInlineIconPoints);
+    for (ButtonTextField *field : {tbTitle, tbTrack}) {
+        field->SetButtonIcon(numbering);
+        field->update();
+    }
+}
+
+QIcon WindowMain::padlockIcon() const
+{
+    const QImage picture = Unlocked() ? AppImages::imgPadlockOpen() : AppImages::imgPadlockClosed();
+    const QImage drawn = AppImages::tinted(picture, Colors::TextForeground());
+    return drawn.isNull() ? QIcon() : QIcon(QPixmap::fromImage(drawn));
 }
 
 // The controls' own open events, in the order in which the controls were made.
