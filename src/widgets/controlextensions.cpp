@@ -1,5 +1,6 @@
 #include "widgets/controlextensions.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
@@ -61,6 +62,16 @@ void Append(QMenu *parent, const QString &name, const QString &text, bool checke
     item->setCheckable(checked);
     item->setChecked(checked);
     parent->addAction(item);
+}
+
+bool focusLeftForAPopup(Qt::FocusReason reason)
+{
+    if (reason == Qt::PopupFocusReason)
+        return true;
+    if (reason != Qt::ActiveWindowFocusReason)
+        return false;
+    const QWidget *active = QApplication::activeWindow();
+    return QApplication::activePopupWidget() || (active && active->windowType() == Qt::Popup);
 }
 
 std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column)

@@ -3,6 +3,7 @@
 #include "foundation/colors.h"
 #include "foundation/stringresources.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/controlextensions.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -87,9 +88,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         QPlainTextEdit::focusOutEvent(event);
-        // A popup (our own context menu) takes the focus only for a while. Another window or
-        // the closing of this one counts as leaving the area, so that its owner stores the text.
-        if (event->reason() != Qt::PopupFocusReason)
+        // Another window or the closing of this one counts as leaving the area, so that its
+        // owner stores the text; a popup (our own context menu) does not.
+        if (!ControlExtensions::focusLeftForAPopup(event->reason()))
             Q_EMIT m_owner->LostFocus();
     }
 
