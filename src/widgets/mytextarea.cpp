@@ -213,8 +213,9 @@ bool MyTextArea::enforceMaxLength()
     const int excess = length - std::max(kMaxLength, lengthBefore);
     if (excess <= 0 || m_lastChange.added <= 0)
         return false;
-    // Take back the end of what was just put in.
-    const int end = m_lastChange.position + m_lastChange.added;
+    // Take back the end of what was just put in (a change of the whole document may count its
+    // closing paragraph separator as well).
+    const int end = std::min(length, m_lastChange.position + m_lastChange.added);
     int start = std::max(m_lastChange.position, end - excess);
     if (start > m_lastChange.position &&
         m_textArea->document()->characterAt(start).isLowSurrogate())

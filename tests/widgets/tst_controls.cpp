@@ -1013,6 +1013,15 @@ void TestControls::textArea_maxLength()
     area->TheTextArea_ContextualMenuAction(findAction(menu, StringResources::kText_Paste()));
     QCOMPARE(area->TheTextArea()->toPlainText(),
              QStringLiteral("xy") + QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')));
+
+    // A paste over the whole text keeps the beginning of what was pasted.
+    QGuiApplication::clipboard()->setText(QString(MyTextArea::kMaxLength, QLatin1Char('p')) +
+                                          QStringLiteral("qrs"));
+    area->TheTextArea()->selectAll();
+    QMenu again;
+    QVERIFY(area->TheTextArea_ConstructContextualMenu(&again));
+    area->TheTextArea_ContextualMenuAction(findAction(again, StringResources::kText_Paste()));
+    QCOMPARE(area->TheTextArea()->toPlainText(), QString(MyTextArea::kMaxLength, QLatin1Char('p')));
 }
 
 // ---------------------------------------------------------------------------------------------
