@@ -195,6 +195,8 @@ private Q_SLOTS:
     void textField_userEditsAreToldFromProgramEdits();
     void textField_buttonContextMenu();
     void textField_lostFocus();
+    void lostFocusToAnotherWindow_data();
+    void lostFocusToAnotherWindow();
     void textField_readOnlyColours();
 
     // MyTextArea
@@ -725,6 +727,32 @@ void TestControls::textField_lostFocus()
     QTRY_VERIFY(field->TextField1()->hasFocus());
     QCOMPARE(lost.count(), 0);
     m_host->other->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(lost.count(), 1);
+}
+
+void TestControls::lostFocusToAnotherWindow_data()
+{
+    QTest::addColumn<bool>("area");
+    QTest::newRow("text field") << false;
+    QTest::newRow("text area") << true;
+}
+
+// Turning to another window counts as leaving the field, so that its owner stores what it holds.
+void TestControls::lostFocusToAnotherWindow()
+{
+    QFETCH(bool, area);
+    QWidget *control = area ? static_cast<QWidget *>(new MyTextArea(m_host.get()))
+                            : static_cast<QWidget *>(new ButtonTextField(m_host.get()));
+    QVERIFY(m_host->open());
+    QSignalSpy lost(control, SIGNAL(LostFocus()));
+    control->setFocus();
+    QTRY_VERIFY(control->focusProxy()->hasFocus());
+
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
     QTRY_COMPARE(lost.count(), 1);
 }
 
