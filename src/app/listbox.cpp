@@ -121,7 +121,10 @@ ListBox::ListBox(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDefaultDropAction(Qt::MoveAction);
-    setDropIndicatorShown(false);
+    // Rows are only reordered: a drop between two rows, shown by the indicator. A row dropped
+    // onto another would become its hidden child, and every pass over the rows would miss it.
+    setDropIndicatorShown(true);
+    setDragDropOverwriteMode(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
@@ -131,6 +134,17 @@ ListBox::ListBox(QWidget *parent)
     header()->setStretchLastSection(false);
     setItemDelegate(new ListBoxDelegate(this));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ListBox::Change);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &ListBox::refuseDropsOntoRows);
+}
+
+void ListBox::refuseDropsOntoRows(const QModelIndex &parent, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        QTreeWidgetItem *item =
+            parent.isValid() ? itemFromIndex(parent)->child(row) : topLevelItem(row);
+        if (item && item->flags().testFlag(Qt::ItemIsDropEnabled))
+            item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+    }
 }
 
 int ListBox::rowOf(const QTreeWidgetItem *item) const
@@ -196,6 +210,30 @@ void ListBox::dragMoveEvent(QDragMoveEvent *event)
         }
     }
     QTreeWidget::dragMoveEvent(event);
+}
+
+void ListBox::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    // The list has no frame, so the keyboard focus gets a mark of its own around the rows.
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
+void ListBox::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void ListBox::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void ListBox::startDrag(Qt::DropActions supportedActions)

@@ -13,9 +13,9 @@ class QStyleOptionViewItem;
 // Events with a result are hooks (left empty, the list behaves as a plain QTreeWidget); the
 // others are signals. Rows that sort through CompareRows are ListBoxRow items.
 //
-// The user can drag rows to another place (never out of the list); files dragged in from outside
-// go to DropObject once FileDrop::AcceptFileDrop has named their types. A selection, once made,
-// cannot be cleared by the user.
+// The user can drag rows to another place between the rows (never onto one, never out of the
+// list); files dragged in from outside go to DropObject once FileDrop::AcceptFileDrop has named
+// their types. A selection, once made, cannot be cleared by the user.
 class ListBox : public QTreeWidget
 {
     Q_OBJECT
@@ -63,6 +63,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void refuseDropsOntoRows(const QModelIndex &parent, int first, int last);
 };
 
 // A row of a ListBox that sorts through the list's CompareRows hook, and by its text otherwise.

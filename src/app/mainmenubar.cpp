@@ -156,7 +156,6 @@ QAction *MainMenuBar::appendSeparator(const QString &menuName, const QString &na
 {
     QAction *separator = menuNamed(menuName)->addSeparator();
     separator->setObjectName(name);
-    separator->setText(QStringLiteral("-"));
     return separator;
 }
 

@@ -25,6 +25,7 @@ class PicklistComboBox;
 class QAction;
 class QComboBox;
 class QFrame;
+class QIcon;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -348,6 +349,8 @@ private:
     ButtonTextField *createTextField(const QString &name, const QRect &frame, Qt::Edges locks);
     PicklistComboBox *createPicklistField(const QString &name, const QRect &frame, Qt::Edges locks);
     void setFocusOrder();
+    void setIconColors();
+    QIcon padlockIcon() const;
     void placeAtDesignSize();
     void bindMenuHandlers();
     void openControls();

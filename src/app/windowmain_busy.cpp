@@ -124,4 +124,5 @@ void WindowMain::SetColors()
     setTextColor(lbTotalLength, Colors::TextAlternative());
     FooterStatus->TextColor = Colors::TextForeground();
     FooterStatus->ProgressColor = Colors::Highlight();
+    setIconColors();
 }

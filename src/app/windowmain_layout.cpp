@@ -9,6 +9,7 @@
 #include "app/windowmain.h"
 #include "app/workerthread.h"
 #include "foundation/appimages.h"
+#include "foundation/colors.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/edgelayout.h"
@@ -17,13 +18,16 @@
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -456,8 +460,60 @@ void WindowMain::setFocusOrder()
     const QList<QWidget *> order = {tbAlbum,        tbGenre,    tbYear,    tbArtist,
                                     tbPublisher,    tbNarrator, tbReading, tbComment,
                                     btnEditComment, tbTitle,    tbTrack,   listAudioFiles};
+    // A compound field (its frame, then the parts, the one taking the focus among them) moves
+    // in the order as one block only while its frame accepts the focus itself. The frames take
+    // none, so they accept it just while the order is set; otherwise the frame would stay at its
+    // old place and hand the focus to its part from there.
+    struct Policies
+    {
+        QWidget *frame;
+        QWidget *part;
+        Qt::FocusPolicy framePolicy;
+        Qt::FocusPolicy partPolicy;
+    };
+    QList<Policies> lent;
+    for (QWidget *control : order) {
+        if (QWidget *part = control->focusProxy()) {
+            lent.append({control, part, control->focusPolicy(), part->focusPolicy()});
+            control->setFocusPolicy(part->focusPolicy());
+        }
+    }
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    // Qt hands a frame's policy on to its part: the part's own comes back last.
+    for (const Policies &policies : std::as_const(lent)) {
+        policies.frame->setFocusPolicy(policies.framePolicy);
+        policies.part->setFocusPolicy(policies.partPolicy);
+    }
+}
+
+// The grey icons of the toolbar and the edit panel are drawn in the text colour of the
+// appearance shown, so that they stand out on a dark window as on a light one.
+void WindowMain::setIconColors()
+{
+    const QColor ink = Colors::TextForeground();
+    const auto icon = [&ink](const QImage &picture) {
+        const QImage drawn = AppImages::tinted(picture, ink);
+        return drawn.isNull() ? QIcon() : QIcon(QPixmap::fromImage(drawn));
+    };
+    toolItem("tbSave")->setIcon(icon(AppImages::imgSaveFile()));
+    toolItem("tbClear")->setIcon(icon(AppImages::imgClearList()));
+    toolItem("tbSearch")->setIcon(icon(AppImages::imgSearchInternet()));
+    toolItem("tbUnlock")->setIcon(padlockIcon());
+    btnEditComment->SetImage(AppImages::tinted(AppImages::imgEditBtn(), ink));
+    const QImage numbering =
+        atPoints(AppImages::tinted(AppImages::imgNumbering(), ink), kInlineIconPoints);
+    for (ButtonTextField *field : {tbTitle, tbTrack}) {
+        field->SetButtonIcon(numbering);
+        field->update();
+    }
+}
+
+QIcon WindowMain::padlockIcon() const
+{
+    const QImage picture = Unlocked() ? AppImages::imgPadlockOpen() : AppImages::imgPadlockClosed();
+    const QImage drawn = AppImages::tinted(picture, Colors::TextForeground());
+    return drawn.isNull() ? QIcon() : QIcon(QPixmap::fromImage(drawn));
 }
 
 // The controls' own open events, in the order in which the controls were made.

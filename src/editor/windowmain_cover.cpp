@@ -189,7 +189,8 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(FileTypes::DialogNameFilters(ImageFileTypes::All()));
+    dialog.setNameFilters(
+        FileTypes::DialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted)
         return false;

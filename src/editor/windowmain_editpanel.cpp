@@ -118,8 +118,7 @@ void WindowMain::SetUnlocked(bool value)
     mUnlocked = value;
     // The pushed state is the user's own switch and the tooltip speaks of both states.
     QAction *unlock = toolItem("tbUnlock");
-    const QImage icon = value ? AppImages::imgPadlockOpen() : AppImages::imgPadlockClosed();
-    unlock->setIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
+    unlock->setIcon(padlockIcon());
     unlock->setText(value ? StringResources::kToolbar_Caption_Unlocked()
                           : StringResources::kToolbar_Caption_Locked());
 }

@@ -42,4 +42,24 @@ QImage image(const QString &name)
     return loaded;
 }
 
+QImage tinted(const QImage &picture, const QColor &ink)
+{
+    if (picture.isNull())
+        return picture;
+    QImage result = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb inkRgb = ink.rgb();
+    for (int y = 0; y < result.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const QColor pixel = QColor::fromRgb(line[x]);
+            // Grey and dark: the ink of the drawing. Saturated accents and light marks keep
+            // their colour.
+            if (qAlpha(line[x]) > 0 && pixel.hsvSaturation() < 64 && pixel.value() < 160)
+                line[x] = (inkRgb & RGB_MASK) | (line[x] & ~RGB_MASK);
+        }
+    }
+    result.setDevicePixelRatio(picture.devicePixelRatio());
+    return result;
+}
+
 } // namespace AppImages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -39,6 +40,11 @@ QImage image(const QString &name);
     inline QImage Name() { return image(QStringLiteral(#Name)); }
 CORVELLA_APP_IMAGES(CORVELLA_DECLARE_APP_IMAGE)
 #undef CORVELLA_DECLARE_APP_IMAGE
+
+// The picture with its neutral dark ink (the grey lines and shapes) drawn in `ink` instead, as
+// template images are: it then reads on the window in either appearance. Coloured parts, white
+// marks and the transparency stay as they are.
+QImage tinted(const QImage &picture, const QColor &ink);
 
 // Where the resource of an image name lies (":/images/<name>.png").
 QString resourcePath(const QString &name);

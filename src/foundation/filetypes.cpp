@@ -64,6 +64,11 @@ QString All() { return QStringLiteral("Image (.png);Image (.jpg)"); }
 
 QList<const FileType *> List() { return {&Png(), &Jpeg()}; }
 
+QString SetName()
+{
+    return QStringLiteral("Images");
+}
+
 } // namespace ImageFileTypes
 
 namespace AudioFileTypes {
@@ -125,9 +130,10 @@ bool Accepts(const QString &filter, const QString &path)
     return !name.isEmpty() && filter.split(QLatin1Char(';')).contains(name);
 }
 
-QStringList DialogNameFilters(const QString &filter)
+QStringList DialogNameFilters(const QString &filter, const QString &setName)
 {
     QStringList filters;
+    QStringList allPatterns;
     const QStringList names = filter.split(QLatin1Char(';'));
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
@@ -138,7 +144,11 @@ QStringList DialogNameFilters(const QString &filter)
         for (const QString &extension : type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             patterns << QLatin1Char('*') + extension;
         filters << QStringLiteral("%1 (%2)").arg(type->Name, patterns.join(QLatin1Char(' ')));
+        allPatterns << patterns;
     }
+    // A dialog opens on its first filter, which must show every file of the set.
+    if (!setName.isEmpty() && filters.size() > 1)
+        filters.prepend(QStringLiteral("%1 (%2)").arg(setName, allPatterns.join(QLatin1Char(' '))));
     return filters;
 }
 

@@ -24,6 +24,8 @@ const FileType &Png();
 const FileType &Jpeg();
 QString All();
 QList<const FileType *> List();
+// The name of the file dialog's filter for all of them.
+QString SetName();
 } // namespace ImageFileTypes
 
 // MP3 files and folders, for loading an audiobook.
@@ -47,7 +49,8 @@ QString TypeNameOf(const QString &path);
 // Whether a path belongs to one of the types a filter text (";"-separated names) names.
 bool Accepts(const QString &filter, const QString &path);
 
-// Name filters for a file dialog ("Audio/MP3 (*.mp3)"); the folder type adds none.
-QStringList DialogNameFilters(const QString &filter);
+// Name filters for a file dialog ("Audio/MP3 (*.mp3)"); the folder type adds none. With a set
+// name and more than one type, one filter of that name for all their extensions comes first.
+QStringList DialogNameFilters(const QString &filter, const QString &setName = QString());
 
 } // namespace FileTypes

@@ -2,6 +2,7 @@
 
 #include "foundation/colors.h"
 #include "foundation/stringresources.h"
+#include "widgets/controlextensions.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -194,10 +195,10 @@ bool ButtonTextField::eventFilter(QObject *watched, QEvent *event)
             TextField1_KeyUp(static_cast<QKeyEvent *>(event));
             break;
         case QEvent::FocusOut: {
-            // A popup (our own context menu) or another window takes the focus only for a
-            // while; the field keeps it within its window.
+            // Another window or the closing of this one counts as leaving the field, so that
+            // its owner stores what it holds; a popup (our own context menu) does not.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            if (!ControlExtensions::focusLeftForAPopup(reason))
                 Q_EMIT LostFocus();
             break;
         }

@@ -1,5 +1,6 @@
 #include "widgets/controlextensions.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
@@ -52,13 +53,25 @@ void CreateHeader(QTreeWidget *listBox)
 
 void Append(QMenu *parent, const QString &name, const QString &text, bool checked)
 {
-    auto *item = new QAction(text, parent);
+    const bool separator = text == QLatin1String("-");
+    // A separator keeps no text: some styles would draw it as a heading.
+    auto *item = new QAction(separator ? QString() : text, parent);
     item->setObjectName(name);
-    item->setSeparator(text == QLatin1String("-"));
+    item->setSeparator(separator);
     // Only a checked item shows a mark (an unchecked checkable one would show an empty box).
     item->setCheckable(checked);
     item->setChecked(checked);
     parent->addAction(item);
+}
+
+bool focusLeftForAPopup(Qt::FocusReason reason)
+{
+    if (reason == Qt::PopupFocusReason)
+        return true;
+    if (reason != Qt::ActiveWindowFocusReason)
+        return false;
+    const QWidget *active = QApplication::activeWindow();
+    return QApplication::activePopupWidget() || (active && active->windowType() == Qt::Popup);
 }
 
 std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column)

@@ -2,6 +2,8 @@
 
 #include "widgets/listboxcolumn.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <memory>
 
 class QMenu;
@@ -38,6 +40,11 @@ void CreateHeader(QTreeWidget *listBox);
 // Appends an item with the name (its objectName, by which handlers recognise it), the text and
 // the check mark as the last item of the menu. The text "-" makes a separator.
 void Append(QMenu *parent, const QString &name, const QString &text, bool checked);
+
+// Whether a control lost the keyboard focus to a popup (a menu, a drop-down list) that hands it
+// back when it closes: for that reason, or because the window system made the popup the active
+// window.
+bool focusLeftForAPopup(Qt::FocusReason reason);
 
 // The description stored as the tag of a column; null for a column without one.
 std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column);

@@ -48,12 +48,26 @@ void FlatButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (isEnabled() && MouseOver)
         painter.fillRect(rect(), m_mouseOverColor);
-    if (mIcon.isNull())
+    if (mIcon.isNull()) {
+        paintFocusMark(painter);
         return;
+    }
     const QRectF target =
         ImageControl::FitRect(size(), ImageControl::OwnSize(mIcon), m_displayStyle);
     if (target.size() != QSizeF(mIcon.size()))
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
     painter.drawImage(target, mIcon, QRectF(mIcon.rect()));
+    paintFocusMark(painter);
+}
+
+// The button has no frame of its own, so the keyboard focus would not show without this.
+void FlatButton::paintFocusMark(QPainter &painter) const
+{
+    if (!hasFocus())
+        return;
+    painter.setOpacity(1.0);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

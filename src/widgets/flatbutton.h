@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 // A small borderless button that shows only an icon: a flat MouseOverColor background while the
 // pointer is over it, the icon centred, half transparent while disabled. A release raises Action.
 class FlatButton : public QWidget
@@ -35,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintFocusMark(QPainter &painter) const;
+
     QImage mIcon;
     int m_displayStyle = 0;
     QColor m_mouseOverColor = QColor(0xC0C0C0);

@@ -3,6 +3,7 @@
 #include "foundation/colors.h"
 #include "foundation/stringresources.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/controlextensions.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +53,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // Undo may bring back a longer text the program had put here.
+        if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
         UserInput input(m_owner->m_userInputDepth);
         QPlainTextEdit::keyPressEvent(event);
     }
@@ -80,10 +88,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         QPlainTextEdit::focusOutEvent(event);
-        // A popup (our own context menu) or another window takes the focus only for a while;
-        // the area keeps it within its window.
-        if (event->reason() != Qt::PopupFocusReason &&
-            event->reason() != Qt::ActiveWindowFocusReason)
+        // Another window or the closing of this one counts as leaving the area, so that its
+        // owner stores the text; a popup (our own context menu) does not.
+        if (!ControlExtensions::focusLeftForAPopup(event->reason()))
             Q_EMIT m_owner->LostFocus();
     }
 
@@ -121,6 +128,8 @@ MyTextArea::MyTextArea(QWidget *parent)
     m_textArea->setPalette(palette);
     setFocusProxy(m_textArea);
 
+    connect(m_textArea->document(), &QTextDocument::contentsChange, this,
+            &MyTextArea::TheTextArea_ContentsChange);
     connect(m_textArea, &QPlainTextEdit::textChanged, this, &MyTextArea::TheTextArea_TextChange);
 }
 
@@ -183,30 +192,40 @@ void MyTextArea::resizeEvent(QResizeEvent *event)
 
 void MyTextArea::TheTextArea_TextChange()
 {
-    if (enforceMaxLength())
+    if (m_userInputDepth > 0 && enforceMaxLength())
         return; // the shortening reports the change
     Q_EMIT TextChange();
     if (m_userInputDepth > 0)
         Q_EMIT TextEdited();
 }
 
+void MyTextArea::TheTextArea_ContentsChange(int position, int charsRemoved, int charsAdded)
+{
+    m_lastChange = {position, charsRemoved, charsAdded};
+}
+
 bool MyTextArea::enforceMaxLength()
 {
+    // Only what the user adds is limited: text the program puts here is a track's whole comment
+    // and is written back as it stands, so cutting it would cut the track's comment.
     const int length = m_textArea->document()->characterCount() - 1;
-    if (length <= kMaxLength)
+    const int lengthBefore = length - m_lastChange.added + m_lastChange.removed;
+    const int excess = length - std::max(kMaxLength, lengthBefore);
+    if (excess <= 0 || m_lastChange.added <= 0)
         return false;
-    // Take back what was just put in before the caret; text set by code is cut at the end.
-    QTextCursor cursor = m_textArea->textCursor();
-    const int excess = length - kMaxLength;
-    const int position = cursor.position();
-    if (position >= excess && position <= length) {
-        cursor.setPosition(position - excess);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-    } else {
-        cursor.setPosition(kMaxLength);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    }
+    // Take back the end of what was just put in (a change of the whole document may count its
+    // closing paragraph separator as well).
+    const int end = std::min(length, m_lastChange.position + m_lastChange.added);
+    int start = std::max(m_lastChange.position, end - excess);
+    if (start > m_lastChange.position &&
+        m_textArea->document()->characterAt(start).isLowSurrogate())
+        --start;
+    QTextCursor cursor(m_textArea->document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    cursor.endEditBlock();
     return true;
 }
 

@@ -14,6 +14,7 @@ class MyTextArea : public QWidget
     Q_OBJECT
 
 public:
+    // The most the user can type, paste or drop; text set by the program is never cut.
     static constexpr int kMaxLength = 10000;
 
     explicit MyTextArea(QWidget *parent = nullptr);
@@ -53,6 +54,7 @@ private:
     friend class MyTextAreaEditor;
 
     void TheTextArea_TextChange();
+    void TheTextArea_ContentsChange(int position, int charsRemoved, int charsAdded);
     void showContextMenu(const QPoint &globalPos);
     bool enforceMaxLength();
     void setTextColor(const QColor &color);
@@ -61,4 +63,11 @@ private:
     QPlainTextEdit *m_textArea = nullptr;
     // Above zero while the text area handles the user's input.
     int m_userInputDepth = 0;
+    // The last change of the document, for taking back what the user added beyond the limit.
+    struct Change
+    {
+        int position = 0;
+        int removed = 0;
+        int added = 0;
+    } m_lastChange;
 };

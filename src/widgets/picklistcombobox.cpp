@@ -1,6 +1,7 @@
 #include "widgets/picklistcombobox.h"
 
 #include "foundation/folderitemextensions.h"
+#include "widgets/controlextensions.h"
 
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -90,9 +91,9 @@ void PicklistComboBox::focusOutEvent(QFocusEvent *event)
             setEditText(text);
         }
     }
-    // The box's own drop-down list or another window takes the focus only for a while; the box
-    // keeps it within its window.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    // Another window or the closing of this one counts as leaving the box, so that the entry
+    // typed last is not lost; the box's own drop-down list does not.
+    if (ControlExtensions::focusLeftForAPopup(event->reason()))
         return;
     AddToPicklist(currentText());
     SavePicklist();

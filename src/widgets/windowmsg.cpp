@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +60,7 @@ WindowMsg::WindowMsg(QWidget *parent)
     setCancelButton(btnCancel);
 
     lbCaption = makeLabel(this, QStringLiteral("lbCaption"));
+    lbCaption->setWordWrap(true);
     QFont captionFont = lbCaption->font();
     captionFont.setPointSize(16);
     captionFont.setBold(false);
@@ -85,6 +89,7 @@ void WindowMsg::fill(const QString &message, const QString &caption, const QStri
     setWindowTitle(title);
     lbCaption->setText(caption);
     lbMessage->setText(message);
+    fitTexts();
     if (buttons == 1) {
         btnCancel->setVisible(true);
         btnOk->setVisible(true);
@@ -97,6 +102,29 @@ void WindowMsg::fill(const QString &message, const QString &caption, const QStri
     }
     if (!icon.isNull())
         Canvas1->setPixmap(QPixmap::fromImage(icon));
+}
+
+// Both texts wrap within their width; the box grows downwards until they show whole (up to the
+// screen's height), the buttons keeping their distance to its bottom.
+void WindowMsg::fitTexts()
+{
+    const QRect caption = m_layout->designRect(lbCaption);
+    const QRect message = m_layout->designRect(lbMessage);
+    const int captionHeight =
+        std::max(caption.height(), lbCaption->heightForWidth(caption.width()));
+    int messageHeight = std::max(message.height(), lbMessage->heightForWidth(message.width()));
+    const int captionGrowth = captionHeight - caption.height();
+    const int around = kDesignSize.height() - message.height() + captionGrowth;
+    int height = around + messageHeight;
+    if (const QScreen *shownOn = screen())
+        height = std::min(
+            height, std::max(kDesignSize.height(), shownOn->availableGeometry().height() - 80));
+    messageHeight = std::max(message.height(), height - around);
+    setFixedSize(kDesignSize.width(), height);
+    m_layout->apply();
+    m_layout->place(lbCaption, QRect(caption.topLeft(), QSize(caption.width(), captionHeight)));
+    m_layout->place(lbMessage, QRect(message.topLeft() + QPoint(0, captionGrowth),
+                                     QSize(message.width(), messageHeight)));
 }
 
 void WindowMsg::btnOk_Action()

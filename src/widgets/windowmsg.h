@@ -35,6 +35,7 @@ private:
     void btnCancel_Action();
     void fill(const QString &message, const QString &caption, const QString &title, int buttons,
               const QImage &icon);
+    void fitTexts();
 
     EdgeLayout *m_layout = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
+#include "widgets/flatbutton.h"
 #include "widgets/footercontrol.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
@@ -44,6 +45,8 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QtTest>
+
+#include <cmath>
 
 // The test's view of the main window's private members.
 struct WindowMainTestAccess
@@ -251,6 +254,8 @@ private Q_SLOTS:
     void exceptionInSlotReachesErrorWindow();
     void exceptionInErrorHandlerIsSwallowed();
     void appearanceChangeRecoloursControls();
+    void iconsStandOutInBothAppearances_data();
+    void iconsStandOutInBothAppearances();
     void usageTextIsDroppedWithoutConsent();
     void dropOverlayTakesAudioFilesAndFolders_data();
     void dropOverlayTakesAudioFilesAndFolders();
@@ -536,18 +541,18 @@ void TestApp::menuBarHasItsItems_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("File") << "FileMenu"
-                          << QStringList{"FileOpen|&Open...",    "FileAppend|&Append\u2026",
-                                         "UntitledSeparator3|-", "FileSave|Save...",
-                                         "UntitledSeparator|-",  "FileLogWindow|LogWindow",
-                                         "UntitledSeparator0|-", "FileQuit|&Exit"};
+                          << QStringList{"FileOpen|&Open...",   "FileAppend|&Append\u2026",
+                                         "UntitledSeparator3|", "FileSave|Save...",
+                                         "UntitledSeparator|",  "FileLogWindow|LogWindow",
+                                         "UntitledSeparator0|", "FileQuit|&Exit"};
     QTest::newRow("Edit") << "EditMenu"
-                          << QStringList{"EditUndo|&Undo",       "EditSeparator1|-",
-                                         "EditCut|Cu&t",         "EditCopy|&Copy",
-                                         "EditPaste|&Paste",     "EditClear|&Delete",
-                                         "EditSeparator2|-",     "EditSelectAll|Select &All",
-                                         "UntitledSeparator2|-", "FileSettings|Preferences..."};
+                          << QStringList{"EditUndo|&Undo",      "EditSeparator1|",
+                                         "EditCut|Cu&t",        "EditCopy|&Copy",
+                                         "EditPaste|&Paste",    "EditClear|&Delete",
+                                         "EditSeparator2|",     "EditSelectAll|Select &All",
+                                         "UntitledSeparator2|", "FileSettings|Preferences..."};
     QTest::newRow("Help") << "HelpMenu"
-                          << QStringList{"HelpHelp|Help", "UntitledSeparator1|-",
+                          << QStringList{"HelpHelp|Help", "UntitledSeparator1|",
                                          "HelpAbout|About..."};
 }
 
@@ -562,8 +567,11 @@ void TestApp::menuBarHasItsItems()
     QCOMPARE(bar->actions().at(2)->text(), QStringLiteral("Help"));
     const QList<QAction *> actions = bar->findItem(menu)->menu()->actions();
     QStringList seen;
-    for (QAction *action : actions)
+    for (QAction *action : actions) {
         seen << action->objectName() + QLatin1Char('|') + action->text();
+        // A separator with a text would show it.
+        QCOMPARE(action->isSeparator(), action->objectName().contains(QLatin1String("Separator")));
+    }
     QCOMPARE(seen, items);
     QCOMPARE(m_window->FileOpen()->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(m_window->FileLogWindow()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -1237,6 +1245,96 @@ void TestApp::appearanceChangeRecoloursControls()
     QCOMPARE(child<QLabel>(w, "lbAlbum")->palette().color(QPalette::WindowText), QColor(0x737373));
     QCOMPARE(w.palette().color(QPalette::Window), lightBackground);
     QApplication::setPalette(previous);
+}
+
+namespace {
+
+double relativeLuminance(const QColor &color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The share of the icon's drawn pixels, laid over the background, that stand out from it by at
+// least 3:1.
+double readableShare(const QImage &icon, const QColor &background)
+{
+    const QImage argb = icon.convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    int readable = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor pixel = argb.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            const double a = pixel.alphaF();
+            const QColor shown =
+                QColor::fromRgbF(a * pixel.redF() + (1 - a) * background.redF(),
+                                 a * pixel.greenF() + (1 - a) * background.greenF(),
+                                 a * pixel.blueF() + (1 - a) * background.blueF());
+            ++drawn;
+            if (contrastRatio(shown, background) >= 3.0)
+                ++readable;
+        }
+    }
+    return drawn ? double(readable) / drawn : 0;
+}
+
+} // namespace
+
+void TestApp::iconsStandOutInBothAppearances_data()
+{
+    QTest::addColumn<bool>("openedDark");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("opened light") << false << false;
+    QTest::newRow("opened dark") << true << true;
+    QTest::newRow("turned dark") << false << true;
+    QTest::newRow("turned light") << true << false;
+}
+
+void TestApp::iconsStandOutInBothAppearances()
+{
+    QFETCH(bool, openedDark);
+    QFETCH(bool, dark);
+    Colors::SetDarkModeOverride(openedDark);
+    openFakeWindow();
+    WindowMain &w = *m_window;
+    const QPalette previous = QApplication::palette();
+    if (dark != openedDark) {
+        Colors::SetDarkModeOverride(dark);
+        QPalette changed = previous;
+        changed.setColor(QPalette::Window, dark ? QColor(0x202020) : QColor(0xECECEC));
+        QApplication::setPalette(changed);
+    }
+    const QColor background = Colors::WindowBackground();
+    QList<QPair<QString, QImage>> icons;
+    for (const char *name : {"tbSave", "tbClear", "tbSearch", "tbUnlock"})
+        icons.append({name, Access::item(w, name)->icon().pixmap(QSize(64, 64)).toImage()});
+    // The padlock in both of its states.
+    Access::item(w, "tbUnlock")->setChecked(true);
+    Access::HandleToolbarActions(w, QStringLiteral("tbUnlock"));
+    QVERIFY(Access::Unlocked(w));
+    icons.append(
+        {"tbUnlock open", Access::item(w, "tbUnlock")->icon().pixmap(QSize(64, 64)).toImage()});
+    icons.append({"btnEditComment", w.findChild<FlatButton *>("btnEditComment")->Image()});
+    icons.append({"tbTitle", child<ButtonTextField>(w, "tbTitle")->ButtonIcon()});
+    icons.append({"tbTrack", child<ButtonTextField>(w, "tbTrack")->ButtonIcon()});
+    QApplication::setPalette(previous);
+    for (const auto &[name, icon] : icons) {
+        QVERIFY2(!icon.isNull(), qPrintable(name));
+        const double share = readableShare(icon, background);
+        QVERIFY2(share >= 0.6, qPrintable(QStringLiteral("%1: %2").arg(name).arg(share)));
+    }
 }
 
 void TestApp::usageTextIsDroppedWithoutConsent()

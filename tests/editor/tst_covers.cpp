@@ -72,12 +72,15 @@ void openContextMenu(QWidget *control)
 }
 
 // Answers the image chooser with a file, or cancels it for an empty path.
-void answerChooser(const QString &path)
+// The filter the chooser opened on goes to *filter.
+void answerChooser(const QString &path, QString *filter = nullptr)
 {
-    ModalAnswer::whenShown([path](QWidget *dialog) {
+    ModalAnswer::whenShown([path, filter](QWidget *dialog) {
         auto *chooser = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(chooser);
         QCOMPARE(chooser->objectName(), QStringLiteral("ImageFileChooser"));
+        if (filter)
+            *filter = chooser->selectedNameFilter();
         if (path.isEmpty()) {
             chooser->reject();
             return;
@@ -307,10 +310,14 @@ void TestEditor::coverMenuSelectImage()
                                                             : QString();
     PopupAnswer::whenShown(
         [](QMenu *menu) { PopupAnswer::choose(menu, QStringLiteral("mnSelectImage")); });
-    answerChooser(path);
+    QString filter;
+    answerChooser(path, &filter);
     openContextMenu(canvas());
     QVERIFY(!PopupAnswer::pending());
     QVERIFY(!ModalAnswer::pending());
+    // The chooser opens showing PNG and JPEG files alike.
+    for (const char *pattern : {"*.png", "*.jpg", "*.jpeg"})
+        QVERIFY2(filter.contains(QLatin1String(pattern)), qPrintable(filter));
 
     const QList<std::shared_ptr<AudioFile>> all = tracks();
     if (applied) {

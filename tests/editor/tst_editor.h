@@ -117,6 +117,10 @@ private Q_SLOTS:
     void edits_data();
     void edits();
     void guardsSilenceEdits();
+    void longCommentSurvivesTheField();
+    void tabFollowsThePanelOrder();
+    void focusMarks_data();
+    void focusMarks();
     void commentEditor_data();
     void commentEditor();
 

@@ -12,7 +12,9 @@
 #include "widgets/picklistcombobox.h"
 #include "widgets/windowedittext.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -435,6 +437,83 @@ void TestEditor::guardsSilenceEdits()
     QCOMPARE(values(Property::Album), albums);
     QCOMPARE(values(Property::Artist), artists);
     QVERIFY(!hasChanges());
+}
+
+// The field shows a comment longer than what can be typed into it; entering and leaving the
+// field writes it back as it stands, to every track while the panel is locked.
+void TestEditor::longCommentSurvivesTheField()
+{
+    QVERIFY(openBook());
+    const QString longComment =
+        QString(MyTextArea::kMaxLength + 2000, QLatin1Char('n')) + QStringLiteral(" Ende");
+    tracks().at(2)->Comment = longComment;
+    clickRow(2);
+    QCOMPARE(comment()->TheTextArea()->toPlainText(), longComment);
+    QVERIFY(!hasChanges());
+
+    QWidget *input = comment()->TheTextArea();
+    QTest::mouseClick(input, Qt::LeftButton);
+    QVERIFY(input->hasFocus());
+    QTest::mouseClick(textField("tbYear")->TextField1(), Qt::LeftButton);
+    QVERIFY(!input->hasFocus());
+    for (const QVariant &value : values(Property::Comment))
+        QCOMPARE(value.toString(), longComment);
+}
+
+// The Tab key walks the panel in its own order and then to the track list; the widgets without a
+// frame of their own show that they have the focus.
+void TestEditor::tabFollowsThePanelOrder()
+{
+    QVERIFY(openBook());
+    const QStringList order = {"tbAlbum",        "tbGenre",    "tbYear",    "tbArtist",
+                               "tbPublisher",    "tbNarrator", "tbReading", "tbComment",
+                               "btnEditComment", "tbTitle",    "tbTrack",   "listAudioFiles",
+                               "tbAlbum"};
+    // The named control that holds the focus widget.
+    const auto focusedControl = [&order]() -> QString {
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (order.contains(w->objectName()))
+                return w->objectName();
+        }
+        return QStringLiteral("(none)");
+    };
+    textField("tbAlbum")->TextField1()->setFocus(Qt::MouseFocusReason);
+    QStringList visited = {focusedControl()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focusedControl();
+    }
+    QCOMPARE(visited, order);
+}
+
+void TestEditor::focusMarks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("comment's edit button") << "btnEditComment";
+    QTest::newRow("track list") << "listAudioFiles";
+}
+
+void TestEditor::focusMarks()
+{
+    QFETCH(QString, name);
+    QVERIFY(openBook());
+    auto *control = m_window->findChild<QWidget *>(name);
+    QVERIFY(control);
+    // A point on the mark: the left edge of the button, or of the list's rows.
+    auto *area = qobject_cast<QAbstractScrollArea *>(control);
+    const QPoint probe = area ? area->viewport()->mapTo(control, QPoint(1, 10))
+                              : QPoint(1, control->height() / 2);
+    const QColor mark = control->palette().color(QPalette::Highlight);
+    const auto markShown = [&] { return control->grab().toImage().pixelColor(probe) == mark; };
+
+    textField("tbAlbum")->TextField1()->setFocus(Qt::TabFocusReason);
+    QVERIFY(!control->hasFocus());
+    QVERIFY(!markShown());
+    control->setFocus(Qt::TabFocusReason);
+    QVERIFY(control->hasFocus());
+    QVERIFY(markShown());
+    textField("tbAlbum")->TextField1()->setFocus(Qt::TabFocusReason);
+    QVERIFY(!markShown());
 }
 
 void TestEditor::commentEditor_data()

@@ -1065,6 +1065,13 @@ void TestFoundation::fileTypes()
     QCOMPARE(FileTypes::DialogNameFilters(AudioFileTypes::All()),
              QStringList{QStringLiteral("Audio/MP3 (*.mp3)")});
     QCOMPARE(FileTypes::DialogNameFilters(ImageFileTypes::All()).size(), 2);
+    // One filter for the whole set comes first; a set of one type needs none.
+    QCOMPARE(FileTypes::DialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()),
+             (QStringList{QStringLiteral("Images (*.png *.jfif *.jpe *.jpeg *.jpg)"),
+                          QStringLiteral("Image (.png) (*.png)"),
+                          QStringLiteral("Image (.jpg) (*.jfif *.jpe *.jpeg *.jpg)")}));
+    QCOMPARE(FileTypes::DialogNameFilters(AudioFileTypes::All(), QStringLiteral("Audio")),
+             QStringList{QStringLiteral("Audio/MP3 (*.mp3)")});
 }
 
 void TestFoundation::fileTypes_typeNames_data()

@@ -258,7 +258,8 @@ QStringList chooseFromContextMenu(ListBox *list, const QString &name)
         poll.stop();
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
-            shown << (action->isSeparator() ? QStringLiteral("-")
+            // A separator's text would show in the menu.
+            shown << (action->isSeparator() ? QStringLiteral("-") + action->text()
                                             : action->objectName() + "=" + action->text());
             if (!name.isEmpty() && action->objectName() == name)
                 chosen = action;
@@ -360,6 +361,7 @@ private Q_SLOTS:
     void doubleClickActions_data();
     void doubleClickActions();
     void contextMenuItems();
+    void rowsAreDroppedOnlyBetweenRows();
     void contextMenuWithoutSelection();
     void splitFromContextMenu_data();
     void splitFromContextMenu();
@@ -1246,6 +1248,31 @@ void TestTrackList::contextMenuItems()
     QVERIFY(tags && tags->isVisible());
     QCOMPARE(tags->lbTags->topLevelItem(0)->text(1), QStringLiteral("1"));
     QCOMPARE(window->usage, QStringList({"ShowID3TagsWindow;"}));
+}
+
+// A row dropped onto another would become its hidden child, out of reach of every pass over the
+// rows: the rows take no drop onto them, only the list between them.
+void TestTrackList::rowsAreDroppedOnlyBetweenRows()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}, {"3.mp3", 3}}));
+    openFolder("book");
+    QCOMPARE(list()->topLevelItemCount(), 3);
+    const QAbstractItemModel *model = list()->model();
+    for (int row = 0; row < 3; ++row) {
+        const Qt::ItemFlags flags = model->flags(model->index(row, 0));
+        QVERIFY(flags.testFlag(Qt::ItemIsDragEnabled));
+        QVERIFY(!flags.testFlag(Qt::ItemIsDropEnabled));
+    }
+    QVERIFY(model->flags(QModelIndex()).testFlag(Qt::ItemIsDropEnabled));
+    QVERIFY(list()->showDropIndicator());
+    QCOMPARE(list()->dragDropMode(), QAbstractItemView::InternalMove);
+
+    // A row the user moves elsewhere stays a row and takes no drops either.
+    QTreeWidgetItem *moved = list()->takeTopLevelItem(0);
+    list()->insertTopLevelItem(2, moved);
+    QVERIFY(!model->flags(model->index(2, 0)).testFlag(Qt::ItemIsDropEnabled));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(list()->topLevelItem(row)->childCount(), 0);
 }
 
 void TestTrackList::contextMenuWithoutSelection()

@@ -195,6 +195,8 @@ private Q_SLOTS:
     void textField_userEditsAreToldFromProgramEdits();
     void textField_buttonContextMenu();
     void textField_lostFocus();
+    void lostFocusToAnotherWindow_data();
+    void lostFocusToAnotherWindow();
     void textField_readOnlyColours();
 
     // MyTextArea
@@ -221,6 +223,8 @@ private Q_SLOTS:
     void picklist_rebuildKeepsTextSilently();
     void picklist_userEditsAreToldFromProgramEdits();
     void picklist_returnAddsNoRow();
+    void picklist_storedWhenTheWindowIsLeft_data();
+    void picklist_storedWhenTheWindowIsLeft();
 
     // FlatButton and ImageControl
     void fit_data();
@@ -726,6 +730,32 @@ void TestControls::textField_lostFocus()
     QTRY_COMPARE(lost.count(), 1);
 }
 
+void TestControls::lostFocusToAnotherWindow_data()
+{
+    QTest::addColumn<bool>("area");
+    QTest::newRow("text field") << false;
+    QTest::newRow("text area") << true;
+}
+
+// Turning to another window counts as leaving the field, so that its owner stores what it holds.
+void TestControls::lostFocusToAnotherWindow()
+{
+    QFETCH(bool, area);
+    QWidget *control = area ? static_cast<QWidget *>(new MyTextArea(m_host.get()))
+                            : static_cast<QWidget *>(new ButtonTextField(m_host.get()));
+    QVERIFY(m_host->open());
+    QSignalSpy lost(control, SIGNAL(LostFocus()));
+    control->setFocus();
+    QTRY_VERIFY(control->focusProxy()->hasFocus());
+
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_COMPARE(lost.count(), 1);
+}
+
 void TestControls::textField_readOnlyColours()
 {
     auto *field = new ButtonTextField(m_host.get());
@@ -977,19 +1007,49 @@ void TestControls::textArea_maxLength()
     QVERIFY(m_host->open());
     QSignalSpy changes(area, &MyTextArea::TextChange);
 
-    area->TheTextArea()->setPlainText(QString(MyTextArea::kMaxLength + 50, QLatin1Char('a')));
-    QCOMPARE(area->TheTextArea()->toPlainText().size(), MyTextArea::kMaxLength);
+    // Text put here by the program is a track's comment: it stays whole.
+    const QString longText = QString(MyTextArea::kMaxLength + 50, QLatin1Char('a'));
+    area->TheTextArea()->setPlainText(longText);
+    QCOMPARE(area->TheTextArea()->toPlainText(), longText);
     QCOMPARE(changes.count(), 1);
 
-    // At the limit typing adds nothing, wherever the caret is.
+    // Above the limit typing adds nothing, wherever the caret is, and leaves the rest whole.
     area->setFocus();
     QTextCursor cursor = area->TheTextArea()->textCursor();
     cursor.setPosition(10);
     area->TheTextArea()->setTextCursor(cursor);
     QTest::keyClicks(area->TheTextArea(), QStringLiteral("bc"));
-    const QString text = area->TheTextArea()->toPlainText();
-    QCOMPARE(text.size(), MyTextArea::kMaxLength);
-    QVERIFY(!text.contains(QLatin1Char('b')));
+    QCOMPARE(area->TheTextArea()->toPlainText(), longText);
+
+    // The user may shorten it, and undo brings back what the program had put there.
+    QTest::keyClick(area->TheTextArea(), Qt::Key_Backspace);
+    QCOMPARE(area->TheTextArea()->toPlainText().size(), longText.size() - 1);
+    QTest::keyClick(area->TheTextArea(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->TheTextArea()->toPlainText(), longText);
+
+    // Typing and pasting stop at the limit.
+    area->TheTextArea()->setPlainText(QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')));
+    area->TheTextArea()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(area->TheTextArea(), QStringLiteral("bcd"));
+    QCOMPARE(area->TheTextArea()->toPlainText(),
+             QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')) + QStringLiteral("bc"));
+    area->TheTextArea()->setPlainText(QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')));
+    area->TheTextArea()->moveCursor(QTextCursor::Start);
+    QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+    QMenu menu;
+    QVERIFY(area->TheTextArea_ConstructContextualMenu(&menu));
+    area->TheTextArea_ContextualMenuAction(findAction(menu, StringResources::kText_Paste()));
+    QCOMPARE(area->TheTextArea()->toPlainText(),
+             QStringLiteral("xy") + QString(MyTextArea::kMaxLength - 2, QLatin1Char('a')));
+
+    // A paste over the whole text keeps the beginning of what was pasted.
+    QGuiApplication::clipboard()->setText(QString(MyTextArea::kMaxLength, QLatin1Char('p')) +
+                                          QStringLiteral("qrs"));
+    area->TheTextArea()->selectAll();
+    QMenu again;
+    QVERIFY(area->TheTextArea_ConstructContextualMenu(&again));
+    area->TheTextArea_ContextualMenuAction(findAction(again, StringResources::kText_Paste()));
+    QCOMPARE(area->TheTextArea()->toPlainText(), QString(MyTextArea::kMaxLength, QLatin1Char('p')));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1270,6 +1330,41 @@ void TestControls::picklist_returnAddsNoRow()
     QTest::keyClicks(box, QStringLiteral("Solo"));
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(box->count(), 0);
+}
+
+void TestControls::picklist_storedWhenTheWindowIsLeft_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("another window becomes active") << false;
+    QTest::newRow("the window closes") << true;
+}
+
+// An entry typed just before the user turns to another window, or closes this one, is kept.
+void TestControls::picklist_storedWhenTheWindowIsLeft()
+{
+    QFETCH(bool, close);
+    const QString path = m_dir->filePath(QStringLiteral("narrators.dat"));
+    QVERIFY(writeBytes(path, "Zulu\n"));
+    auto *box = new PicklistComboBox(m_host.get());
+    box->SetPicklistFile(path);
+    QVERIFY(m_host->open());
+    QSignalSpy lost(box, &PicklistComboBox::LostFocus);
+    box->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral("Mike"));
+
+    QWidget other;
+    if (close) {
+        m_host->close();
+    } else {
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    QTRY_COMPARE(lost.count(), 1);
+    QCOMPARE(readBytes(path), QByteArray("Mike\nZulu\n"));
+    QCOMPARE(rows(*box), (QStringList{"Mike", "Zulu"}));
 }
 
 // ---------------------------------------------------------------------------------------------

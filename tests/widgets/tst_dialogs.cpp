@@ -561,6 +561,48 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 2);
     }
 
+    // A caption and a message too long for their design sizes wrap, and the box grows so that
+    // both show whole above the buttons.
+    void msg_longTextsShowWhole()
+    {
+        QWidget *parent = parentWindow();
+        const QString caption =
+            QStringLiteral("Could not save changes. Please check the files and try again.");
+        QString message;
+        for (int i = 1; i <= 12; ++i)
+            message += QStringLiteral("Chapter %1.mp3 could not be written to its folder. ").arg(i);
+        QRect box, captionRect, messageRect, ok, cancel;
+        int captionNeeds = 0;
+        int messageNeeds = 0;
+        bool captionWraps = false;
+        ModalAnswer::whenShown([&](QWidget *dialog) {
+            auto *msg = static_cast<WindowMsg *>(dialog);
+            box = msg->rect();
+            captionWraps = msg->lbCaption->wordWrap();
+            captionRect = msg->lbCaption->geometry();
+            messageRect = msg->lbMessage->geometry();
+            captionNeeds = msg->lbCaption->heightForWidth(captionRect.width());
+            messageNeeds = msg->lbMessage->heightForWidth(messageRect.width());
+            ok = msg->btnOk->geometry();
+            cancel = msg->btnCancel->geometry();
+            answer(dialog, Answer::OkClick);
+        });
+        QVERIFY(WindowMsg::Show(message, caption, QStringLiteral("t"), 1, QImage(), parent));
+        QVERIFY(!ModalAnswer::pending());
+        QVERIFY(captionWraps);
+        QCOMPARE(captionRect.width(), 330);
+        QCOMPARE(messageRect.width(), 312);
+        QVERIFY2(captionRect.height() >= captionNeeds, qPrintable(QString::number(captionNeeds)));
+        QVERIFY2(captionNeeds > 29, "the caption fits on one line: make it longer");
+        QVERIFY2(messageRect.height() >= messageNeeds, qPrintable(QString::number(messageNeeds)));
+        QVERIFY(messageRect.top() >= captionRect.bottom());
+        QVERIFY(ok.top() > messageRect.bottom());
+        QCOMPARE(cancel.top(), ok.top());
+        QCOMPARE(box.width(), 454);
+        QCOMPARE(box.bottom() - ok.bottom(), 194 - 174);
+        QVERIFY(box.contains(ok));
+    }
+
     void msg_contents()
     {
         Texts::installTable(Texts::userLanguage(),
@@ -917,8 +959,8 @@ private Q_SLOTS:
         QCOMPARE(item->objectName(), QStringLiteral("mnItem"));
         QCOMPARE(item->isChecked(), checked);
         QCOMPARE(item->isSeparator(), text == QLatin1String("-"));
-        if (!item->isSeparator())
-            QCOMPARE(item->text(), text);
+        // A separator's text would show in the menu.
+        QCOMPARE(item->text(), item->isSeparator() ? QString() : text);
         QCOMPARE(menu.findChild<QAction *>(QStringLiteral("mnItem")), item);
     }
 
