@@ -1,54 +1,274 @@
 #include "viewers/windowtags.h"
 
+#include "foundation/stringutils.h"
 #include "model/audiofile.h"
 #include "model/taglib.h"
 #include "widgets/edgelayout.h"
-#include "widgets/imagecontrol.h"
 
 #include <QCloseEvent>
-#include <QHeaderView>
-#include <QTreeWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr QSize kDesignSize(380, 540);
+const QColor kCanvasBackground(0xE6, 0xE6, 0xE6);
+const QColor kNoImageText(0x7F, 0x7F, 0x7F);
+const QColor kSeparator(0xC6, 0xCC, 0xD0);
+
+constexpr Qt::Edges kTagValueLocks = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+constexpr Qt::Edges kFileValueLocks = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
+constexpr Qt::Edges kFileCaptionLocks = Qt::LeftEdge | Qt::BottomEdge;
+
+// The cover canvas: it only hands its paint to the window.
+class CoverCanvas : public QWidget
+{
+public:
+    explicit CoverCanvas(WindowTags *window)
+        : QWidget(window)
+        , m_window(window)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_window->canvasCoverImg_Paint(&painter, size());
+    }
+
+private:
+    WindowTags *m_window;
+};
+
+// One value of the view: its text and whether its tooltip repeats it.
+struct RowValue
+{
+    QLabel *label;
+    QString text;
+    bool withTooltip;
+};
+
+} // namespace
 
 WindowTags::WindowTags(QWidget *parent)
     : WindowBase(parent)
 {
     setObjectName(QStringLiteral("WindowTags"));
     setWindowTitle(QStringLiteral("ID3 Tags"));
-    setWindowFlags(Qt::Window);
-    m_layout = new EdgeLayout(this, QSize(600, 420));
-    lbTags = new QTreeWidget(this);
-    lbTags->setColumnCount(2);
-    lbTags->setHeaderHidden(true);
-    lbTags->setRootIsDecorated(false);
-    lbTags->header()->resizeSection(0, 120);
-    m_layout->add(lbTags, QRect(10, 10, 380, 400), EdgeLayout::AllEdges);
-    canvasCoverImg = new ImageControl(this);
-    canvasCoverImg->SetDisplayStyle(1);
-    m_layout->add(canvasCoverImg, QRect(400, 10, 190, 190), Qt::TopEdge | Qt::RightEdge);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+    m_layout = new EdgeLayout(this, kDesignSize);
+    setMinimumSize(kDesignSize);
+    setMaximumSize(32000, 4300);
+    CreateControls();
+}
+
+void WindowTags::CreateControls()
+{
+    btnClose = new QPushButton(btnClose_Caption(), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+    m_layout->add(btnClose, QRect(140, 501, 99, 20), kFileCaptionLocks);
+    connect(btnClose, &QPushButton::clicked, this, &WindowTags::btnClose_Action);
+
+    canvasCoverImg = new CoverCanvas(this);
+    canvasCoverImg->setObjectName(QStringLiteral("canvasCoverImg"));
+    m_layout->add(canvasCoverImg, QRect(236, 371, 118, 118), Qt::RightEdge | Qt::BottomEdge);
+
+    const Qt::Edges tagCaption = EdgeLayout::LeftTop;
+    const auto tagRow = [&](int top, bool wide, const char *caption, const char *tooltip) {
+        addCaption(top, wide, QString::fromUtf8(caption), QString::fromUtf8(tooltip), tagCaption);
+        return addValue(QRect(121, top, 249, 22), kTagValueLocks);
+    };
+    lbTitle = tagRow(10, false, "Title:", "ID3v2 Tag = TIT2");
+    lbAlbum = tagRow(32, false, "Album:", "ID3v2 Tag = TALB");
+    lbArtist = tagRow(57, false, "Artist:", "ID3v2 Tag = TPE1");
+    lbAlbumArtist = tagRow(80, true, "Album Artist:", "ID3v2 Tag = TPE2");
+    lbComposer = tagRow(103, false, "Composer:", "ID3v2 Tag = TCOM");
+    lbConductor = tagRow(125, false, "Conductor:", "ID3v2 Tag = TPE3");
+    lbCopyRight = tagRow(149, false, "Copyright:", "ID3v2 Tag = TCOP");
+    lbGenre = tagRow(173, false, "Genre:", "");
+    lbYear = tagRow(196, false, "Year:", "ID3v2 Tag = TYER");
+    lbTrack = tagRow(219, false, "Track Nr.:", "ID3v2 Tag = TRCK");
+    lbPublisher = tagRow(242, false, "Publisher:", "ID3v2 Tag = TPUB");
+    lbPerfromer = tagRow(264, false, "Performer", "ID3v2 Tag = TPE1");
+    addCaption(286, false, QStringLiteral("Comment:"), QString(), tagCaption);
+    lbComment = addValue(QRect(121, 290, 249, 55), EdgeLayout::AllEdges);
+    lbComment->setWordWrap(true);
+    lbComment->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    const auto fileRow = [&](int top, bool wide, const char *caption, int width, Qt::Edges locks) {
+        addCaption(top, wide, QString::fromUtf8(caption), QString(), kFileCaptionLocks);
+        return addValue(QRect(121, top, width, 20), locks);
+    };
+    lbSize = fileRow(366, false, "Size (byte):", 103, kFileValueLocks);
+    lbModified = fileRow(389, false, "Modified", 103, kFileValueLocks);
+    lbSampleRate = fileRow(412, true, "Sample Rate:", 103, kFileValueLocks);
+    lbBitRate = fileRow(436, false, "Bitrate:", 103, kFileValueLocks);
+    lbLength = fileRow(460, true, "Length (m:s):", 113, kFileCaptionLocks);
+
+    Rectangle1 = new QWidget(this);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    Rectangle1->setAutoFillBackground(true);
+    QPalette line = Rectangle1->palette();
+    line.setColor(QPalette::Window, kSeparator);
+    Rectangle1->setPalette(line);
+    m_layout->add(Rectangle1, QRect(0, 348, 380, 1), kFileValueLocks);
+}
+
+QLabel *WindowTags::addCaption(int top, bool wide, const QString &text, const QString &tooltip,
+                               Qt::Edges locks)
+{
+    auto *caption = new QLabel(text, this);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    caption->setToolTip(tooltip);
+    m_layout->add(caption, wide ? QRect(8, top, 101, 20) : QRect(20, top, 89, 20), locks);
+    return caption;
+}
+
+QLabel *WindowTags::addValue(const QRect &rect, Qt::Edges locks)
+{
+    auto *value = new QLabel(QStringLiteral("-"), this);
+    // Tag texts are data: markup in a tag is shown as written, never rendered.
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::NoTextInteraction);
+    value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_layout->add(value, rect, locks);
+    m_values << value;
+    return value;
+}
+
+void WindowTags::setValue(QLabel *label, const QString &value, bool withTooltip)
+{
+    label->setText(value);
+    if (withTooltip)
+        label->setToolTip(value.isEmpty() ? QString() : Qt::convertFromPlainText(value));
+}
+
+void WindowTags::resetValues()
+{
+    for (QLabel *value : std::as_const(m_values)) {
+        value->setText(QStringLiteral("-"));
+        value->setToolTip(QString());
+    }
+    CoverImage = QImage();
+    canvasCoverImg->update();
 }
 
 void WindowTags::LoadMp3File(const QString &path)
 {
-    TagLib reader;
-    const std::shared_ptr<AudioFile> file = reader.ReadTags(path);
-    if (!file)
+    std::shared_ptr<AudioFile> file;
+    try {
+        TagLib reader;
+        file = reader.ReadTags(path);
+    } catch (...) {
+        resetValues();
+        throw;
+    }
+    if (!file) {
+        // Never the previous file's values under the newly selected track.
+        resetValues();
         return;
-    const QList<QPair<QString, QString>> rows = {
-        {QStringLiteral("Title:"), file->Title()},
-        {QStringLiteral("Artist:"), file->Artist},
-        {QStringLiteral("Album:"), file->Album},
-        {QStringLiteral("Narrator:"), file->Narrator},
-        {QStringLiteral("Genre:"), file->Genre},
-        {QStringLiteral("Year:"), QString::number(file->Year)},
-        {QStringLiteral("Track:"), QString::number(file->Track)},
-        {QStringLiteral("File:"), file->File},
+    }
+    // Everything is read first, so a failure cannot leave the rows half filled.
+    const QFileInfo info(file->File);
+    const QList<RowValue> rows = {
+        {lbSize, QLocale().toString(info.size()), false},
+        {lbModified, StringUtils::Format2(QStringLiteral("{0:dd.MM.yyyy}"), info.lastModified()),
+         false},
+        {lbSampleRate, StringUtils::Format2(QStringLiteral("{0} Hz"), file->SampleRateHz), false},
+        {lbBitRate, StringUtils::Format2(QStringLiteral("{0} Kb/sec"), file->BitRateKbSec), false},
+        {lbLength, file->LengthTime(), false},
+        {lbTitle, file->Title(), true},
+        {lbAlbum, file->Album, true},
+        {lbAlbumArtist, file->AlbumArtist, true},
+        {lbArtist, file->Artist, true},
+        {lbYear, QString::number(file->Year), false},
+        {lbConductor, file->Conductor, true},
+        {lbGenre, file->Genre, false},
+        {lbTrack, QString::number(file->Track), false},
+        {lbComposer, file->Composer, true},
+        {lbComment, file->Comment, true},
+        {lbCopyRight, file->CopyRight, true},
+        {lbPublisher, file->Publisher, true},
+        {lbPerfromer, file->Narrator, true},
     };
-    lbTags->clear();
-    for (const auto &row : rows)
-        lbTags->addTopLevelItem(new QTreeWidgetItem({row.first, row.second}));
-    canvasCoverImg->SetImage(file->FirstCoverImage());
+    const QImage cover = file->FirstCoverImage();
+    for (const RowValue &row : rows)
+        setValue(row.label, row.text, row.withTooltip);
+    CoverImage = cover;
     canvasCoverImg->update();
     Visible = true;
+}
+
+std::optional<QRectF> WindowTags::CoverRect(QSizeF canvas, QSize picture)
+{
+    // No picture, an undecodable one, or the placeholder that saving writes without a cover.
+    if (picture.width() <= 1 || picture.height() <= 0)
+        return std::nullopt;
+    const double gw = canvas.width();
+    const double gh = canvas.height();
+    const qint64 pw = picture.width();
+    const qint64 ph = picture.height();
+    double w = pw;
+    double h = ph;
+    if (pw > gw || ph > gh) {
+        if (ph < pw) {
+            w = gw;
+            h = std::trunc(gw * ph / pw);
+        } else {
+            h = gh;
+            w = std::trunc(gh * pw / ph);
+        }
+    }
+    return QRectF(gw * 0.5 - w * 0.5, gh * 0.5 - h * 0.5, w, h);
+}
+
+void WindowTags::canvasCoverImg_Paint(QPainter *g, QSizeF canvas)
+{
+    g->fillRect(QRectF(QPointF(0, 0), canvas), kCanvasBackground);
+    const std::optional<QRectF> target = CoverRect(canvas, CoverImage.size());
+    if (!target) {
+        const QString text = QStringLiteral("No Image");
+        const QFontMetricsF metrics(g->font());
+        const double w = std::trunc(metrics.horizontalAdvance(text));
+        g->setPen(kNoImageText);
+        g->drawText(
+            QPointF((canvas.width() - w) * 0.5, (canvas.height() + g->font().pointSizeF()) * 0.5),
+            text);
+        return;
+    }
+    g->setRenderHint(QPainter::SmoothPixmapTransform);
+    g->drawImage(*target, CoverImage, QRectF(CoverImage.rect()));
+}
+
+void WindowTags::resizeEvent(QResizeEvent *event)
+{
+    WindowBase::resizeEvent(event);
+    Event_Resizing();
+}
+
+void WindowTags::Event_Resizing()
+{
+    const QRect current = btnClose->geometry();
+    m_layout->place(btnClose, QRect(int((width() - current.width()) * 0.5), current.top(),
+                                    current.width(), current.height()));
+}
+
+void WindowTags::btnClose_Action()
+{
+    close();
 }
 
 void WindowTags::closeEvent(QCloseEvent *event)

@@ -11,6 +11,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
+#include "foundation/texts.h"
 #include "model/taglib.h"
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
@@ -24,6 +25,7 @@
 #include "widgets/dropherepanel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/footercontrol.h"
+#include "widgets/imagecontrol.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 
@@ -40,6 +42,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -353,23 +356,31 @@ void TestApp::documentEventsClearTheIntroFlag()
 void TestApp::startSequenceRunsInOrder_data()
 {
     QTest::addColumn<bool>("showIntro");
+    QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("with intro") << true
+    QTest::newRow("with intro") << true << QString()
                                 << QStringList{"usage:AppStart;", "intro:donate=false", "update"};
-    QTest::newRow("without intro") << false << QStringList{"update"};
+    // A page that is not there leaves the viewer empty; the start goes on all the same.
+    QTest::newRow("intro page missing")
+        << true << "no-such-page" << QStringList{"usage:AppStart;", "intro:donate=false", "update"};
+    QTest::newRow("without intro") << false << QString() << QStringList{"update"};
 }
 
 void TestApp::startSequenceRunsInOrder()
 {
     QFETCH(bool, showIntro);
+    QFETCH(QString, page);
     QFETCH(QStringList, expected);
+    if (!page.isEmpty())
+        Texts::installTable(Texts::userLanguage(), {{"WindowIntro.kIntroPage", page}});
+    const auto restoreTexts = qScopeGuard([] { Texts::clearTables(); });
     if (showIntro) {
         ModalAnswer::whenShown([](QWidget *dialog) {
             auto *intro = qobject_cast<WindowIntro *>(dialog);
             QVERIFY(intro);
             events() << QStringLiteral("intro:donate=%1")
                             .arg(intro->btnDonate->isVisible() ? "true" : "false");
-            QTest::mouseClick(intro->btnClose, Qt::LeftButton);
+            QTest::mouseClick(intro->PushButton1, Qt::LeftButton);
         });
     }
     openFakeWindow(showIntro);
@@ -681,7 +692,7 @@ void TestApp::toolbarDispatchesByName()
         auto *intro = qobject_cast<WindowIntro *>(dialog);
         QVERIFY(intro);
         events() << QStringLiteral("help:donate=%1").arg(intro->btnDonate->isVisible());
-        QTest::mouseClick(intro->btnClose, Qt::LeftButton);
+        QTest::mouseClick(intro->PushButton1, Qt::LeftButton);
     });
     Access::HandleToolbarActions(w, "tbHelp");
     QCOMPARE(events(), QStringList{"help:donate=1"});

@@ -362,7 +362,7 @@ void TestEditor::doubleClickOpensEnlargedCover()
     QVERIFY(cover);
     QVERIFY(cover->isVisible());
     QVERIFY(cover->Visible);
-    QCOMPARE(cover->cvImage->Image().size(), QSize(300, 200));
+    QCOMPARE(cover->Picture().size(), QSize(300, 200));
     QVERIFY(!hasChanges());
     cover->close();
 

@@ -1153,8 +1153,8 @@ void TestTrackList::selectionFeedsEditPanelAndViewers()
     QCOMPARE(Access::field(*window, "tbTrack")->AllText(), QStringLiteral("2"));
     QVERIFY(!Access::HasChanges(*window));
     QVERIFY(!Access::ListFilesUserRowChanged(*window));
-    QCOMPARE(tags->lbTags->topLevelItem(0)->text(1), QStringLiteral("2"));
-    QVERIFY(QColor(cover->cvImage->Image().pixel(4, 4)).blue() > 200);
+    QCOMPARE(tags->lbTitle->text(), QStringLiteral("2"));
+    QVERIFY(QColor(cover->Picture().pixel(4, 4)).blue() > 200);
 
     // A closed tag view is left alone.
     tags->close();
@@ -1246,7 +1246,7 @@ void TestTrackList::contextMenuItems()
     chooseFromContextMenu(list(), "mnShowDetails");
     WindowTags *tags = existingInstance<WindowTags>();
     QVERIFY(tags && tags->isVisible());
-    QCOMPARE(tags->lbTags->topLevelItem(0)->text(1), QStringLiteral("1"));
+    QCOMPARE(tags->lbTitle->text(), QStringLiteral("1"));
     QCOMPARE(window->usage, QStringList({"ShowID3TagsWindow;"}));
 }
 
