@@ -116,6 +116,8 @@ private slots:
     void introDonationPicture();
     void introDonationButton();
     void introReturnCloses();
+    void introIsWhiteInBothAppearances_data();
+    void introIsWhiteInBothAppearances();
 
 private:
     QString writeMp3(const QString &name, const Mp3Synth::Tags &tags, int bitRate = 32,
@@ -485,6 +487,14 @@ void TestViewers::tagViewResetsForUnreadableFile()
     QCOMPARE(tags->lbTitle->text(), QStringLiteral("-"));
     QCOMPARE(tags->lbSize->text(), QStringLiteral("-"));
     QVERIFY(tags->CoverImage.isNull());
+    // The view still follows the selection; a fresh one that read nothing does not.
+    QVERIFY(tags->Visible);
+    tags->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowTags *fresh = sharedInstance<WindowTags>();
+    fresh->LoadMp3File(bad);
+    QVERIFY(!fresh->Visible);
+    QCOMPARE(fresh->lbTitle->text(), QStringLiteral("-"));
 }
 
 void TestViewers::tagCoverRect_data()
@@ -853,6 +863,35 @@ void TestViewers::introReturnCloses()
     sharedInstance<WindowIntro>()->ShowModalWithin(&parent, false);
     QVERIFY(!ModalAnswer::pending());
     QVERIFY(escapeKeptItOpen);
+}
+
+void TestViewers::introIsWhiteInBothAppearances_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestViewers::introIsWhiteInBothAppearances()
+{
+    QFETCH(bool, dark);
+    Colors::SetDarkModeOverride(dark);
+    QWidget parent;
+    parent.show();
+    QColor corner;
+    QColor text;
+    ModalAnswer::whenShown([&](QWidget *dialog) {
+        auto *intro = qobject_cast<WindowIntro *>(dialog);
+        QVERIFY(intro);
+        corner = intro->grab().toImage().pixelColor(590, 425);
+        text = intro->HTMLViewer1->palette().color(QPalette::Disabled, QPalette::Text);
+        QTest::mouseClick(intro->PushButton1, Qt::LeftButton);
+    });
+    sharedInstance<WindowIntro>()->ShowModalWithin(&parent, false);
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(corner, QColor(Qt::white));
+    // The page is disabled for input, yet its text is not greyed out.
+    QCOMPARE(text, QColor(Qt::black));
 }
 
 CORVELLA_TEST_MAIN(TestViewers)
