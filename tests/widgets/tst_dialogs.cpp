@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -1116,6 +1117,45 @@ private Q_SLOTS:
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(QStringLiteral("<b>file.mp3</b>")));
         QToolTip::hideText();
+    }
+
+    // --- Answers to modal dialogs in tests ---------------------------------------------------
+
+    void modalAnswerWaitsForTheActiveDialog()
+    {
+        QDialog dialog(parentWindow());
+        dialog.setWindowModality(Qt::WindowModal);
+        bool wasActive = false;
+        ModalAnswer::whenShown([&wasActive](QWidget *shown) {
+            wasActive = shown->isActiveWindow();
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(!ModalAnswer::pending());
+        QVERIFY(wasActive);
+    }
+
+    void modalAnswerGivesUpOnADialogNobodyAnswers_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("no answer set up") << false;
+        QTest::newRow("left open by its answer") << true;
+    }
+
+    // The test fails with a message instead of hanging, and goes on.
+    void modalAnswerGivesUpOnADialogNobodyAnswers()
+    {
+        QFETCH(bool, answered);
+        QDialog dialog(parentWindow());
+        dialog.setObjectName(QStringLiteral("Forgotten"));
+        dialog.setWindowModality(Qt::WindowModal);
+        if (answered)
+            ModalAnswer::whenShown([](QWidget *) {});
+        QEXPECT_FAIL("", "nothing closes this dialog", Continue);
+        const int result = dialog.exec();
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!ModalAnswer::pending());
     }
 };
 
