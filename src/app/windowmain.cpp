@@ -139,6 +139,8 @@ WindowMain::YieldingMethod::~YieldingMethod()
         QMetaObject::invokeMethod(
             &m_window, [window = &m_window] { window->close(); }, Qt::QueuedConnection);
     }
+    if (!m_window.isBusy())
+        Q_EMIT m_window.becameIdle();
 }
 
 bool WindowMain::Event_CancelClose(bool appQuitting)

@@ -200,6 +200,10 @@ public:
     bool _HelpAbout_Action();
     bool _HelpHelp_Action();
 
+Q_SIGNALS:
+    // The window has just become idle (see isIdle).
+    void becameIdle();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -15,6 +15,7 @@
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
 #include "support/modalanswer.h"
+#include "support/mp3synth.h"
 #include "support/testenvironment.h"
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
@@ -112,6 +113,10 @@ public:
     void OpenFolder(const QString &item, bool isReload) override
     {
         events() << QStringLiteral("open:%1:%2").arg(item).arg(isReload);
+        if (!loads)
+            return;
+        WindowMain::OpenFolder(item, isReload);
+        events() << QStringLiteral("loaded:%1").arg(item);
     }
     void EnableAllButCancel() override
     {
@@ -121,6 +126,8 @@ public:
     }
 
     bool throwOnEnable = false;
+    // Loads for real after recording the call.
+    bool loads = false;
 
 private:
     void PostUsageInfo(const QString &data) override
@@ -247,7 +254,8 @@ private Q_SLOTS:
     void aboutBoxShowsVersion();
     void editCommandsWorkOnFocusedField();
     void openDocumentLoadsItsFolder();
-    void openDocumentIsIgnoredWhileBusy();
+    void openDocumentWaitsWhileBusy();
+    void documentsOpenOneAfterAnotherInTheirOrder();
     void exceptionInSlotReachesErrorWindow();
     void exceptionInErrorHandlerIsSwallowed();
     void appearanceChangeRecoloursControls();
@@ -1163,13 +1171,50 @@ void TestApp::openDocumentLoadsItsFolder()
     QVERIFY(m_window->isVisible());
 }
 
-void TestApp::openDocumentIsIgnoredWhileBusy()
+void TestApp::openDocumentWaitsWhileBusy()
 {
     openFakeWindow();
     Access::DisableAllButCancel(*m_window);
     events().clear();
     app()->Event_OpenDocument(QStringLiteral("/books/two"));
+    app()->Event_OpenDocument(QStringLiteral("/books/three"));
     QVERIFY(events().isEmpty());
+
+    // Opened in the order given once the window is idle, from the event loop.
+    m_window->EnableAllButCancel();
+    QVERIFY(events().isEmpty());
+    QTRY_COMPARE(events(), QStringList({"open:/books/two:0", "open:/books/three:0"}));
+}
+
+void TestApp::documentsOpenOneAfterAnotherInTheirOrder()
+{
+    QTemporaryDir books;
+    QVERIFY(books.isValid());
+    QStringList folders;
+    for (const QString name : {"a", "b", "c"}) {
+        const QString folder = books.filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        Mp3Synth::Options options;
+        options.seconds = 0.2;
+        QVERIFY(Mp3Synth::writeFile(folder + QStringLiteral("/%1.mp3").arg(name), options));
+        folders << folder;
+    }
+    openFakeWindow();
+    m_window->loads = true;
+    events().clear();
+
+    // As at a launch with three documents: each arrives from the event loop, the later ones
+    // while the first one loads.
+    for (const QString &folder : folders)
+        QTimer::singleShot(0, app(), [folder] { app()->Event_OpenDocument(folder); });
+    QTRY_COMPARE(events().size(), 6);
+    QStringList expected;
+    for (const QString &folder : folders)
+        expected << QStringLiteral("open:%1:0").arg(folder) << QStringLiteral("loaded:") + folder;
+    QCOMPARE(events(), expected);
+    QCOMPARE(Access::CurrentParentFolder(*m_window), folders);
+    QCOMPARE(Access::list(*m_window)->topLevelItemCount(), 3);
+    QVERIFY(m_window->isIdle());
 }
 
 void TestApp::exceptionInSlotReachesErrorWindow()
