@@ -45,13 +45,15 @@ void giveUp(QWidget *dialog)
 {
     State &s = state();
     QString why;
-    if (dialog == s.answered)
+    if (dialog->windowType() == Qt::Popup)
+        why = QStringLiteral("nothing chose from the menu");
+    else if (dialog == s.answered)
         why = QStringLiteral("it stayed open after its answer");
     else if (s.actions.isEmpty())
         why = QStringLiteral("no answer was set up for it");
     else
         why = QStringLiteral("it never became the active window");
-    const QString message = QStringLiteral("Modal dialog %1 was still open after %2 ms: %3.")
+    const QString message = QStringLiteral("Modal window %1 was still open after %2 ms: %3.")
                                 .arg(describe(dialog))
                                 .arg(kUnansweredLimitMs)
                                 .arg(why);
@@ -99,7 +101,12 @@ void poll()
     QWidget *dialog = QApplication::activeModalWidget();
     if (!dialog || !dialog->isVisible()) {
         s.answered = nullptr;
-        s.waiting = nullptr;
+        // A menu run with exec() blocks like a dialog.
+        QWidget *menu = QApplication::activePopupWidget();
+        if (menu && menu->isVisible())
+            watch(menu);
+        else
+            s.waiting = nullptr;
         return;
     }
     // Input sent before the dialog is the active window can go astray (focus, default button).

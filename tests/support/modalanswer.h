@@ -24,7 +24,8 @@ class QWidget;
 // The same timer watches every modal run of a widget test program, from its first event-loop
 // turn on: a modal dialog that nothing answers for kUnansweredLimitMs (no action set up, not
 // active, or still open after its action) fails the running test with a message naming it, and
-// is rejected so that the test goes on instead of hanging.
+// is rejected so that the test goes on instead of hanging. A menu run with exec() that stays open
+// as long is closed the same way.
 namespace ModalAnswer {
 
 using Action = std::function<void(QWidget *dialog)>;

@@ -1157,6 +1157,17 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QVERIFY(!ModalAnswer::pending());
     }
+
+    void modalAnswerClosesAMenuNobodyAnswers()
+    {
+        QWidget *parent = parentWindow();
+        QMenu menu(parent);
+        menu.addAction(QStringLiteral("Never chosen"));
+        QEXPECT_FAIL("", "nothing chooses from this menu", Continue);
+        const QAction *chosen = menu.exec(parent->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(!chosen);
+        QVERIFY(!menu.isVisible());
+    }
 };
 
 CORVELLA_TEST_MAIN(TestDialogs)
