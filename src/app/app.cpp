@@ -161,12 +161,12 @@ void App::openPendingDocuments()
     const auto done = qScopeGuard([this] { m_openingDocuments = false; });
     while (!m_pendingDocuments.isEmpty()) {
         WindowMain *window = WindowMain::instance();
+        // What is left (also after a load that failed) opens once the window is idle again.
+        connect(window, &WindowMain::becameIdle, this, &App::openPendingDocuments,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         // A load inside a running one would corrupt the book's state.
-        if (!window->isIdle()) {
-            connect(window, &WindowMain::becameIdle, this, &App::openPendingDocuments,
-                    Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        if (!window->isIdle())
             return;
-        }
         window->OpenFolder(m_pendingDocuments.takeFirst(), false);
         window->show();
     }

@@ -46,6 +46,8 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <functional>
+
 // The test's view of the main window's private members.
 struct WindowMainTestAccess
 {
@@ -113,6 +115,10 @@ public:
     void OpenFolder(const QString &item, bool isReload) override
     {
         events() << QStringLiteral("open:%1:%2").arg(item).arg(isReload);
+        if (whileOpening)
+            whileOpening(item);
+        if (item == failingItem)
+            throw IOException(QStringLiteral("cannot read ") + item, 5);
         if (!loads)
             return;
         WindowMain::OpenFolder(item, isReload);
@@ -128,6 +134,10 @@ public:
     bool throwOnEnable = false;
     // Loads for real after recording the call.
     bool loads = false;
+    // Loading this item fails with an error.
+    QString failingItem;
+    // Runs inside each load, as the event-loop turns of a real one do.
+    std::function<void(const QString &)> whileOpening;
 
 private:
     void PostUsageInfo(const QString &data) override
@@ -256,6 +266,7 @@ private Q_SLOTS:
     void openDocumentLoadsItsFolder();
     void openDocumentWaitsWhileBusy();
     void documentsOpenOneAfterAnotherInTheirOrder();
+    void documentAfterAFailedLoadStillOpens();
     void exceptionInSlotReachesErrorWindow();
     void exceptionInErrorHandlerIsSwallowed();
     void appearanceChangeRecoloursControls();
@@ -1215,6 +1226,23 @@ void TestApp::documentsOpenOneAfterAnotherInTheirOrder()
     QCOMPARE(Access::CurrentParentFolder(*m_window), folders);
     QCOMPARE(Access::list(*m_window)->topLevelItemCount(), 3);
     QVERIFY(m_window->isIdle());
+}
+
+void TestApp::documentAfterAFailedLoadStillOpens()
+{
+    openFakeWindow();
+    events().clear();
+    m_window->failingItem = QStringLiteral("/books/bad");
+    // The second document arrives while the first one loads.
+    m_window->whileOpening = [](const QString &item) {
+        if (item == QLatin1String("/books/bad"))
+            app()->Event_OpenDocument(QStringLiteral("/books/good"));
+    };
+    QTimer::singleShot(0, app(), [] { app()->Event_OpenDocument(QStringLiteral("/books/bad")); });
+
+    // The error reaches the error window, which ends the busy state; the next one opens then.
+    QTRY_COMPARE(events(), QStringList({"open:/books/bad:0", "open:/books/good:0"}));
+    QVERIFY(existingInstance<WindowUnhandledError>());
 }
 
 void TestApp::exceptionInSlotReachesErrorWindow()
