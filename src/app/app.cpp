@@ -3,7 +3,6 @@
 #include "app/mainmenubar.h"
 #include "app/windowmain.h"
 #include "foundation/config.h"
-#include "foundation/logging.h"
 #include "foundation/stringutils.h"
 #include "services/windowunhandlederror.h"
 
@@ -12,6 +11,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 // The debug trace of the application's events; QT_LOGGING_RULES="corvella.app.debug=true".
 Q_LOGGING_CATEGORY(lcApp, "corvella.app", QtInfoMsg)
@@ -148,15 +148,28 @@ void App::Event_OpenDocument(const QString &item)
     }
     qCDebug(lcApp).noquote() << "App.DocumentOpened(): item=" + QFileInfo(item).fileName();
     ShowIntro = false;
-    WindowMain *window = WindowMain::instance();
-    // A second load inside a running one would corrupt the book's state.
-    if (window->isBusy()) {
-        Logging::Warn(QStringLiteral("Ignored '%1' while an operation runs.").arg(item),
-                      QStringLiteral("App.DocumentOpened"));
+    m_pendingDocuments.append(item);
+    openPendingDocuments();
+}
+
+void App::openPendingDocuments()
+{
+    // A document that arrives while another one loads waits for the loop below.
+    if (m_openingDocuments)
         return;
+    m_openingDocuments = true;
+    const auto done = qScopeGuard([this] { m_openingDocuments = false; });
+    while (!m_pendingDocuments.isEmpty()) {
+        WindowMain *window = WindowMain::instance();
+        // What is left (also after a load that failed) opens once the window is idle again.
+        connect(window, &WindowMain::becameIdle, this, &App::openPendingDocuments,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        // A load inside a running one would corrupt the book's state.
+        if (!window->isIdle())
+            return;
+        window->OpenFolder(m_pendingDocuments.takeFirst(), false);
+        window->show();
     }
-    window->OpenFolder(item, false);
-    window->show();
 }
 
 bool App::Event_UnhandledException(std::exception_ptr error)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
@@ -68,4 +69,12 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+
+private:
+    // Opens the waiting documents in the order they came, as long as the main window is idle;
+    // otherwise it runs again once the window has become idle.
+    void openPendingDocuments();
+
+    QStringList m_pendingDocuments;
+    bool m_openingDocuments = false;
 };

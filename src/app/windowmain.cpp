@@ -118,6 +118,31 @@ bool WindowMain::isBusy() const
     return IsLoadingFiles || toolItem("tbCancelAction")->isEnabled();
 }
 
+bool WindowMain::isIdle() const
+{
+    return m_yieldingMethods == 0 && !isBusy();
+}
+
+WindowMain::YieldingMethod::YieldingMethod(WindowMain &window)
+    : m_window(window)
+{
+    ++m_window.m_yieldingMethods;
+}
+
+WindowMain::YieldingMethod::~YieldingMethod()
+{
+    if (--m_window.m_yieldingMethods > 0)
+        return;
+    if (m_window.m_closeDeferred) {
+        m_window.m_closeDeferred = false;
+        // Asked again from the event loop, where no method of the window runs any more.
+        QMetaObject::invokeMethod(
+            &m_window, [window = &m_window] { window->close(); }, Qt::QueuedConnection);
+    }
+    if (!m_window.isBusy())
+        Q_EMIT m_window.becameIdle();
+}
+
 bool WindowMain::Event_CancelClose(bool appQuitting)
 {
     Q_UNUSED(appQuitting)
@@ -147,6 +172,12 @@ void WindowMain::closeEvent(QCloseEvent *event)
     // A long operation is asked to stop instead; the next request closes the window.
     if (isBusy()) {
         CancelAction = true;
+        event->ignore();
+        return;
+    }
+    // Closing deletes the window: not under a method that is still running on it.
+    if (m_yieldingMethods > 0) {
+        m_closeDeferred = true;
         event->ignore();
         return;
     }

@@ -148,6 +148,8 @@ public:
     // While a long operation runs (loading, saving, splitting) the window takes no command that
     // would start another one or change the book.
     bool isBusy() const;
+    // Neither busy nor inside a method that lets the event loop run: another load may start.
+    bool isIdle() const;
 
     // The window's colours from the palette; again at every appearance change.
     virtual void SetColors();
@@ -199,6 +201,10 @@ public:
     bool _HelpAbout_Action();
     bool _HelpHelp_Action();
 
+Q_SIGNALS:
+    // The window has just become idle (see isIdle).
+    void becameIdle();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -206,6 +212,20 @@ protected:
 
 private:
     friend struct WindowMainTestAccess;
+
+    // Held by a method that lets the event loop run on this window. Closing deletes the window,
+    // so a close request in such a turn waits until the outermost of these methods has returned.
+    class YieldingMethod
+    {
+    public:
+        explicit YieldingMethod(WindowMain &window);
+        ~YieldingMethod();
+        YieldingMethod(const YieldingMethod &) = delete;
+        YieldingMethod &operator=(const YieldingMethod &) = delete;
+
+    private:
+        WindowMain &m_window;
+    };
 
     // Application object and main window shell.
     bool AskHasChanges();
@@ -416,4 +436,6 @@ private:
     QPointer<UpdateChecker> m_updateChecker;
     bool m_opened = false;
     bool m_closed = false;
+    int m_yieldingMethods = 0;
+    bool m_closeDeferred = false;
 };

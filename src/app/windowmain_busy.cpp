@@ -90,6 +90,8 @@ void WindowMain::EnableAllButCancel()
     toolItem("tbCancelAction")->setEnabled(false);
     Event_EnableMenuItems();
     repaintNow();
+    if (isIdle())
+        Q_EMIT becameIdle();
 }
 
 void WindowMain::SetStatusText(const QString &text, bool isError)

@@ -76,6 +76,7 @@ void WindowMain::ReadDroppedObjects(const QMimeData *obj)
     const QList<QUrl> items = itemsOf(obj);
     if (!firstItemAccepted(items))
         return;
+    const YieldingMethod running(*this);
     if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier)) {
         // The drop replaces the book: unsaved edits are not dropped without a question.
         if (AskHasChanges())

@@ -84,6 +84,7 @@ struct FolderScan
 
 void WindowMain::OpenFolder(const QString &item, bool isReload)
 {
+    const YieldingMethod running(*this);
     const QFileInfo info(item);
     if (item.isEmpty() || !info.exists()) {
         Logging::Warn(QStringLiteral("FolderItem is nil or does not exist"), kOpenFolder);
@@ -292,6 +293,7 @@ bool WindowMain::HasSubfolders(const QString &folder)
 
 void WindowMain::Reload()
 {
+    const YieldingMethod running(*this);
     if (AskHasChanges())
         return;
     SetSelectedAudioFile(nullptr);

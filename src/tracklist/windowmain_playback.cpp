@@ -30,6 +30,8 @@ void showPlayItem(QAction *item, bool playing)
 
 void WindowMain::PlaySelectedFile(bool play)
 {
+    // Opening a sound waits for the player in an event loop of its own.
+    const YieldingMethod running(*this);
     if (CurrentSound)
         CurrentSound->Stop();
     QAction *playItem = toolItem("tbPlay");

@@ -16,6 +16,7 @@
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
 #include "support/modalanswer.h"
+#include "support/mp3synth.h"
 #include "support/testenvironment.h"
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
@@ -50,6 +51,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 // The test's view of the main window's private members.
 struct WindowMainTestAccess
@@ -118,6 +120,14 @@ public:
     void OpenFolder(const QString &item, bool isReload) override
     {
         events() << QStringLiteral("open:%1:%2").arg(item).arg(isReload);
+        if (whileOpening)
+            whileOpening(item);
+        if (item == failingItem)
+            throw IOException(QStringLiteral("cannot read ") + item, 5);
+        if (!loads)
+            return;
+        WindowMain::OpenFolder(item, isReload);
+        events() << QStringLiteral("loaded:%1").arg(item);
     }
     void EnableAllButCancel() override
     {
@@ -127,6 +137,12 @@ public:
     }
 
     bool throwOnEnable = false;
+    // Loads for real after recording the call.
+    bool loads = false;
+    // Loading this item fails with an error.
+    QString failingItem;
+    // Runs inside each load, as the event-loop turns of a real one do.
+    std::function<void(const QString &)> whileOpening;
 
 private:
     void PostUsageInfo(const QString &data) override
@@ -253,7 +269,9 @@ private Q_SLOTS:
     void aboutBoxShowsVersion();
     void editCommandsWorkOnFocusedField();
     void openDocumentLoadsItsFolder();
-    void openDocumentIsIgnoredWhileBusy();
+    void openDocumentWaitsWhileBusy();
+    void documentsOpenOneAfterAnotherInTheirOrder();
+    void documentAfterAFailedLoadStillOpens();
     void exceptionInSlotReachesErrorWindow();
     void exceptionInErrorHandlerIsSwallowed();
     void appearanceChangeRecoloursControls();
@@ -1182,13 +1200,67 @@ void TestApp::openDocumentLoadsItsFolder()
     QVERIFY(m_window->isVisible());
 }
 
-void TestApp::openDocumentIsIgnoredWhileBusy()
+void TestApp::openDocumentWaitsWhileBusy()
 {
     openFakeWindow();
     Access::DisableAllButCancel(*m_window);
     events().clear();
     app()->Event_OpenDocument(QStringLiteral("/books/two"));
+    app()->Event_OpenDocument(QStringLiteral("/books/three"));
     QVERIFY(events().isEmpty());
+
+    // Opened in the order given once the window is idle, from the event loop.
+    m_window->EnableAllButCancel();
+    QVERIFY(events().isEmpty());
+    QTRY_COMPARE(events(), QStringList({"open:/books/two:0", "open:/books/three:0"}));
+}
+
+void TestApp::documentsOpenOneAfterAnotherInTheirOrder()
+{
+    QTemporaryDir books;
+    QVERIFY(books.isValid());
+    QStringList folders;
+    for (const QString name : {"a", "b", "c"}) {
+        const QString folder = books.filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        Mp3Synth::Options options;
+        options.seconds = 0.2;
+        QVERIFY(Mp3Synth::writeFile(folder + QStringLiteral("/%1.mp3").arg(name), options));
+        folders << folder;
+    }
+    openFakeWindow();
+    m_window->loads = true;
+    events().clear();
+
+    // As at a launch with three documents: each arrives from the event loop, the later ones
+    // while the first one loads.
+    for (const QString &folder : folders)
+        QTimer::singleShot(0, app(), [folder] { app()->Event_OpenDocument(folder); });
+    QTRY_COMPARE(events().size(), 6);
+    QStringList expected;
+    for (const QString &folder : folders)
+        expected << QStringLiteral("open:%1:0").arg(folder) << QStringLiteral("loaded:") + folder;
+    QCOMPARE(events(), expected);
+    QCOMPARE(Access::CurrentParentFolder(*m_window), folders);
+    QCOMPARE(Access::list(*m_window)->topLevelItemCount(), 3);
+    QVERIFY(m_window->isIdle());
+}
+
+void TestApp::documentAfterAFailedLoadStillOpens()
+{
+    openFakeWindow();
+    events().clear();
+    m_window->failingItem = QStringLiteral("/books/bad");
+    // The second document arrives while the first one loads.
+    m_window->whileOpening = [](const QString &item) {
+        if (item == QLatin1String("/books/bad"))
+            app()->Event_OpenDocument(QStringLiteral("/books/good"));
+    };
+    QTimer::singleShot(0, app(), [] { app()->Event_OpenDocument(QStringLiteral("/books/bad")); });
+
+    // The error reaches the error window, which ends the busy state; the next one opens then.
+    QTRY_COMPARE(events(), QStringList({"open:/books/bad:0", "open:/books/good:0"}));
+    QVERIFY(existingInstance<WindowUnhandledError>());
 }
 
 void TestApp::exceptionInSlotReachesErrorWindow()

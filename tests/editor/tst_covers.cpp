@@ -9,11 +9,14 @@
 #include "viewers/windowcoverimage.h"
 #include "widgets/imagecontrol.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <QtTest>
 
@@ -85,8 +88,13 @@ void answerChooser(const QString &path, QString *filter = nullptr)
             chooser->reject();
             return;
         }
-        chooser->selectFile(path);
-        QMetaObject::invokeMethod(chooser, "accept");
+        // The name typed into the chooser's own field, then its Open button, as a user does:
+        // selectFile() leaves the field alone while it has the focus.
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = chooser->findChild<QDialogButtonBox *>();
+        QVERIFY(name && buttons);
+        name->setText(path);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
     });
 }
 

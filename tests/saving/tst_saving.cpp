@@ -246,7 +246,14 @@ void answerChooser(QWidget *dialog, const QString &folder, QString *startedIn = 
         return;
     }
     chooser->setDirectory(folder);
-    chooser->selectFile(folder);
+    // Typed into the chooser's own name field: selectFile() leaves the field alone while it has
+    // the focus, and then the chooser answers with the folder it shows.
+    auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        chooser->reject();
+        return;
+    }
+    name->setText(folder);
     // The chooser's own action button.
     const auto *buttons = chooser->findChild<QDialogButtonBox *>();
     QPushButton *choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;

@@ -34,7 +34,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -372,6 +374,9 @@ private Q_SLOTS:
     void failedStartReturnsToPlay();
     void stopWithoutSelection();
     void missingFileCannotPlay();
+
+    void closeWaitsForTheRunningMethod_data();
+    void closeWaitsForTheRunningMethod();
 };
 
 void TestTrackList::initTestCase()
@@ -1428,6 +1433,87 @@ void TestTrackList::missingFileCannotPlay()
     Access::PlaySelectedFile(*window, true);
     QCOMPARE(footer()->StatusText(), QStringLiteral("Failed to play audio file."));
     QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
+}
+
+void TestTrackList::closeWaitsForTheRunningMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("turn");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("open, before the busy state")
+        << QStringLiteral("open") << QStringLiteral("first") << 2;
+    QTest::newRow("open, after the busy state")
+        << QStringLiteral("open") << QStringLiteral("idle again") << 2;
+    QTest::newRow("drop, before its first folder")
+        << QStringLiteral("drop") << QStringLiteral("first") << 4;
+    QTest::newRow("drop, between its folders")
+        << QStringLiteral("drop") << QStringLiteral("idle again") << 4;
+    QTest::newRow("reload, between its folders")
+        << QStringLiteral("reload") << QStringLiteral("idle again") << 4;
+    QTest::newRow("play, while the player opens")
+        << QStringLiteral("play") << QStringLiteral("player") << 4;
+}
+
+// A close request that arrives in one of the event-loop turns of a running method: the method
+// finishes on a whole window, which closes after it.
+void TestTrackList::closeWaitsForTheRunningMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, turn);
+    QFETCH(int, rows);
+    QVERIFY(makeBook("one", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    QVERIFY(makeBook("two", {{"3.mp3", 3}, {"4.mp3", 4}}));
+    if (method == QLatin1String("reload") || method == QLatin1String("play")) {
+        openFolder("one");
+        openFolder("two");
+    }
+    // The window deletes itself once closed.
+    const QPointer<TestWindow> w = window.release();
+    const auto deleteLeftOver = qScopeGuard([&w] { delete w.data(); });
+    auto closeSoon = [&w] { QTimer::singleShot(0, w, [&w] { w->close(); }); };
+
+    if (turn == QLatin1String("first")) {
+        closeSoon();
+    } else if (turn == QLatin1String("idle again")) {
+        QAction *cancel = Access::item(*w, "tbCancelAction");
+        auto armed = std::make_shared<bool>(true);
+        connect(cancel, &QAction::changed, w, [cancel, armed, closeSoon] {
+            if (*armed && !cancel->isEnabled()) {
+                *armed = false;
+                closeSoon();
+            }
+        });
+    } else {
+        SoundPlayer::setOpener([this, closeSoon](const QString &file) {
+            closeSoon();
+            QCoreApplication::processEvents();
+            auto sound = std::make_shared<FakeSound>(file);
+            sounds << sound;
+            return sound;
+        });
+    }
+
+    if (method == QLatin1String("open"))
+        w->OpenFolder(path("one"), false);
+    else if (method == QLatin1String("drop"))
+        dropOn(w->DropHerePanelOverlay(), urls({path("one"), path("two")}));
+    else if (method == QLatin1String("reload"))
+        Access::Reload(*w);
+    else
+        Access::PlaySelectedFile(*w, true);
+
+    QVERIFY2(w, "the window was deleted under the running method");
+    QVERIFY(w->isVisible());
+    QCOMPARE(Access::list(*w)->topLevelItemCount(), rows);
+    QVERIFY(w->isIdle());
+    if (method == QLatin1String("play")) {
+        QCOMPARE(sounds.size(), 1);
+        QVERIFY(sounds.at(0)->playing);
+    }
+    // Asked again once the method has returned: nothing unsaved, so the window closes.
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    for (const auto &sound : sounds)
+        QVERIFY(!sound->playing);
 }
 
 CORVELLA_TEST_MAIN(TestTrackList)

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -1158,6 +1159,56 @@ private Q_SLOTS:
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(QStringLiteral("<b>file.mp3</b>")));
         QToolTip::hideText();
+    }
+
+    // --- Answers to modal dialogs in tests ---------------------------------------------------
+
+    void modalAnswerWaitsForTheActiveDialog()
+    {
+        QDialog dialog(parentWindow());
+        dialog.setWindowModality(Qt::WindowModal);
+        bool wasActive = false;
+        ModalAnswer::whenShown([&wasActive](QWidget *shown) {
+            wasActive = shown->isActiveWindow();
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(!ModalAnswer::pending());
+        QVERIFY(wasActive);
+    }
+
+    void modalAnswerGivesUpOnADialogNobodyAnswers_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("no answer set up") << false;
+        QTest::newRow("left open by its answer") << true;
+    }
+
+    // The test fails with a message instead of hanging, and goes on.
+    void modalAnswerGivesUpOnADialogNobodyAnswers()
+    {
+        QFETCH(bool, answered);
+        QDialog dialog(parentWindow());
+        dialog.setObjectName(QStringLiteral("Forgotten"));
+        dialog.setWindowModality(Qt::WindowModal);
+        if (answered)
+            ModalAnswer::whenShown([](QWidget *) {});
+        QEXPECT_FAIL("", "nothing closes this dialog", Continue);
+        const int result = dialog.exec();
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!ModalAnswer::pending());
+    }
+
+    void modalAnswerClosesAMenuNobodyAnswers()
+    {
+        QWidget *parent = parentWindow();
+        QMenu menu(parent);
+        menu.addAction(QStringLiteral("Never chosen"));
+        QEXPECT_FAIL("", "nothing chooses from this menu", Continue);
+        const QAction *chosen = menu.exec(parent->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(!chosen);
+        QVERIFY(!menu.isVisible());
     }
 };
 
