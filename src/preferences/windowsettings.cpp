@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr Qt::Edges kLeftBottom = Qt::LeftEdge | Qt::BottomEdge;
@@ -195,7 +197,10 @@ void WindowSettings::createSearchUrlsPage(QWidget *page)
 
     Label5 = named(new QLabel(kUrlHint_Text()), "Label5");
     QFont small = Label5->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    else
+        small.setPixelSize(std::max(1, small.pixelSize() * 85 / 100));
     Label5->setFont(small);
     QPalette grey = Label5->palette();
     grey.setColor(QPalette::WindowText, QColor(0x565656));

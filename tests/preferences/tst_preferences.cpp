@@ -207,7 +207,7 @@ void TestPreferences::init()
     resetSettings();
     Browser::setOpener([](const QUrl &) { return true; });
     m_watchdogFired = false;
-    m_watchdog.start(20000);
+    m_watchdog.start(10000);
 }
 
 void TestPreferences::cleanup()
