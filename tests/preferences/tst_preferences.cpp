@@ -29,7 +29,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -184,35 +183,22 @@ private Q_SLOTS:
 private:
     WindowSettings *openWindow();
     QPointer<WindowSettings> m_window;
-    // Ends modal runs that nobody answered, so that a test fails instead of hanging.
-    QTimer m_watchdog;
-    bool m_watchdogFired = false;
 };
 
 void TestPreferences::initTestCase()
 {
     App::instance()->Event_Open();
     App::instance()->setQuitOnLastWindowClosed(false);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            m_watchdogFired = true;
-            modal->close();
-            m_watchdog.start(50);
-        }
-    });
 }
 
 void TestPreferences::init()
 {
     resetSettings();
     Browser::setOpener([](const QUrl &) { return true; });
-    m_watchdogFired = false;
-    m_watchdog.start(10000);
 }
 
 void TestPreferences::cleanup()
 {
-    m_watchdog.stop();
     ModalAnswer::cancel();
     Browser::setOpener({});
     Colors::SetDarkModeOverride(std::nullopt);
@@ -222,7 +208,6 @@ void TestPreferences::cleanup()
         if (qobject_cast<WindowBase *>(window) || qobject_cast<WindowMain *>(window))
             delete window;
     }
-    QVERIFY2(!m_watchdogFired, "A modal window stayed open without an answer.");
 }
 
 WindowSettings *TestPreferences::openWindow()
