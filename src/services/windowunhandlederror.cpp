@@ -4,6 +4,8 @@
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/runtimeexception.h"
+#include "services/serviceclient.h"
+#include "services/servicemessage.h"
 #include "widgets/edgelayout.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
@@ -39,6 +41,9 @@ QLabel *label(const QString &text, int pointSize, QWidget *parent)
     return item;
 }
 
+// The platform's line end.
+const QString kLineEnd = QStringLiteral("\n");
+
 } // namespace
 
 WindowUnhandledError::ErrorDetails WindowUnhandledError::DetailsOf(std::exception_ptr error)
@@ -46,11 +51,11 @@ WindowUnhandledError::ErrorDetails WindowUnhandledError::DetailsOf(std::exceptio
     try {
         std::rethrow_exception(error);
     } catch (const RuntimeException &e) {
-        return {className(typeid(e)), e.Message(), e.Stack()};
+        return {className(typeid(e)), e.Message(), {}, e.Stack(), {}};
     } catch (const std::exception &e) {
-        return {className(typeid(e)), QString::fromUtf8(e.what()), {}};
+        return {className(typeid(e)), QString::fromUtf8(e.what()), {}, {}, {}};
     } catch (...) {
-        return {QStringLiteral("unknown"), QString(), {}};
+        return {QStringLiteral("unknown"), {}, {}, {}, {}};
     }
 }
 
@@ -100,24 +105,54 @@ void WindowUnhandledError::CreateControls()
     connect(btnClose, &QPushButton::clicked, this, &WindowUnhandledError::btnClose_Action);
 }
 
+QString WindowUnhandledError::JoinStackFrames(const std::optional<QList<StackFrame>> &frames,
+                                              const QString &separator) const
+{
+    if (!frames)
+        return {};
+    QStringList lines;
+    for (const StackFrame &frame : *frames)
+        lines << QString::number(frame.Address) + QStringLiteral(": ") + frame.Name;
+    return lines.join(separator);
+}
+
 void WindowUnhandledError::Show(std::exception_ptr error)
 {
-    const ErrorDetails details = DetailsOf(error);
-    tbErroStack->setPlainText(details.ClassName + QLatin1Char('\n') +
-                              details.Stack.join(QLatin1Char('\n')));
+    ShowDetails(DetailsOf(error));
+}
+
+void WindowUnhandledError::ShowDetails(const ErrorDetails &details)
+{
+    tbErroStack->setPlainText(details.ClassName + kLineEnd + details.Stack.join(kLineEnd) +
+                              kLineEnd + JoinStackFrames(details.Frames, kLineEnd));
     QPalette warning = lbDetails->palette();
     warning.setColor(QPalette::WindowText, Colors::TextWarning());
     lbDetails->setPalette(warning);
-    const QString message =
-        details.Message.isEmpty() ? kInternalApplicationFault() : details.Message;
-    lbDetails->setText(message + QLatin1Char('\n') + kPleaseRestartTheApplicationAndTryAgain());
+    QString shown = details.Message;
+    if (shown.isEmpty())
+        shown = details.Reason;
+    if (shown.isEmpty())
+        shown = kInternalApplicationFault();
+    lbDetails->setText(shown + kLineEnd + kPleaseRestartTheApplicationAndTryAgain());
     show();
     raise();
     activateWindow();
 }
 
-// The error report is not sent yet; closing only ends the window.
 void WindowUnhandledError::btnClose_Action()
 {
+    if (cbSendErrorInfo->isChecked()) {
+        try {
+            const QString report =
+                lbDetails->text() + kLineEnd + tbErroStack->toPlainText() + kLineEnd;
+            Helpers::PostJson2Service(
+                App::kUrl_PostErrorInfo(),
+                Helpers::ServiceMessage(report, App::Version(), QLatin1Char('\r')));
+        } catch (const std::exception &e) {
+            // A second error window over this one would only hide the first error.
+            qCDebug(lcServices).noquote()
+                << QStringLiteral("Error sending UsageInfo: ") + QString::fromUtf8(e.what());
+        }
+    }
     close();
 }

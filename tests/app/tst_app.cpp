@@ -11,6 +11,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
+#include "foundation/texts.h"
 #include "model/taglib.h"
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
@@ -1339,6 +1340,9 @@ void TestApp::iconsStandOutInBothAppearances()
 
 void TestApp::usageTextIsDroppedWithoutConsent()
 {
+    // The text that is sent goes nowhere beyond this machine (nothing listens on port 9).
+    Texts::installTable(Texts::userLanguage(),
+                        {{"App.kUrl_PostUsage", "https://127.0.0.1:9/ws/usagereceiver.php"}});
     openFakeWindow();
     WindowMain &w = *m_window;
     Config::SetSendUsageInfo(false);
@@ -1349,6 +1353,7 @@ void TestApp::usageTextIsDroppedWithoutConsent()
     Access::PostUsageInfo(w, "sent");
     QVERIFY(Access::ThreadUsageInfo(w)->wait(5000));
     QVERIFY(Access::UsageInfoPostData(w).isEmpty());
+    Texts::clearTables();
 }
 
 void TestApp::updateItemSwitchesBetweenSpaceAndButton()
