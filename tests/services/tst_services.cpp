@@ -158,6 +158,7 @@ private Q_SLOTS:
     void errorReportOnClose_data();
     void errorReportOnClose();
     void errorReportFailingToComposeCloses();
+    void twoErrorsSendOneReport();
     void stackText_data();
     void stackText();
     void aboutBoxTexts();
@@ -499,6 +500,26 @@ void TestServices::errorReportFailingToComposeCloses()
     QVERIFY(traced(QStringLiteral("Error sending UsageInfo: ")));
     QCOMPARE(posted.size(), 0);
     QTRY_VERIFY(!existingInstance<WindowUnhandledError>());
+}
+
+void TestServices::twoErrorsSendOneReport()
+{
+    openWindow();
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    QTimer::singleShot(0, m_window, [] { throw std::runtime_error("first"); });
+    QTRY_VERIFY(existingInstance<WindowUnhandledError>());
+    WindowUnhandledError *window = existingInstance<WindowUnhandledError>();
+    QTimer::singleShot(0, m_window, [] { throw std::runtime_error("second"); });
+    QTRY_VERIFY(window->lbDetails->text().startsWith(QStringLiteral("second\n")));
+    QCOMPARE(existingInstance<WindowUnhandledError>(), window);
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QCOMPARE(posted.size(), 1);
+    QTRY_COMPARE(requestsTo(*m_server, "/ws/errorreceiver.php").size(), 1);
+    const QJsonObject message =
+        QJsonDocument::fromJson(requestsTo(*m_server, "/ws/errorreceiver.php").first().body)
+            .object();
+    QVERIFY(
+        QByteArray::fromBase64(message.value("data").toString().toLatin1()).startsWith("second\n"));
 }
 
 void TestServices::stackText_data()
