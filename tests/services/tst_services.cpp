@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -152,6 +153,7 @@ private Q_SLOTS:
     void updateOutcomes_data();
     void updateOutcomes();
     void updateQueryFailingToStartIsTraced();
+    void redirectToPlainHttpIsRefused();
     void usageWithoutConsentSendsNothing();
     void usageWhileBusyIsDropped();
     void usageErrorStaysInWorker();
@@ -369,6 +371,22 @@ void TestServices::updateQueryFailingToStartIsTraced()
     QVERIFY(traced(QStringLiteral("ERROR reading UpdateInfo: ")));
     QCOMPARE(Access::updateStyle(w), ToolItemStyle::Space);
     QVERIFY(w.findChildren<UpdateChecker *>().isEmpty());
+}
+
+void TestServices::redirectToPlainHttpIsRefused()
+{
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+    m_server->answer(307, QByteArray(),
+                     "Location: http://127.0.0.1:" + QByteArray::number(plain.serverPort()) +
+                         "/ws/updatequery.php\r\n");
+    WindowMain &w = *openWindow();
+    QTRY_VERIFY2(traced(QStringLiteral("ERROR reading UpdateInfo: ")) ||
+                     traced(QStringLiteral("WARN cannot reach update service (307)")),
+                 qPrintable(trace().join('\n')));
+    QCOMPARE(m_server->requests().size(), 1);
+    QVERIFY(!plain.hasPendingConnections());
+    QCOMPARE(Access::updateStyle(w), ToolItemStyle::Space);
 }
 
 void TestServices::usageWithoutConsentSendsNothing()

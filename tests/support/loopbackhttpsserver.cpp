@@ -46,11 +46,12 @@ QString LoopbackHttpsServer::url(const QString &path) const
     return QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
 }
 
-void LoopbackHttpsServer::answer(int status, const QByteArray &body)
+void LoopbackHttpsServer::answer(int status, const QByteArray &body, const QByteArray &extraHeaders)
 {
     m_silent = false;
     m_status = status;
     m_body = body;
+    m_extraHeaders = extraHeaders;
 }
 
 void LoopbackHttpsServer::answerNothing()
@@ -98,6 +99,7 @@ void LoopbackHttpsServer::readFrom(QSslSocket *socket)
         return;
     socket->write("HTTP/1.1 " + QByteArray::number(m_status) +
                   " Scripted\r\nContent-Length: " + QByteArray::number(m_body.size()) +
-                  "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + m_body);
+                  "\r\nContent-Type: text/plain\r\nConnection: close\r\n" + m_extraHeaders +
+                  "\r\n" + m_body);
     socket->disconnectFromHost();
 }

@@ -35,7 +35,7 @@ public:
     QString url(const QString &path) const;
 
     // The answer to every following request; silent: no answer at all.
-    void answer(int status, const QByteArray &body);
+    void answer(int status, const QByteArray &body, const QByteArray &extraHeaders = {});
     void answerNothing();
 
     const QList<Request> &requests() const { return m_requests; }
@@ -51,6 +51,7 @@ private:
     QMap<QSslSocket *, QByteArray> m_pending;
     int m_status = 200;
     QByteArray m_body;
+    QByteArray m_extraHeaders; // whole lines, each ended by CR LF
     bool m_silent = false;
     int m_failedHandshakes = 0;
 };
