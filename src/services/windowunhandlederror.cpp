@@ -11,7 +11,7 @@
 #include "widgets/linklabel.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +30,13 @@ QString className(const std::type_info &type)
     const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
     std::free(demangled);
     return name;
+}
+
+void setTextColor(QWidget *control, const QColor &color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, color);
+    control->setPalette(palette);
 }
 
 QLabel *label(const QString &text, int pointSize, QWidget *parent)
@@ -85,23 +92,42 @@ void WindowUnhandledError::CreateControls()
     lbDetails->setTextFormat(Qt::PlainText);
     m_layout->add(lbDetails, QRect(107, 54, 440, 63));
     lbErrorStack = label(lbErrorStack_Text(), 11, this);
+    setTextColor(lbErrorStack, QColor(0x4C4C4C));
     m_layout->add(lbErrorStack, QRect(100, 118, 463, 20));
+    // The stack box keeps its light look in either appearance.
+    Rectangle1 = new QFrame(this);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    Rectangle1->setStyleSheet(
+        QStringLiteral("QFrame#Rectangle1 { border: 1px solid #C0C0C0; background: #FFFFFF; }"));
+    m_layout->add(Rectangle1, QRect(100, 139, 463, 68), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     tbErroStack = new QPlainTextEdit(QStringLiteral("Error Stack"), this);
     tbErroStack->setReadOnly(true);
     tbErroStack->setLineWrapMode(QPlainTextEdit::NoWrap);
-    tbErroStack->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_layout->add(tbErroStack, QRect(100, 139, 463, 68),
-                  Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    tbErroStack->setFrameShape(QFrame::NoFrame);
+    tbErroStack->setTabChangesFocus(true);
+    QFont mono(QStringLiteral("Courier New"), 11);
+    mono.setStyleHint(QFont::TypeWriter);
+    tbErroStack->setFont(mono);
+    QPalette box = tbErroStack->palette();
+    box.setColor(QPalette::Base, QColor(0xFFFFFF));
+    box.setColor(QPalette::Text, QColor(0x4C4C4C));
+    tbErroStack->setPalette(box);
+    m_layout->add(tbErroStack, QRect(101, 140, 461, 66),
+                  Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     cbSendErrorInfo = new QCheckBox(cbSendErrorInfo_Caption(), this);
+    QFont small = cbSendErrorInfo->font();
+    small.setPointSize(11);
+    cbSendErrorInfo->setFont(small);
     cbSendErrorInfo->setChecked(true);
     m_layout->add(cbSendErrorInfo, QRect(100, 212, 323, 20));
     lbPrivacyInfo = new LinkLabel(lbPrivacyInfo_Text(), this);
     lbPrivacyInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbPrivacyInfo->setFont(small);
     lbPrivacyInfo->SetNavigationUrl(App::kUrl_PrivacyUrl());
     m_layout->add(lbPrivacyInfo, QRect(435, 212, 128, 20));
     btnClose = new QPushButton(btnClose_Caption(), this);
     btnClose->setDefault(true);
-    m_layout->add(btnClose, QRect(250, 244, 100, 24), Qt::LeftEdge | Qt::BottomEdge);
+    m_layout->add(btnClose, QRect(250, 244, 100, 20), Qt::LeftEdge | Qt::BottomEdge);
     connect(btnClose, &QPushButton::clicked, this, &WindowUnhandledError::btnClose_Action);
 }
 

@@ -12,6 +12,7 @@ class EdgeLayout;
 class ImageControl;
 class LinkLabel;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -69,6 +70,7 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *lbDetails = nullptr;
     QLabel *lbErrorStack = nullptr;
+    QFrame *Rectangle1 = nullptr;
     QPlainTextEdit *tbErroStack = nullptr;
     QCheckBox *cbSendErrorInfo = nullptr;
     LinkLabel *lbPrivacyInfo = nullptr;

@@ -2,6 +2,7 @@
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "app/workerthread.h"
+#include "foundation/colors.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
@@ -16,6 +17,7 @@
 #include "support/testenvironment.h"
 #include "widgets/browser.h"
 #include "widgets/imagecontrol.h"
+#include "widgets/linklabel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -161,6 +163,8 @@ private Q_SLOTS:
     void errorReportOnClose();
     void errorReportFailingToComposeCloses();
     void twoErrorsSendOneReport();
+    void privacyLinkLeavesTheWindow();
+    void errorWindowLayout();
     void stackText_data();
     void stackText();
     void aboutBoxTexts();
@@ -538,6 +542,47 @@ void TestServices::twoErrorsSendOneReport()
             .object();
     QVERIFY(
         QByteArray::fromBase64(message.value("data").toString().toLatin1()).startsWith("second\n"));
+}
+
+void TestServices::privacyLinkLeavesTheWindow()
+{
+    openWindow();
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    auto *window = sharedInstance<WindowUnhandledError>();
+    window->Show(std::make_exception_ptr(std::runtime_error("broken")));
+    window->cbSendErrorInfo->setChecked(false);
+    const QString details = window->lbDetails->text();
+    QTest::mouseClick(window->lbPrivacyInfo, Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(App::kUrl_PrivacyUrl())});
+    QVERIFY(App::kUrl_PrivacyUrl().startsWith(QStringLiteral("https://")));
+    QCOMPARE(existingInstance<WindowUnhandledError>(), window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->cbSendErrorInfo->isChecked());
+    QCOMPARE(window->lbDetails->text(), details);
+    QCOMPARE(posted.size(), 0);
+}
+
+void TestServices::errorWindowLayout()
+{
+    auto *window = sharedInstance<WindowUnhandledError>();
+    window->Show(std::make_exception_ptr(std::runtime_error("broken")));
+    QCOMPARE(window->size(), QSize(600, 288));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Something went wrong"));
+    QCOMPARE(window->Label1->text(), QStringLiteral("Sorry, but an unhandled error occured"));
+    QCOMPARE(window->lbErrorStack->text(), QStringLiteral("Internal Error-Information"));
+    QCOMPARE(window->cbSendErrorInfo->text(),
+             QStringLiteral("Send error information to developer."));
+    QCOMPARE(window->lbPrivacyInfo->text(), QStringLiteral("Privacy Information"));
+    QCOMPARE(window->btnClose->text(), QStringLiteral("Close"));
+    QCOMPARE(window->Rectangle1->geometry(), QRect(100, 139, 463, 68));
+    QCOMPARE(window->tbErroStack->geometry(), QRect(101, 140, 461, 66));
+    QCOMPARE(window->btnClose->geometry(), QRect(250, 244, 100, 20));
+    QCOMPARE(window->lbPrivacyInfo->geometry().right(), window->Rectangle1->geometry().right());
+    QVERIFY(window->tbErroStack->isReadOnly());
+    QCOMPARE(window->tbErroStack->palette().color(QPalette::Base), QColor(0xFFFFFF));
+    QCOMPARE(window->tbErroStack->palette().color(QPalette::Text), QColor(0x4C4C4C));
+    QCOMPARE(window->lbErrorStack->palette().color(QPalette::WindowText), QColor(0x4C4C4C));
+    QCOMPARE(window->lbDetails->palette().color(QPalette::WindowText), Colors::TextWarning());
 }
 
 void TestServices::stackText_data()
