@@ -159,6 +159,7 @@ private Q_SLOTS:
     void usageWithoutConsentSendsNothing();
     void usageWhileBusyIsDropped();
     void usageErrorStaysInWorker();
+    void usageWorkerNeverWaitsForTheMainThread();
     void errorReportOnClose_data();
     void errorReportOnClose();
     void errorReportFailingToComposeCloses();
@@ -457,6 +458,25 @@ void TestServices::usageErrorStaysInWorker()
     QVERIFY(QDir(file).removeRecursively());
     Access::PostUsageInfo(w, QStringLiteral("later"));
     QVERIFY(Access::ThreadUsageInfo(w)->wait(5000));
+    QTRY_COMPARE(requestsTo(*m_server, "/ws/usagereceiver.php").size(), 1);
+}
+
+// The window waits for the worker when it closes: a worker that waited for the main thread in
+// turn would hang the quit.
+void TestServices::usageWorkerNeverWaitsForTheMainThread()
+{
+    WindowMain &w = *openWindow();
+    WorkerThread *thread = Access::ThreadUsageInfo(w);
+    QSemaphore gate;
+    const auto run = thread->Run;
+    thread->Run = [&gate, run](WorkerThread *sender) {
+        gate.acquire();
+        run(sender);
+    };
+    Access::PostUsageInfo(w, QStringLiteral("at quit"));
+    gate.release();
+    // No events are handled while the main thread waits here.
+    QVERIFY(thread->wait(5000));
     QTRY_COMPARE(requestsTo(*m_server, "/ws/usagereceiver.php").size(), 1);
 }
 
