@@ -76,6 +76,11 @@ QString App::Version()
     return text;
 }
 
+QString App::Copyright()
+{
+    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" 2026 Corvella");
+}
+
 QString App::ShortVersion()
 {
     return StringUtils::Format2(QStringLiteral("{0}.{1}.{2}"), kMajorVersion, kMinorVersion,

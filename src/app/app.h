@@ -45,6 +45,8 @@ public:
     bool ShowIntro = true;
 
     static QString Version();
+    // The copyright notice that goes with the version.
+    static QString Copyright();
     static QString ShortVersion();
     static std::optional<QDateTime> BetaEndOfLifeDate();
     static bool IsBetaVersion();

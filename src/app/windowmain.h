@@ -433,7 +433,8 @@ private:
     QWidget *m_content = nullptr;
     EdgeLayout *m_layout = nullptr;
     EdgeLayout *m_editLayout = nullptr;
-    QPointer<UpdateChecker> m_updateChecker;
+    // The usage service's address for the text being sent (read on the main thread).
+    QString m_usageUrl;
     bool m_opened = false;
     bool m_closed = false;
     int m_yieldingMethods = 0;

@@ -1,8 +1,8 @@
 #include "services/updatechecker.h"
 
-#include <QLoggingCategory>
+#include "services/serviceclient.h"
 
-Q_LOGGING_CATEGORY(lcUpdate, "corvella.update", QtInfoMsg)
+#include <QNetworkReply>
 
 UpdateChecker::UpdateChecker(const QString &url, QObject *parent)
     : QObject(parent)
@@ -12,6 +12,61 @@ UpdateChecker::UpdateChecker(const QString &url, QObject *parent)
 
 void UpdateChecker::Check(const QString &json)
 {
-    // The service is not reached yet: no answer arrives and the update item stays a space.
-    qCDebug(lcUpdate).noquote() << "UpdateChecker.Check():" << m_updateServiceUrl << json.size();
+    QNetworkReply *reply = ServiceClient::instance()->post(m_updateServiceUrl, json.toUtf8());
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received) {
+        if (received > kMaxAnswerBytes && !m_answerTooLong) {
+            m_answerTooLong = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
+}
+
+void UpdateChecker::replyFinished(QNetworkReply *reply)
+{
+    if (m_answerTooLong) {
+        qCDebug(lcServices).noquote()
+            << QStringLiteral("WARN answer of update service too long: ") + m_updateServiceUrl;
+        report(UpdateStatus::ServiceError);
+        return;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        Event_Error(reply->errorString());
+        return;
+    }
+    const QByteArray body = reply->read(kMaxAnswerBytes + 1);
+    if (body.size() > kMaxAnswerBytes || reply->bytesAvailable() > 0) {
+        m_answerTooLong = true;
+        replyFinished(reply);
+        return;
+    }
+    Event_ContentReceived(m_updateServiceUrl, status.toInt(), body);
+}
+
+void UpdateChecker::Event_ContentReceived(const QString &url, int status, const QByteArray &body)
+{
+    if (status != 200) {
+        qCDebug(lcServices).noquote()
+            << QStringLiteral("WARN cannot reach update service (%1): %2").arg(status).arg(url);
+        report(UpdateStatus::ServiceError);
+    } else if (body.compare(QByteArrayLiteral("ok"), Qt::CaseInsensitive) == 0) {
+        qCDebug(lcServices).noquote() << QStringLiteral("INFO update available.");
+        report(UpdateStatus::UpdateAvailable);
+    } else {
+        qCDebug(lcServices).noquote() << QStringLiteral("INFO NO update available.");
+        report(UpdateStatus::NoUpdateAvailable);
+    }
+}
+
+void UpdateChecker::Event_Error(const QString &message)
+{
+    qCDebug(lcServices).noquote() << QStringLiteral("ERROR reading UpdateInfo: ") + message;
+    report(UpdateStatus::ServiceError);
+}
+
+void UpdateChecker::report(UpdateStatus status)
+{
+    Q_EMIT UpdateStatusReceived(this, status);
+    deleteLater();
 }

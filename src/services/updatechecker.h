@@ -3,10 +3,11 @@
 #include <QObject>
 #include <QString>
 
+class QNetworkReply;
+
 // The update query: one object per query, sent to the service address given to it. Its outcome
-// arrives later through UpdateStatusReceived, on the main thread.
-//
-// For now the query is not sent: Check() only records that it was asked, and no answer comes.
+// arrives later, once, through UpdateStatusReceived on the main thread; the object then ends
+// itself.
 class UpdateChecker : public QObject
 {
     Q_OBJECT
@@ -15,16 +16,26 @@ public:
     enum class UpdateStatus { UpdateAvailable = 0, NoUpdateAvailable = 1, ServiceError = 2 };
     Q_ENUM(UpdateStatus)
 
+    // A longer answer is no answer of our service.
+    static constexpr qint64 kMaxAnswerBytes = 4096;
+
     explicit UpdateChecker(const QString &url, QObject *parent = nullptr);
 
     QString UpdateServiceUrl() const { return m_updateServiceUrl; }
 
-    // Starts the query with the JSON text as its body; returns at once.
+    // Starts the query with the JSON text as its body; returns at once. Errors while the request
+    // is made pass to the caller, and then no outcome follows.
     void Check(const QString &json);
 
 Q_SIGNALS:
     void UpdateStatusReceived(UpdateChecker *sender, UpdateChecker::UpdateStatus status);
 
 private:
+    void Event_ContentReceived(const QString &url, int status, const QByteArray &body);
+    void Event_Error(const QString &message);
+    void replyFinished(QNetworkReply *reply);
+    void report(UpdateStatus status);
+
     QString m_updateServiceUrl;
+    bool m_answerTooLong = false;
 };

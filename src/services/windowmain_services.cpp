@@ -5,12 +5,11 @@
 #include "app/windowmain.h"
 #include "app/workerthread.h"
 #include "foundation/config.h"
+#include "services/serviceclient.h"
+#include "services/servicemessage.h"
 #include "widgets/browser.h"
 
-#include <QLoggingCategory>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(lcServices, "corvella.services", QtInfoMsg)
 
 void WindowMain::PostUsageInfo(const QString &data)
 {
@@ -19,31 +18,52 @@ void WindowMain::PostUsageInfo(const QString &data)
         if (!Config::SendUsageInfo() || ThreadUsageInfo->isRunning())
             return;
         UsageInfoPostData = data;
+        // Read here: the localized lookup belongs to the main thread.
+        m_usageUrl = App::kUrl_PostUsage();
         ThreadUsageInfo->start(QThread::NormalPriority);
     } catch (const std::exception &e) {
         qCDebug(lcServices) << "WindowMain.PostUsageInfo():" << e.what();
     }
 }
 
+// Runs on the worker thread: it only builds the message, which is posted on the main thread. An
+// error must end here: one that left the thread would end the program with the user's edits.
 void WindowMain::ThreadUsageInfo_Run(WorkerThread *sender)
 {
     Q_UNUSED(sender)
-    // The usage text is not sent yet; it is only handed over and dropped.
-    qCDebug(lcServices).noquote() << "WindowMain.ThreadUsageInfo_Run():" << UsageInfoPostData;
-    UsageInfoPostData.clear();
+    try {
+        Helpers::PostUsageInfo(UsageInfoPostData, m_usageUrl, App::Version());
+        UsageInfoPostData.clear();
+    } catch (const std::exception &e) {
+        qCDebug(lcServices).noquote()
+            << QStringLiteral("Error sending UsageInfo: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        qCDebug(lcServices).noquote() << QStringLiteral("Error sending UsageInfo: unknown error");
+    }
 }
 
 void WindowMain::GetUpdateInfo()
 {
     try {
-        if (m_updateChecker)
-            m_updateChecker->deleteLater();
-        m_updateChecker = new UpdateChecker(App::kUrl_CheckUpdate(), this);
-        connect(m_updateChecker, &UpdateChecker::UpdateStatusReceived, this,
+        const QString json = Helpers::FillTemplate(
+            Helpers::UpdateQueryTemplate(),
+            {{QStringLiteral("{appid}"), QString::fromLatin1(Helpers::kAppId)},
+             {QStringLiteral("{instid}"), Config::InstallationGuid()},
+             {QStringLiteral("{appversion}"), App::ShortVersion()},
+             {QStringLiteral("{os}"), Helpers::GetPlatform()}});
+        // The checker ends itself once it has reported; the window only outlives it.
+        auto *checker = new UpdateChecker(App::kUrl_CheckUpdate(), this);
+        connect(checker, &UpdateChecker::UpdateStatusReceived, this,
                 &WindowMain::UpdateStatusReceived);
-        m_updateChecker->Check(QString());
+        try {
+            checker->Check(json);
+        } catch (...) {
+            delete checker;
+            throw;
+        }
     } catch (const std::exception &e) {
-        qCDebug(lcServices) << "WindowMain.GetUpdateInfo():" << e.what();
+        qCDebug(lcServices).noquote()
+            << QStringLiteral("ERROR reading UpdateInfo: ") + QString::fromUtf8(e.what());
     }
 }
 

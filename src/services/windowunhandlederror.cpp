@@ -4,12 +4,14 @@
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/runtimeexception.h"
+#include "services/serviceclient.h"
+#include "services/servicemessage.h"
 #include "widgets/edgelayout.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +32,13 @@ QString className(const std::type_info &type)
     return name;
 }
 
+void setTextColor(QWidget *control, const QColor &color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, color);
+    control->setPalette(palette);
+}
+
 QLabel *label(const QString &text, int pointSize, QWidget *parent)
 {
     auto *item = new QLabel(text, parent);
@@ -39,6 +48,9 @@ QLabel *label(const QString &text, int pointSize, QWidget *parent)
     return item;
 }
 
+// The platform's line end.
+const QString kLineEnd = QStringLiteral("\n");
+
 } // namespace
 
 WindowUnhandledError::ErrorDetails WindowUnhandledError::DetailsOf(std::exception_ptr error)
@@ -46,11 +58,11 @@ WindowUnhandledError::ErrorDetails WindowUnhandledError::DetailsOf(std::exceptio
     try {
         std::rethrow_exception(error);
     } catch (const RuntimeException &e) {
-        return {className(typeid(e)), e.Message(), e.Stack()};
+        return {className(typeid(e)), e.Message(), {}, e.Stack(), {}};
     } catch (const std::exception &e) {
-        return {className(typeid(e)), QString::fromUtf8(e.what()), {}};
+        return {className(typeid(e)), QString::fromUtf8(e.what()), {}, {}, {}};
     } catch (...) {
-        return {QStringLiteral("unknown"), QString(), {}};
+        return {QStringLiteral("unknown"), {}, {}, {}, {}};
     }
 }
 
@@ -80,44 +92,93 @@ void WindowUnhandledError::CreateControls()
     lbDetails->setTextFormat(Qt::PlainText);
     m_layout->add(lbDetails, QRect(107, 54, 440, 63));
     lbErrorStack = label(lbErrorStack_Text(), 11, this);
+    setTextColor(lbErrorStack, QColor(0x4C4C4C));
     m_layout->add(lbErrorStack, QRect(100, 118, 463, 20));
+    // The stack box keeps its light look in either appearance.
+    Rectangle1 = new QFrame(this);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    Rectangle1->setStyleSheet(
+        QStringLiteral("QFrame#Rectangle1 { border: 1px solid #C0C0C0; background: #FFFFFF; }"));
+    m_layout->add(Rectangle1, QRect(100, 139, 463, 68), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     tbErroStack = new QPlainTextEdit(QStringLiteral("Error Stack"), this);
     tbErroStack->setReadOnly(true);
     tbErroStack->setLineWrapMode(QPlainTextEdit::NoWrap);
-    tbErroStack->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_layout->add(tbErroStack, QRect(100, 139, 463, 68),
-                  Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    tbErroStack->setFrameShape(QFrame::NoFrame);
+    tbErroStack->setTabChangesFocus(true);
+    QFont mono(QStringLiteral("Courier New"), 11);
+    mono.setStyleHint(QFont::TypeWriter);
+    tbErroStack->setFont(mono);
+    QPalette box = tbErroStack->palette();
+    box.setColor(QPalette::Base, QColor(0xFFFFFF));
+    box.setColor(QPalette::Text, QColor(0x4C4C4C));
+    tbErroStack->setPalette(box);
+    m_layout->add(tbErroStack, QRect(101, 140, 461, 66),
+                  Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     cbSendErrorInfo = new QCheckBox(cbSendErrorInfo_Caption(), this);
+    QFont small = cbSendErrorInfo->font();
+    small.setPointSize(11);
+    cbSendErrorInfo->setFont(small);
     cbSendErrorInfo->setChecked(true);
     m_layout->add(cbSendErrorInfo, QRect(100, 212, 323, 20));
     lbPrivacyInfo = new LinkLabel(lbPrivacyInfo_Text(), this);
     lbPrivacyInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbPrivacyInfo->setFont(small);
     lbPrivacyInfo->SetNavigationUrl(App::kUrl_PrivacyUrl());
     m_layout->add(lbPrivacyInfo, QRect(435, 212, 128, 20));
     btnClose = new QPushButton(btnClose_Caption(), this);
     btnClose->setDefault(true);
-    m_layout->add(btnClose, QRect(250, 244, 100, 24), Qt::LeftEdge | Qt::BottomEdge);
+    m_layout->add(btnClose, QRect(250, 244, 100, 20), Qt::LeftEdge | Qt::BottomEdge);
     connect(btnClose, &QPushButton::clicked, this, &WindowUnhandledError::btnClose_Action);
+}
+
+QString WindowUnhandledError::JoinStackFrames(const std::optional<QList<StackFrame>> &frames,
+                                              const QString &separator) const
+{
+    if (!frames)
+        return {};
+    QStringList lines;
+    for (const StackFrame &frame : *frames)
+        lines << QString::number(frame.Address) + QStringLiteral(": ") + frame.Name;
+    return lines.join(separator);
 }
 
 void WindowUnhandledError::Show(std::exception_ptr error)
 {
-    const ErrorDetails details = DetailsOf(error);
-    tbErroStack->setPlainText(details.ClassName + QLatin1Char('\n') +
-                              details.Stack.join(QLatin1Char('\n')));
+    ShowDetails(DetailsOf(error));
+}
+
+void WindowUnhandledError::ShowDetails(const ErrorDetails &details)
+{
+    tbErroStack->setPlainText(details.ClassName + kLineEnd + details.Stack.join(kLineEnd) +
+                              kLineEnd + JoinStackFrames(details.Frames, kLineEnd));
     QPalette warning = lbDetails->palette();
     warning.setColor(QPalette::WindowText, Colors::TextWarning());
     lbDetails->setPalette(warning);
-    const QString message =
-        details.Message.isEmpty() ? kInternalApplicationFault() : details.Message;
-    lbDetails->setText(message + QLatin1Char('\n') + kPleaseRestartTheApplicationAndTryAgain());
+    QString shown = details.Message;
+    if (shown.isEmpty())
+        shown = details.Reason;
+    if (shown.isEmpty())
+        shown = kInternalApplicationFault();
+    lbDetails->setText(shown + kLineEnd + kPleaseRestartTheApplicationAndTryAgain());
     show();
     raise();
     activateWindow();
 }
 
-// The error report is not sent yet; closing only ends the window.
 void WindowUnhandledError::btnClose_Action()
 {
+    if (cbSendErrorInfo->isChecked()) {
+        try {
+            const QString report =
+                lbDetails->text() + kLineEnd + tbErroStack->toPlainText() + kLineEnd;
+            Helpers::PostJson2Service(
+                App::kUrl_PostErrorInfo(),
+                Helpers::ServiceMessage(report, App::Version(), QLatin1Char('\r')));
+        } catch (const std::exception &e) {
+            // A second error window over this one would only hide the first error.
+            qCDebug(lcServices).noquote()
+                << QStringLiteral("Error sending UsageInfo: ") + QString::fromUtf8(e.what());
+        }
+    }
     close();
 }

@@ -6,17 +6,21 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 class EdgeLayout;
 class ImageControl;
 class LinkLabel;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 // The window that reports an error nothing else caught: its class, message and stack. It is
-// shown beside the main window without waiting; the program goes on running.
+// shown beside the main window without waiting; the program goes on running. Closed with its
+// Close button while its box is ticked, it sends what it shows to our error-report service;
+// its close box sends nothing.
 class WindowUnhandledError : public WindowBase
 {
     Q_OBJECT
@@ -33,32 +37,50 @@ public:
     CORVELLA_TEXT(WindowUnhandledError, kPleaseRestartTheApplicationAndTryAgain,
                   "Please restart the application and try again.")
 
+    // One call level of an error's stack.
+    struct StackFrame
+    {
+        quintptr Address = 0;
+        QString Name;
+    };
+
     // What the window shows of one error.
     struct ErrorDetails
     {
         QString ClassName;
         QString Message;
+        QString Reason;
         QStringList Stack;
+        std::optional<QList<StackFrame>> Frames;
     };
     static ErrorDetails DetailsOf(std::exception_ptr error);
+
+    // One line per frame, "address: name", joined by the separator; none gives the empty text.
+    virtual QString JoinStackFrames(const std::optional<QList<StackFrame>> &frames,
+                                    const QString &separator) const;
 
     explicit WindowUnhandledError(QWidget *parent = nullptr);
 
     // Fills the window from the error and shows it; returns at once.
     virtual void Show(std::exception_ptr error);
+    // Fills the window from the details of an error and shows it; returns at once.
+    void ShowDetails(const ErrorDetails &details);
 
     ImageControl *ImageControl1 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *lbDetails = nullptr;
     QLabel *lbErrorStack = nullptr;
+    QFrame *Rectangle1 = nullptr;
     QPlainTextEdit *tbErroStack = nullptr;
     QCheckBox *cbSendErrorInfo = nullptr;
     LinkLabel *lbPrivacyInfo = nullptr;
     QPushButton *btnClose = nullptr;
 
+    // Sends the report when the box is ticked, then closes (the Close button and Return).
+    void btnClose_Action();
+
 private:
     void CreateControls();
-    void btnClose_Action();
 
     EdgeLayout *m_layout = nullptr;
 };

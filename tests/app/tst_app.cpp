@@ -1422,6 +1422,9 @@ void TestApp::iconsStandOutInBothAppearances()
 
 void TestApp::usageTextIsDroppedWithoutConsent()
 {
+    // The text that is sent goes nowhere beyond this machine (nothing listens on port 9).
+    Texts::installTable(Texts::userLanguage(),
+                        {{"App.kUrl_PostUsage", "https://127.0.0.1:9/ws/usagereceiver.php"}});
     openFakeWindow();
     WindowMain &w = *m_window;
     Config::SetSendUsageInfo(false);
@@ -1432,6 +1435,7 @@ void TestApp::usageTextIsDroppedWithoutConsent()
     Access::PostUsageInfo(w, "sent");
     QVERIFY(Access::ThreadUsageInfo(w)->wait(5000));
     QVERIFY(Access::UsageInfoPostData(w).isEmpty());
+    Texts::clearTables();
 }
 
 void TestApp::updateItemSwitchesBetweenSpaceAndButton()

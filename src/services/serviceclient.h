@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QSslCertificate>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The debug trace of the web services ("corvella.services"): every outcome of the update query
+// and every failure to start a post go there, never to the user.
+Q_DECLARE_LOGGING_CATEGORY(lcServices)
+
+// The one connection to our web services: every message is posted from the main thread through
+// one network manager. Certificates are always checked, and a redirect to plain HTTP is refused.
+class ServiceClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultTimeoutMilliseconds = 60000;
+
+    // The client of the main thread, made on first use; call it on the main thread only.
+    static ServiceClient *instance();
+    // Ends the current client (tests: a new network manager, so no connection is reused).
+    static void reset();
+
+    // Posts the JSON text with our content type and User-Agent; the reply is deleted by the
+    // network manager's owner once it has finished, so a caller that does not read it need
+    // not keep it.
+    QNetworkReply *post(const QString &url, const QByteArray &json);
+
+    void setTimeout(int milliseconds) { m_timeoutMilliseconds = milliseconds; }
+    int timeout() const { return m_timeoutMilliseconds; }
+    // Tests only: certificate authorities trusted besides the system's.
+    void addTrustedCaCertificates(const QList<QSslCertificate> &certificates);
+
+Q_SIGNALS:
+    // A request has been started.
+    void Posted(const QString &url);
+
+private:
+    explicit ServiceClient(QObject *parent);
+
+    QNetworkAccessManager *m_manager = nullptr;
+    int m_timeoutMilliseconds = kDefaultTimeoutMilliseconds;
+    QList<QSslCertificate> m_extraCaCertificates;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslServer>
+#include <QString>
+
+class QSslSocket;
+
+// An HTTPS server on 127.0.0.1 with the test certificate (tests/support/certs, never part of the
+// program). It records each request and answers it as scripted: a status and a body, or nothing
+// at all. Clients trust it only with testCa() added to their certificate authorities.
+class LoopbackHttpsServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    explicit LoopbackHttpsServer(QObject *parent = nullptr);
+
+    // The certificate authority that signed the server's certificate.
+    static QList<QSslCertificate> testCa();
+
+    // "https://127.0.0.1:<port>" followed by the path.
+    QString url(const QString &path) const;
+
+    // The answer to every following request; silent: no answer at all.
+    void answer(int status, const QByteArray &body, const QByteArray &extraHeaders = {});
+    void answerNothing();
+
+    const QList<Request> &requests() const { return m_requests; }
+    // Handshakes that failed (a client that did not trust the server).
+    int failedHandshakes() const { return m_failedHandshakes; }
+
+private:
+    void accept();
+    void readFrom(QSslSocket *socket);
+
+    QSslServer m_server;
+    QList<Request> m_requests;
+    QMap<QSslSocket *, QByteArray> m_pending;
+    int m_status = 200;
+    QByteArray m_body;
+    QByteArray m_extraHeaders; // whole lines, each ended by CR LF
+    bool m_silent = false;
+    int m_failedHandshakes = 0;
+};
