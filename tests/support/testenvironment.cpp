@@ -33,6 +33,10 @@ void isolate()
     QFile::setPermissions(home()->path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    // Temporary files too: a test that looks for what the program left behind must not see the
+    // files of test programs running beside it.
+    QDir(home()->path()).mkpath(QStringLiteral("tmp"));
+    qputenv("TMPDIR", root + "/tmp");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::atexit([] { home().reset(); });

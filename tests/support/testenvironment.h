@@ -7,7 +7,8 @@
 // application object (or anything else) asks where the settings live.
 namespace TestEnvironment {
 
-// Points HOME and XDG_DATA_HOME at a new temporary folder, removed when the process ends.
+// Points HOME, XDG_DATA_HOME and TMPDIR into a new temporary folder, removed when the process
+// ends.
 void isolate();
 
 // The temporary application-data folder (XDG_DATA_HOME).
