@@ -10,6 +10,6 @@ namespace EventPacer {
 // the caller runs it.
 bool due();
 
-constexpr int kIntervalMs = 25;
+constexpr int kIntervalMs = 100;
 
 } // namespace EventPacer
