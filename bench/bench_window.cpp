@@ -5,8 +5,10 @@
 //                            after it has emptied the table (DIR must have no sub-folders, so
 //                            that no question is asked); then reads the same files through
 //                            TagLib's C++ API directly, the reference of the figure, and prints
-//                            "raw_seconds=S raw_files_per_second=R ratio=Q" and the process's
-//                            peak resident size as "peak_rss_mb=M"
+//                            "raw_seconds=S raw_files_per_second=R ratio=Q"; then selects the
+//                            last row and prints the time until its cover is painted in the
+//                            edit panel and the process's peak resident size as
+//                            "select_last_row_ms=T peak_rss_mb=M"
 //                            --cold skips the warm-up read and the reference (drop the page
 //                            cache before, as root: sync; echo 3 > /proc/sys/vm/drop_caches)
 //   bench_window save DIR MASK loads DIR like load, sets the title mode "{track} - {album}" and
@@ -117,6 +119,23 @@ long long peakResidentMegabytes()
     return usage.ru_maxrss / 1024; // kilobytes on Linux
 }
 
+// Selects the last row as a click does and paints the edit panel's cover: the time until the
+// user sees that track's cover, in milliseconds.
+double selectLastRow(WindowMain &window)
+{
+    auto *list = window.findChild<QTreeWidget *>(QStringLiteral("listAudioFiles"));
+    auto *cover = window.findChild<QWidget *>(QStringLiteral("canvasCoverImg"));
+    const int rows = list ? list->topLevelItemCount() : 0;
+    if (rows == 0 || !cover)
+        return 0.0;
+    QElapsedTimer timer;
+    timer.start();
+    list->setCurrentItem(list->topLevelItem(rows - 1));
+    QApplication::processEvents();
+    cover->repaint();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 int load(const QString &folder, bool cold)
 {
     if (!QFileInfo(folder).isDir())
@@ -127,6 +146,9 @@ int load(const QString &folder, bool cold)
         warmUp(folder);
     auto *window = new OfflineWindow();
     window->openWindow();
+    // The window as the user sees it before opening a book: shown and painted once.
+    QApplication::processEvents();
+    QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     window->OpenFolder(folder, false);
@@ -137,11 +159,12 @@ int load(const QString &folder, bool cold)
     const double seconds = double(nanoseconds) / 1e9;
     std::printf("files=%d failed=%d seconds=%.3f files_per_second=%.0f\n", files, failed, seconds,
                 seconds > 0 ? files / seconds : 0.0);
+    const double selectMs = selectLastRow(*window);
     // Measured while the book is still loaded, before the reference adds anything.
     const long long peak = peakResidentMegabytes();
     if (!cold)
         RawRead::report(files, nanoseconds, RawRead::readAll(mp3Files(folder)));
-    std::printf("peak_rss_mb=%lld\n", peak);
+    std::printf("select_last_row_ms=%.1f peak_rss_mb=%lld\n", selectMs, peak);
     delete window;
     return 0;
 }
