@@ -33,7 +33,9 @@ struct Picture
 struct Thumbnail
 {
     QByteArray encoded;
-    QImage source; // a picture made here, which has no bytes
+    // For a picture made here, which has no bytes: its key, which no other picture takes. The
+    // picture itself is not kept, so that a large one does not outlive its tracks.
+    qint64 sourceKey = 0;
     QSize size;
     QImage picture;
 };
@@ -126,9 +128,8 @@ void insertThumbnail(Cache &all, const Thumbnail &thumbnail)
     if (all.thumbnails.size() <= kMaxThumbnails)
         return;
     // Bytes that only this cache still holds belong to no track any more: they go first.
-    all.thumbnails.removeIf([](const Thumbnail &entry) {
-        return entry.source.isNull() ? entry.encoded.isDetached() : entry.source.isDetached();
-    });
+    all.thumbnails.removeIf(
+        [](const Thumbnail &entry) { return entry.sourceKey == 0 && entry.encoded.isDetached(); });
     while (all.thumbnails.size() > kMaxThumbnails)
         all.thumbnails.removeLast();
 }
@@ -201,7 +202,7 @@ QImage thumbnail(const QByteArray &encoded, const QSize &size)
     const QImage picture = decodeScaled(encoded, size);
     QMutexLocker lock(&all.mutex);
     ++all.decodes;
-    insertThumbnail(all, {encoded, {}, size, picture});
+    insertThumbnail(all, {encoded, 0, size, picture});
     return picture;
 }
 
@@ -213,14 +214,13 @@ QImage thumbnail(const QImage &source, const QSize &size)
     QMutexLocker lock(&all.mutex);
     for (qsizetype i = 0; i < all.thumbnails.size(); ++i) {
         const Thumbnail &entry = all.thumbnails.at(i);
-        if (!entry.source.isNull() && entry.source.cacheKey() == source.cacheKey() &&
-            entry.size == size) {
+        if (entry.sourceKey == source.cacheKey() && entry.size == size) {
             all.thumbnails.move(i, 0);
             return all.thumbnails.constFirst().picture;
         }
     }
     const QImage picture = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    insertThumbnail(all, {{}, source, size, picture});
+    insertThumbnail(all, {{}, source.cacheKey(), size, picture});
     return picture;
 }
 
