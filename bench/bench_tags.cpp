@@ -1,13 +1,21 @@
 // Measures the tag layer over the real binding on a folder of MP3 files.
 //
-//   bench_tags make DIR              300 one-minute chapters at 64 kbit/s sharing one 600x600
-//                                    JPEG cover, and that cover as DIR/cover.jpg
-//   bench_tags read DIR              TagLib::ReadTags on every MP3 file of DIR, as loading does
+//   bench_tags make DIR [--chapters N] [--own-covers PIXELS]
+//                                    N (300) one-minute chapters at 64 kbit/s sharing one 600x600
+//                                    JPEG cover, and that cover as DIR/cover.jpg; with
+//                                    --own-covers every chapter has a PIXELS x PIXELS JPEG of its
+//                                    own (drawn, so that no two are alike)
+//   bench_tags read DIR [--cold]     TagLib::ReadTags on every MP3 file of DIR, as loading does;
+//                                    then the same files through TagLib's C++ API directly
+//   bench_tags raw DIR [--cold]      only the latter: the reference of the loading figures
 //   bench_tags write DIR COVER.jpg   TagLib::SaveTags with that cover on every MP3 file of DIR,
 //                                    as saving does
 //
-// read and write end with the line "files=N failed=F seconds=S files_per_second=R". A file that
-// cannot be read or written counts as failed. Settings live in a temporary folder, never in the
+// read, raw and write end with the line "files=N failed=F seconds=S files_per_second=R"; read adds
+// "raw_seconds=S raw_files_per_second=R ratio=Q", the reference measured in the same run. A file
+// that cannot be read or written counts as failed. --cold skips the warm-up read (and read's
+// reference, which would find the files cached): drop the page cache before, as root:
+// sync; echo 3 > /proc/sys/vm/drop_caches. Settings live in a temporary folder, never in the
 // user's own.
 
 #include "foundation/config.h"
@@ -15,14 +23,16 @@
 #include "model/audiofile.h"
 #include "model/picturecache.h"
 #include "model/taglib.h"
+#include "rawread.h"
 #include "support/mp3synth.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -36,8 +46,9 @@ constexpr int kChapters = 300;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_tags make DIR\n"
-                         "       bench_tags read DIR\n"
+    std::fprintf(stderr, "usage: bench_tags make DIR [--chapters N] [--own-covers PIXELS]\n"
+                         "       bench_tags read DIR [--cold]\n"
+                         "       bench_tags raw DIR [--cold]\n"
                          "       bench_tags write DIR COVER.jpg\n");
     return 2;
 }
@@ -77,19 +88,24 @@ void report(qsizetype files, int failed, qint64 nanoseconds)
                 seconds > 0 ? double(files) / seconds : 0.0);
 }
 
-// A cover like a photograph: a gradient with noise, so that its JPEG has a realistic size.
-QByteArray coverJpeg()
+// A picture like a photograph: a gradient with noise, so that its JPEG has a realistic size.
+QImage photograph(int pixels, int noiseLevel)
 {
-    QImage picture(600, 600, QImage::Format_RGB32);
+    QImage picture(pixels, pixels, QImage::Format_RGB32);
     QRandomGenerator random(42);
     for (int y = 0; y < picture.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
-            const int noise = int(random.bounded(24));
-            line[x] = qRgb((x * 255 / 600 + noise) % 256, (y * 255 / 600 + noise) % 256,
-                           ((x + y) * 128 / 600 + noise) % 256);
+            const int noise = int(random.bounded(noiseLevel));
+            line[x] = qRgb((x * 255 / pixels + noise) % 256, (y * 255 / pixels + noise) % 256,
+                           ((x + y) * 128 / pixels + noise) % 256);
         }
     }
+    return picture;
+}
+
+QByteArray jpeg(const QImage &picture)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -97,46 +113,91 @@ QByteArray coverJpeg()
     return bytes;
 }
 
-int make(const QString &folder)
+// The chapter's own cover: the photograph with a panel and the chapter's number drawn on it.
+QByteArray ownCover(const QImage &photograph, int chapter)
+{
+    QImage picture = photograph;
+    QPainter painter(&picture);
+    const int side = picture.width();
+    painter.fillRect(QRect(side / 8, side / 8, side * 3 / 4, side / 4),
+                     QColor::fromHsv((chapter * 37) % 360, 200, 220));
+    QFont font = painter.font();
+    font.setPixelSize(side / 6);
+    painter.setFont(font);
+    painter.drawText(QRect(side / 8, side / 8, side * 3 / 4, side / 4), Qt::AlignCenter,
+                     QString::number(chapter));
+    painter.end();
+    return jpeg(picture);
+}
+
+struct MakeOptions
+{
+    int chapters = kChapters;
+    int ownCoverPixels = 0; // 0: one shared cover
+};
+
+bool parseMake(const QStringList &args, MakeOptions &options)
+{
+    for (qsizetype i = 0; i < args.size(); i += 2) {
+        bool ok = false;
+        const int value = args.value(i + 1).toInt(&ok);
+        if (!ok || value <= 0)
+            return false;
+        if (args.at(i) == QLatin1String("--chapters"))
+            options.chapters = value;
+        else if (args.at(i) == QLatin1String("--own-covers"))
+            options.ownCoverPixels = value;
+        else
+            return false;
+    }
+    return true;
+}
+
+int make(const QString &folder, const MakeOptions &options)
 {
     if (!QDir().mkpath(folder))
         return std::fprintf(stderr, "cannot create %s\n", qPrintable(folder)), 1;
-    const QByteArray cover = coverJpeg();
+    const QByteArray cover = jpeg(photograph(600, 24));
     QFile coverFile(QDir(folder).filePath(QStringLiteral("cover.jpg")));
     if (!coverFile.open(QIODevice::WriteOnly) || coverFile.write(cover) != cover.size())
         return std::fprintf(stderr, "cannot write %s\n", qPrintable(coverFile.fileName())), 1;
     coverFile.close();
 
-    for (int chapter = 1; chapter <= kChapters; ++chapter) {
+    const QImage large = options.ownCoverPixels > 0 ? photograph(options.ownCoverPixels, 3) : QImage();
+    qint64 coverBytes = 0;
+    for (int chapter = 1; chapter <= options.chapters; ++chapter) {
         Mp3Synth::Tags tags;
         tags.title = QStringLiteral("Kapitel %1").arg(chapter);
         tags.artist = QStringLiteral("Jane Doe");
         tags.album = QStringLiteral("Das lange Hörbuch");
         tags.genre = QStringLiteral("Audiobook");
-        tags.comment = QStringLiteral("Ein Buch in %1 Kapiteln.").arg(kChapters);
+        tags.comment = QStringLiteral("Ein Buch in %1 Kapiteln.").arg(options.chapters);
         tags.year = 2024;
         tags.track = unsigned(chapter);
         tags.textFrames.insert("TPE3", QStringLiteral("John Roe"));
         tags.textFrames.insert("TPUB", QStringLiteral("Verlag"));
-        tags.frontCover = cover;
-        Mp3Synth::Options options;
-        options.bitRateKbps = 64;
-        options.seconds = 60;
-        options.id3v2 = tags;
+        tags.frontCover = large.isNull() ? cover : ownCover(large, chapter);
+        coverBytes += tags.frontCover.size();
+        Mp3Synth::Options synth;
+        synth.bitRateKbps = 64;
+        synth.seconds = 60;
+        synth.id3v2 = tags;
         const QString path = QDir(folder).filePath(
-            QStringLiteral("%1 Kapitel.mp3").arg(chapter, 3, 10, QLatin1Char('0')));
-        if (!Mp3Synth::writeFile(path, options))
+            QStringLiteral("%1 Kapitel.mp3").arg(chapter, 4, 10, QLatin1Char('0')));
+        if (!Mp3Synth::writeFile(path, synth))
             return std::fprintf(stderr, "cannot write %s\n", qPrintable(path)), 1;
     }
-    std::printf("made %d chapters and cover.jpg (%lld bytes) in %s\n", kChapters,
+    std::printf("made %d chapters (covers %lld bytes in all) and cover.jpg (%lld bytes) in %s\n",
+                options.chapters, static_cast<long long>(coverBytes),
                 static_cast<long long>(cover.size()), qPrintable(folder));
     return 0;
 }
 
-int read(const QString &folder)
+int read(const QString &folder, bool cold)
 {
     const QStringList files = mp3Files(folder);
-    warmUp(files);
+    if (!cold)
+        warmUp(files);
     TagLib tagLib; // loading reads every file through one instance
     int failed = 0;
     QElapsedTimer timer;
@@ -150,7 +211,20 @@ int read(const QString &folder)
             ++failed;
         }
     }
-    report(files.size(), failed, timer.nsecsElapsed());
+    const qint64 nanoseconds = timer.nsecsElapsed();
+    report(files.size(), failed, nanoseconds);
+    if (!cold)
+        RawRead::report(files.size(), nanoseconds, RawRead::readAll(files));
+    return 0;
+}
+
+int raw(const QString &folder, bool cold)
+{
+    const QStringList files = mp3Files(folder);
+    if (!cold)
+        RawRead::readAll(files);
+    const RawRead::Result result = RawRead::readAll(files);
+    report(files.size(), result.failed, result.nanoseconds);
     return 0;
 }
 
@@ -200,17 +274,24 @@ int main(int argc, char *argv[])
     // The settings that saving reads come from a folder of our own, not the user's.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
+    // Drawing the covers' numbers needs fonts, so a GUI application without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2)
         return usage();
     try {
         Config::Read();
         const QString mode = args.at(0);
-        if (mode == QLatin1String("make") && args.size() == 2)
-            return make(args.at(1));
-        if (mode == QLatin1String("read") && args.size() == 2)
-            return read(args.at(1));
+        MakeOptions options;
+        if (mode == QLatin1String("make") && parseMake(args.mid(2), options))
+            return make(args.at(1), options);
+        const bool cold = args.size() == 3 && args.at(2) == QLatin1String("--cold");
+        if (mode == QLatin1String("read") && (args.size() == 2 || cold))
+            return read(args.at(1), cold);
+        if (mode == QLatin1String("raw") && (args.size() == 2 || cold))
+            return raw(args.at(1), cold);
         if (mode == QLatin1String("write") && args.size() == 3)
             return write(args.at(1), args.at(2));
     } catch (const std::exception &error) {

@@ -1,8 +1,16 @@
 // Measures loading a book into the real main window on Qt's offscreen platform.
 //
-//   bench_window load DIR    opens DIR through WindowMain::OpenFolder, as the toolbar's Open does
+//   bench_window load DIR [--cold]
+//                            opens DIR through WindowMain::OpenFolder, as the toolbar's Open does
 //                            after it has emptied the table (DIR must have no sub-folders, so
-//                            that no question is asked)
+//                            that no question is asked); then reads the same files through
+//                            TagLib's C++ API directly, the reference of the figure, and prints
+//                            "raw_seconds=S raw_files_per_second=R ratio=Q"; then selects the
+//                            last row and prints the time until its cover is painted in the
+//                            edit panel and the process's peak resident size as
+//                            "select_last_row_ms=T peak_rss_mb=M"
+//                            --cold skips the warm-up read and the reference (drop the page
+//                            cache before, as root: sync; echo 3 > /proc/sys/vm/drop_caches)
 //   bench_window save DIR MASK loads DIR like load, sets the title mode "{track} - {album}" and
 //                            saves through WindowMain::SaveFiles with the file mask MASK ("" keeps
 //                            the names), no target folder and the default save options; only the
@@ -18,6 +26,7 @@
 #include "foundation/filetypes.h"
 #include "model/picturecache.h"
 #include "model/taglib.h"
+#include "rawread.h"
 #include "widgets/footercontrol.h"
 
 #include <QApplication>
@@ -33,6 +42,8 @@
 
 #include <cstdio>
 #include <exception>
+
+#include <sys/resource.h>
 
 // The benchmark's view of the window's load results.
 struct WindowMainTestAccess
@@ -51,7 +62,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_window load DIR\n"
+    std::fprintf(stderr, "usage: bench_window load DIR [--cold]\n"
                          "       bench_window save DIR MASK\n");
     return 2;
 }
@@ -91,15 +102,53 @@ void warmUp(const QString &folder)
     PictureCache::clear();
 }
 
-int load(const QString &folder)
+QStringList mp3Files(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name : dir.entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
+
+long long peakResidentMegabytes()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return usage.ru_maxrss / 1024; // kilobytes on Linux
+}
+
+// Selects the last row as a click does and paints the edit panel's cover: the time until the
+// user sees that track's cover, in milliseconds.
+double selectLastRow(WindowMain &window)
+{
+    auto *list = window.findChild<QTreeWidget *>(QStringLiteral("listAudioFiles"));
+    auto *cover = window.findChild<QWidget *>(QStringLiteral("canvasCoverImg"));
+    const int rows = list ? list->topLevelItemCount() : 0;
+    if (rows == 0 || !cover)
+        return 0.0;
+    QElapsedTimer timer;
+    timer.start();
+    list->setCurrentItem(list->topLevelItem(rows - 1));
+    QApplication::processEvents();
+    cover->repaint();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+int load(const QString &folder, bool cold)
 {
     if (!QFileInfo(folder).isDir())
         return std::fprintf(stderr, "no folder %s\n", qPrintable(folder)), 1;
     if (hasSubfolders(folder))
         return std::fprintf(stderr, "%s has sub-folders\n", qPrintable(folder)), 1;
-    warmUp(folder);
+    if (!cold)
+        warmUp(folder);
     auto *window = new OfflineWindow();
     window->openWindow();
+    // The window as the user sees it before opening a book: shown and painted once.
+    QApplication::processEvents();
+    QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     window->OpenFolder(folder, false);
@@ -110,6 +159,12 @@ int load(const QString &folder)
     const double seconds = double(nanoseconds) / 1e9;
     std::printf("files=%d failed=%d seconds=%.3f files_per_second=%.0f\n", files, failed, seconds,
                 seconds > 0 ? files / seconds : 0.0);
+    const double selectMs = selectLastRow(*window);
+    // Measured while the book is still loaded, before the reference adds anything.
+    const long long peak = peakResidentMegabytes();
+    if (!cold)
+        RawRead::report(files, nanoseconds, RawRead::readAll(mp3Files(folder)));
+    std::printf("select_last_row_ms=%.1f peak_rss_mb=%lld\n", selectMs, peak);
     delete window;
     return 0;
 }
@@ -194,7 +249,8 @@ int main(int argc, char *argv[])
     App app(argc, argv);
     app.ShowIntro = false;
     const QStringList args = app.arguments().mid(1);
-    const bool loadMode = args.size() == 2 && args.at(0) == QLatin1String("load");
+    const bool cold = args.size() == 3 && args.at(2) == QLatin1String("--cold");
+    const bool loadMode = (args.size() == 2 || cold) && args.at(0) == QLatin1String("load");
     const bool saveMode = args.size() == 3 && args.at(0) == QLatin1String("save");
     if (!loadMode && !saveMode)
         return usage();
@@ -202,7 +258,7 @@ int main(int argc, char *argv[])
         app.Event_Open();
         if (saveMode)
             return save(args.at(1), args.at(2));
-        return load(args.at(1));
+        return load(args.at(1), cold);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

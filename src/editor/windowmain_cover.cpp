@@ -50,7 +50,8 @@ Cover readPicture(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     Cover cover;
-    cover.picture = PictureCache::decode(file.readAll(), cover.encoded);
+    cover.encoded = file.readAll();
+    cover.picture = PictureCache::decode(cover.encoded);
     if (cover.picture.isNull())
         return {};
     return cover;
@@ -100,14 +101,21 @@ void WindowMain::canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion
     const double cw = sender->width();
     const double ch = sender->height();
     const std::shared_ptr<AudioFile> track = SelectedAudioFile();
-    const QImage picture = track ? track->FirstCoverImage() : QImage();
+    const QSize size = track ? track->FirstCoverSize() : QSize();
+    // Decoded at the size it is shown, which for a large cover is a small part of the work.
+    QImage picture;
+    QRectF rect;
+    if (size.isValid() && size.width() > 1) {
+        rect = CoverCanvas::PictureRect(QSizeF(cw, ch), size);
+        const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
+        picture = track->FirstCoverThumbnail((rect.size() * ratio).toSize());
+    }
     if (isNoCover(picture)) {
         paintNoImage(g, cw, ch, kText_NoImage());
         return;
     }
     g.setRenderHint(QPainter::SmoothPixmapTransform);
-    g.drawImage(CoverCanvas::PictureRect(QSizeF(cw, ch), picture.size()), picture,
-                QRectF(0, 0, picture.width(), picture.height()));
+    g.drawImage(rect, picture, QRectF(0, 0, picture.width(), picture.height()));
 }
 
 void WindowMain::canvasCoverImg_DropObject(Canvas *sender, const QMimeData *obj,

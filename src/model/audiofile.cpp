@@ -1,6 +1,7 @@
 #include "model/audiofile.h"
 
 #include "foundation/stringutils.h"
+#include "model/picturecache.h"
 
 #include <cmath>
 #include <limits>
@@ -70,25 +71,52 @@ QString AudioFile::AlbumTotalLength() const
     return SecondsToHourMinutes(AlbumTotalLengthSec);
 }
 
+QImage AudioFile::FirstCoverImage() const
+{
+    if (zFirstCoverBytes.isEmpty())
+        return zFirstCoverImage;
+    return PictureCache::decode(zFirstCoverBytes);
+}
+
+QSize AudioFile::FirstCoverSize() const
+{
+    return zFirstCoverBytes.isEmpty() ? zFirstCoverImage.size() : zFirstCoverSize;
+}
+
+QImage AudioFile::FirstCoverThumbnail(const QSize &size) const
+{
+    if (zFirstCoverBytes.isEmpty())
+        return PictureCache::thumbnail(zFirstCoverImage, size);
+    return PictureCache::thumbnail(zFirstCoverBytes, size);
+}
+
 void AudioFile::SetFirstCoverImage(const QImage &picture)
 {
     zFirstCoverImage = picture;
     zFirstCoverBytes.clear();
+    zFirstCoverSize = QSize();
 }
 
 void AudioFile::SetFirstCoverImage(const QImage &picture, const QByteArray &encoded)
 {
-    zFirstCoverImage = picture;
-    zFirstCoverBytes = encoded;
+    if (encoded.isEmpty()) {
+        SetFirstCoverImage(picture);
+        return;
+    }
+    zFirstCoverImage = QImage();
+    QSize headerSize;
+    zFirstCoverBytes = PictureCache::share(encoded, headerSize);
+    zFirstCoverSize = picture.isNull() ? headerSize : picture.size();
 }
 
 bool AudioFile::HasCoverImage() const
 {
     // A cover that cannot be decoded is still the track's cover. The 1x1 picture that saving
     // embeds for a track without a cover counts as none.
-    if (zFirstCoverImage.isNull())
+    const QSize size = FirstCoverSize();
+    if (!size.isValid())
         return !zFirstCoverBytes.isEmpty();
-    return zFirstCoverImage.width() > 1;
+    return size.width() > 1;
 }
 
 QString AudioFile::LengthTime() const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -67,11 +68,19 @@ public:
 
     QString AlbumArtistCombined() const;
     QString AlbumTotalLength() const;
-    QImage FirstCoverImage() const { return zFirstCoverImage; }
+    // The cover as a picture, decoded on demand from its bytes; a null image when there is
+    // none or the bytes cannot be decoded.
+    QImage FirstCoverImage() const;
+    // The cover's size without decoding it: from the picture's header, invalid when there is
+    // no cover or its bytes cannot be read as a picture.
+    QSize FirstCoverSize() const;
+    // The cover decoded at the given size, for small cells; kept by its bytes, so that tracks
+    // that share a cover share its thumbnail. Never decodes the whole picture.
+    QImage FirstCoverThumbnail(const QSize &size) const;
     // A picture made or changed here: it has no encoded form yet.
     void SetFirstCoverImage(const QImage &picture);
-    // A cover as a file's tag or an image file holds it; the picture is null when the bytes
-    // cannot be decoded, and the cover is then kept as those bytes.
+    // A cover as a file's tag or an image file holds it, with its picture when it was decoded
+    // already (else null). A track keeps the bytes only, so a book of large covers stays small.
     void SetFirstCoverImage(const QImage &picture, const QByteArray &encoded);
     // The cover's bytes as they came, empty for a picture made or changed here. Saving writes
     // them unchanged where it can, so that a cover does not lose quality at every save.
@@ -91,7 +100,8 @@ public:
 private:
     static QString SecondsToHourMinutes(qint64 seconds);
 
-    QImage zFirstCoverImage;
+    QImage zFirstCoverImage; // only for a picture without bytes
     QByteArray zFirstCoverBytes;
+    QSize zFirstCoverSize;
     QString zTitle;
 };

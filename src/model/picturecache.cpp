@@ -1,5 +1,6 @@
 #include "model/picturecache.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QList>
 #include <QMutex>
@@ -9,22 +10,46 @@ namespace PictureCache {
 
 namespace {
 
-constexpr qsizetype kMaxEntries = 8;
-constexpr qsizetype kMaxBytes = 32 * 1024 * 1024;
+constexpr qsizetype kMaxShared = 16;
+constexpr qsizetype kMaxPictures = 8;
+constexpr qsizetype kMaxPictureBytes = 128 * 1024 * 1024;
+constexpr qsizetype kMaxThumbnails = 256;
 constexpr int kAllocationLimitMb = 256;
 
-struct Entry
+struct Shared
 {
     QByteArray encoded;
+    QSize size;
+};
+
+struct Picture
+{
+    QByteArray encoded;
+    QImage picture;
+};
+
+// Held by the address of the bytes, which the entry keeps alive so that no other cover can
+// take that address while the entry lives.
+struct Thumbnail
+{
+    QByteArray encoded;
+    // For a picture made here, which has no bytes: its key, which no other picture takes. The
+    // picture itself is not kept, so that a large one does not outlive its tracks.
+    qint64 sourceKey = 0;
+    QSize size;
     QImage picture;
 };
 
 struct Cache
 {
     QMutex mutex;
-    QList<Entry> entries; // most recently used first
-    qsizetype bytes = 0;
+    // Most recently used first, in each list.
+    QList<Shared> shared;
+    QList<Picture> pictures;
+    qsizetype pictureBytes = 0;
+    QList<Thumbnail> thumbnails;
     int decodes = 0;
+    int fullDecodes = 0;
 };
 
 Cache &cache()
@@ -33,18 +58,8 @@ Cache &cache()
     return instance;
 }
 
-void insert(Cache &all, const QByteArray &encoded, const QImage &picture)
-{
-    all.entries.prepend({encoded, picture});
-    all.bytes += encoded.size();
-    while (all.entries.size() > kMaxEntries || (all.bytes > kMaxBytes && all.entries.size() > 1)) {
-        all.bytes -= all.entries.constLast().encoded.size();
-        all.entries.removeLast();
-    }
-}
-
 // Qt refuses to decode pictures that take more than 128 MB; a 7000x7000 cover takes 196 MB.
-// Raised once, for every decoder of the process: covers are decoded whole.
+// Raised once, for every decoder of the process.
 void allowLargePictures()
 {
     static const bool raised = [] {
@@ -54,46 +69,171 @@ void allowLargePictures()
     Q_UNUSED(raised)
 }
 
+// Bytes that one track shares with another are the same without comparing them.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// The format by the first bytes, so that the reader does not ask every plugin in turn.
+QByteArray formatOf(const QByteArray &encoded)
+{
+    if (encoded.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    if (encoded.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    return {};
+}
+
+QSize headerSize(const QByteArray &encoded)
+{
+    QBuffer buffer;
+    buffer.setData(encoded);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, formatOf(encoded));
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty() ? size : QSize();
+}
+
+QImage decodeScaled(const QByteArray &encoded, const QSize &size)
+{
+    QBuffer buffer;
+    buffer.setData(encoded);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, formatOf(encoded));
+    reader.setScaledSize(size);
+    return reader.read();
+}
+
+void insertPicture(Cache &all, const QByteArray &encoded, const QImage &picture)
+{
+    all.pictures.prepend({encoded, picture});
+    all.pictureBytes += picture.sizeInBytes();
+    // A picture larger than the whole cache is kept alone: a book's chapters share it instead
+    // of decoding it again each.
+    while (all.pictures.size() > kMaxPictures ||
+           (all.pictureBytes > kMaxPictureBytes && all.pictures.size() > 1)) {
+        all.pictureBytes -= all.pictures.constLast().picture.sizeInBytes();
+        all.pictures.removeLast();
+    }
+}
+
+void insertThumbnail(Cache &all, const Thumbnail &thumbnail)
+{
+    all.thumbnails.prepend(thumbnail);
+    if (all.thumbnails.size() <= kMaxThumbnails)
+        return;
+    // Bytes that only this cache still holds belong to no track any more: they go first.
+    all.thumbnails.removeIf(
+        [](const Thumbnail &entry) { return entry.sourceKey == 0 && entry.encoded.isDetached(); });
+    while (all.thumbnails.size() > kMaxThumbnails)
+        all.thumbnails.removeLast();
+}
+
 } // namespace
 
-QImage decode(const QByteArray &encoded, QByteArray &shared)
+QByteArray share(const QByteArray &encoded, QSize &size)
 {
     Cache &all = cache();
     {
         QMutexLocker lock(&all.mutex);
-        for (qsizetype i = 0; i < all.entries.size(); ++i) {
-            if (all.entries.at(i).encoded == encoded) {
-                all.entries.move(i, 0);
-                shared = all.entries.constFirst().encoded;
-                return all.entries.constFirst().picture;
+        for (qsizetype i = 0; i < all.shared.size(); ++i) {
+            if (sameBytes(all.shared.at(i).encoded, encoded)) {
+                all.shared.move(i, 0);
+                size = all.shared.constFirst().size;
+                return all.shared.constFirst().encoded;
             }
         }
     }
-    // Decoding runs outside the lock. Bytes that are no picture are kept too, so that a broken
-    // cover shared by every chapter fails once. A picture larger than the whole cache is kept
-    // alone: a book's chapters share it instead of decoding it again each.
-    allowLargePictures();
-    const QImage picture = QImage::fromData(encoded);
+    size = headerSize(encoded);
     QMutexLocker lock(&all.mutex);
-    ++all.decodes;
-    insert(all, encoded, picture);
-    shared = encoded;
-    return picture;
+    all.shared.prepend({encoded, size});
+    if (all.shared.size() > kMaxShared)
+        all.shared.removeLast();
+    return encoded;
 }
 
 QImage decode(const QByteArray &encoded)
 {
-    QByteArray shared;
-    return decode(encoded, shared);
+    if (encoded.isEmpty())
+        return {};
+    Cache &all = cache();
+    {
+        QMutexLocker lock(&all.mutex);
+        for (qsizetype i = 0; i < all.pictures.size(); ++i) {
+            if (sameBytes(all.pictures.at(i).encoded, encoded)) {
+                all.pictures.move(i, 0);
+                return all.pictures.constFirst().picture;
+            }
+        }
+    }
+    // Decoding runs outside the lock. Bytes that are no picture are kept too, so that a broken
+    // cover shared by every chapter fails once.
+    allowLargePictures();
+    const QImage picture = QImage::fromData(encoded);
+    QMutexLocker lock(&all.mutex);
+    ++all.decodes;
+    ++all.fullDecodes;
+    insertPicture(all, encoded, picture);
+    return picture;
+}
+
+QImage thumbnail(const QByteArray &encoded, const QSize &size)
+{
+    if (encoded.isEmpty() || size.isEmpty())
+        return {};
+    Cache &all = cache();
+    {
+        QMutexLocker lock(&all.mutex);
+        for (qsizetype i = 0; i < all.thumbnails.size(); ++i) {
+            const Thumbnail &entry = all.thumbnails.at(i);
+            if (entry.encoded.constData() == encoded.constData() &&
+                entry.encoded.size() == encoded.size() && entry.size == size) {
+                all.thumbnails.move(i, 0);
+                return all.thumbnails.constFirst().picture;
+            }
+        }
+    }
+    allowLargePictures();
+    const QImage picture = decodeScaled(encoded, size);
+    QMutexLocker lock(&all.mutex);
+    ++all.decodes;
+    insertThumbnail(all, {encoded, 0, size, picture});
+    return picture;
+}
+
+QImage thumbnail(const QImage &source, const QSize &size)
+{
+    if (source.isNull() || size.isEmpty())
+        return {};
+    Cache &all = cache();
+    QMutexLocker lock(&all.mutex);
+    for (qsizetype i = 0; i < all.thumbnails.size(); ++i) {
+        const Thumbnail &entry = all.thumbnails.at(i);
+        if (entry.sourceKey == source.cacheKey() && entry.size == size) {
+            all.thumbnails.move(i, 0);
+            return all.thumbnails.constFirst().picture;
+        }
+    }
+    const QImage picture = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    insertThumbnail(all, {{}, source.cacheKey(), size, picture});
+    return picture;
 }
 
 void clear()
 {
     Cache &all = cache();
     QMutexLocker lock(&all.mutex);
-    all.entries.clear();
-    all.bytes = 0;
+    all.shared.clear();
+    all.pictures.clear();
+    all.pictureBytes = 0;
+    all.thumbnails.clear();
     all.decodes = 0;
+    all.fullDecodes = 0;
 }
 
 int decodeCount()
@@ -101,6 +241,13 @@ int decodeCount()
     Cache &all = cache();
     QMutexLocker lock(&all.mutex);
     return all.decodes;
+}
+
+int fullDecodeCount()
+{
+    Cache &all = cache();
+    QMutexLocker lock(&all.mutex);
+    return all.fullDecodes;
 }
 
 } // namespace PictureCache

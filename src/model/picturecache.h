@@ -2,23 +2,36 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
-// Decoded pictures shared by the bytes they came from: the chapters of one book carry the same
-// cover, which is then decoded once. Holds a few recent pictures only (one, when it is large).
+// Covers kept as their encoded bytes and decoded only where they are shown: the chapters of one
+// book share one copy of their cover's bytes, and a decoded picture is kept for a few recent
+// covers only. A book of a thousand large covers would otherwise take gigabytes.
 namespace PictureCache {
 
-// The picture decoded from the bytes; a null image when they are no picture. Pictures are
-// decoded whole: the decoder may take up to a few hundred megabytes for a very large cover.
+// The bytes as an earlier cover with the same bytes holds them (the chapters of one book then
+// share one copy), and the picture's size as its header gives it, without decoding it: an
+// invalid size when the bytes are no picture that can be read.
+QByteArray share(const QByteArray &encoded, QSize &size);
+
+// The picture decoded whole from the bytes; a null image when they are no picture. The decoder
+// may take up to a few hundred megabytes for a very large cover.
 QImage decode(const QByteArray &encoded);
 
-// The same, with the bytes as the cache holds them: the chapters of one book then share one
-// copy of their cover's bytes as well.
-QImage decode(const QByteArray &encoded, QByteArray &shared);
+// The picture decoded at the given size (the decoder skips most of the work for a JPEG), kept
+// by the bytes and the size; a null image when the bytes are no picture. Never decodes whole.
+QImage thumbnail(const QByteArray &encoded, const QSize &size);
 
-// Forgets every picture (tests).
+// The same for a picture made here, which has no bytes: kept by the picture's data.
+QImage thumbnail(const QImage &picture, const QSize &size);
+
+// Forgets every picture and resets the counts (tests, benchmarks).
 void clear();
 
-// How many decodes ran since the start or the last clear (tests).
+// How many decodes, whole or scaled, ran since the start or the last clear (tests).
 int decodeCount();
+
+// How many of them decoded a whole picture (tests).
+int fullDecodeCount();
 
 } // namespace PictureCache

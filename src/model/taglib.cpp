@@ -360,7 +360,7 @@ std::shared_ptr<AudioFile> TagLib::ReadTags(const QString &path)
     file.release();
 
     const Picture cover = GetFirstPicture(utf8Text);
-    audioFile->SetFirstCoverImage(cover.image, cover.encoded);
+    audioFile->SetFirstCoverImage(QImage(), cover.encoded);
     refreshLastMessage();
     Logging::Info(QStringLiteral("Last message: ") + mLastMessage, kReadCategory);
     return audioFile;
@@ -485,11 +485,14 @@ TagLib::PictureMap TagLib::GetPictures(const QString &path)
         // Nothing read, or bytes that are no picture: no picture for that type.
         if (count <= 0)
             continue;
-        encoded.truncate(qsizetype(std::min<long long>(count, encoded.size())));
-        // Bytes that cannot be decoded (too large, or of a kind Qt does not read) are kept:
-        // saving writes them back instead of dropping the cover.
+        if (count < encoded.size()) {
+            encoded.truncate(qsizetype(count));
+            encoded.squeeze();
+        }
+        // Bytes that cannot be read as a picture (of a kind Qt does not read) are kept: saving
+        // writes them back instead of dropping the cover.
         Picture picture;
-        picture.image = PictureCache::decode(encoded, picture.encoded);
+        picture.encoded = PictureCache::share(encoded, picture.size);
         const auto same = std::find_if(pictures.begin(), pictures.end(),
                                        [&type](const auto &entry) { return entry.first == type; });
         if (same != pictures.end())
@@ -504,11 +507,11 @@ TagLib::Picture TagLib::GetFirstPicture(const QString &path)
 {
     const QByteArray utf8Path = GetEncodedFilename(path);
     const PictureMap all = GetPictures(QString::fromUtf8(utf8Path));
-    // A picture that shows is the cover; one that cannot be decoded is kept only when no
-    // other can stand for it.
+    // A picture that shows is the cover; one that cannot be read is kept only when no other
+    // can stand for it.
     PictureMap pictures;
     for (const auto &entry : all) {
-        if (!entry.second.image.isNull())
+        if (entry.second.size.isValid())
             pictures.append(entry);
     }
     if (pictures.isEmpty())

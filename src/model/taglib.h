@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPair>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -60,12 +61,12 @@ public:
     static void setLibraryPath(const QString &path);
 
 private:
-    // A picture as the file holds it and decoded; the decoded one is null when the bytes
-    // cannot be decoded.
+    // A picture as the file holds it, with its size as its header gives it (invalid when the
+    // bytes are no picture that can be read). Nothing is decoded while reading.
     struct Picture
     {
-        QImage image;
         QByteArray encoded;
+        QSize size;
     };
     // Picture type -> picture, in the order the binding lists them.
     using PictureMap = QList<QPair<int, Picture>>;

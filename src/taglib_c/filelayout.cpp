@@ -11,6 +11,8 @@
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 
 namespace TagLibC {
@@ -133,7 +135,92 @@ std::string printable(const TagLib::ByteVector &id)
     return text;
 }
 
+// The bytes of a tag's body (behind its header) at `position`, at most `count` of them and none
+// beyond the body's end; served from its first few kilobytes where they lie there.
+class BodyReader
+{
+public:
+    BodyReader(int fd, unsigned int bodySize)
+        : m_fd(fd)
+        , m_bodySize(bodySize)
+        , m_head(bytesAt(fd, 10, std::min<size_t>(bodySize, kHeadSize)))
+    {
+    }
+
+    bool ok() const { return m_head.size() == std::min<unsigned int>(m_bodySize, kHeadSize); }
+
+    TagLib::ByteVector at(unsigned long long position, unsigned int count) const
+    {
+        if (position >= m_bodySize)
+            return {};
+        const auto wanted =
+            static_cast<unsigned int>(std::min<unsigned long long>(count, m_bodySize - position));
+        if (position + wanted <= m_head.size())
+            return m_head.mid(static_cast<unsigned int>(position), wanted);
+        return bytesAt(m_fd, 10 + static_cast<long long>(position), wanted);
+    }
+
+private:
+    static constexpr unsigned int kHeadSize = 4096;
+    int m_fd;
+    unsigned int m_bodySize;
+    TagLib::ByteVector m_head;
+};
+
 } // namespace
+
+bool framesReadableByHeaders(int fd)
+{
+    const TagLib::ByteVector headerBytes = bytesAt(fd, 0, TagLib::ID3v2::Header::size());
+    if (headerBytes.size() != TagLib::ID3v2::Header::size() ||
+        !headerBytes.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+        return false;
+    const TagLib::ID3v2::Header header(headerBytes);
+    const unsigned int version = header.majorVersion();
+    // These change where the frames are: the whole tag is read for them.
+    if ((version <= 3 && header.unsynchronisation()) || header.extendedHeader())
+        return false;
+    const unsigned int bodySize = header.tagSize();
+    const BodyReader body(fd, bodySize);
+    if (!body.ok())
+        return false;
+    unsigned int end = bodySize;
+    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
+        end -= TagLib::ID3v2::Footer::size();
+    const unsigned int frameHeaderSize = version < 3 ? 6 : 10;
+    unsigned long long position = 0;
+    while (position + frameHeaderSize <= end) {
+        const TagLib::ByteVector bytes = body.at(position, frameHeaderSize);
+        if (bytes.size() != frameHeaderSize)
+            return false;
+        if (bytes[0] == '\0')
+            return true;
+        const TagLib::ByteVector id = bytes.mid(0, version < 3 ? 3 : 4);
+        unsigned int size = 0;
+        bool lengthIndicator = false;
+        if (version < 3) {
+            size = bytes.toUInt(3, 3, true);
+        } else if (version == 3) {
+            size = bytes.toUInt(4, true);
+            lengthIndicator = (bytes[9] & 0x80) != 0;
+        } else {
+            size = TagLib::ID3v2::SynchData::toUInt(bytes.mid(4, 4));
+            lengthIndicator = (bytes[9] & 0x01) != 0;
+            // The plain sizes that some encoders write, as frameHeaderAt takes them.
+            if (size > 127 && !isFrameIdentifier(body.at(position + size + 10, 4), version)) {
+                const unsigned int plain = bytes.toUInt(4, true);
+                if (isFrameIdentifier(body.at(position + plain + 10, 4), version))
+                    size = plain;
+            }
+        }
+        const unsigned int minimum = lengthIndicator ? 4 : 0;
+        // A frame that would stop TagLib: the whole check decides whether it hides others.
+        if (!isFrameIdentifier(id, version) || size <= minimum || size > bodySize - position)
+            return false;
+        position += frameHeaderSize + size;
+    }
+    return true;
+}
 
 bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewritten,
                 Layout &layout, std::string &problem)
@@ -201,6 +288,9 @@ std::string hiddenFramesNote(const char *path)
     Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
     const long long size = fd.get() < 0 ? 0 : tagSizeAt(fd.get(), 0);
     if (size <= 0)
+        return {};
+    // Every file is checked as it loads: most need only their frame headers, not their covers.
+    if (framesReadableByHeaders(fd.get()))
         return {};
     const std::string frame = frameHidingOthers(bytesAt(fd.get(), 0, static_cast<size_t>(size)));
     return frame.empty() ? std::string() : hiddenFramesProblem(frame);

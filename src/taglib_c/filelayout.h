@@ -30,6 +30,10 @@ bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewri
 // Empty when the whole tag was read.
 std::string frameHidingOthers(const TagLib::ByteVector &tagBytes);
 
+// True when the ID3v2 tag at the start of the file is read whole by TagLib, found from its frame
+// headers alone; false also when that cannot be told without reading the whole tag.
+bool framesReadableByHeaders(int fd);
+
 // The reason not to save a file whose tag hides frames behind that one.
 std::string hiddenFramesProblem(const std::string &frameId);
 

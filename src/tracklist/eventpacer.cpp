@@ -4,10 +4,18 @@
 
 namespace EventPacer {
 
+namespace {
+QElapsedTimer sinceLastTurn;
+} // namespace
+
+bool pending()
+{
+    return !sinceLastTurn.isValid() || sinceLastTurn.elapsed() >= kIntervalMs;
+}
+
 bool due()
 {
-    static QElapsedTimer sinceLastTurn;
-    if (sinceLastTurn.isValid() && sinceLastTurn.elapsed() < kIntervalMs)
+    if (!pending())
         return false;
     sinceLastTurn.start();
     return true;

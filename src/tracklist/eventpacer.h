@@ -10,6 +10,9 @@ namespace EventPacer {
 // the caller runs it.
 bool due();
 
-constexpr int kIntervalMs = 25;
+// The same without counting the turn as run: for what only a turn would show.
+bool pending();
+
+constexpr int kIntervalMs = 100;
 
 } // namespace EventPacer

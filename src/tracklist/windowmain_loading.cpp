@@ -250,9 +250,13 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
             continue;
         }
         if (const std::shared_ptr<AudioFile> track = GetMp3File(entry.filePath())) {
-            SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."),
-                                               QFileInfo(track->File).fileName(), kText_Reading()),
-                          false);
+            // The status shows at the next turn only; painting it for every file cost more
+            // than reading some of them.
+            if (EventPacer::pending())
+                SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."),
+                                                   QFileInfo(track->File).fileName(),
+                                                   kText_Reading()),
+                              false);
             ListAudioFiles_AddRow(track);
             listedFiles.insert(canonical);
         } else {

@@ -193,10 +193,16 @@ bool WindowMain::listAudioFiles_CellTextPaint(ListBox *sender, QPainter &g,
     const std::shared_ptr<AudioFile> track = TrackRow::TagOf(sender->topLevelItem(row));
     if (!track)
         return false;
-    const QImage cover = track->FirstCoverImage();
     // A cover one pixel wide stands for none.
-    if (!cover.isNull() && cover.width() > 1)
-        g.drawImage(QRect(1, 1, cell.rect.width() - 2, cell.rect.height() - 2), cover);
+    if (!track->HasCoverImage())
+        return false;
+    const QRect target(1, 1, cell.rect.width() - 2, cell.rect.height() - 2);
+    // Decoded at the cell's size the first time the row shows; a paint never scales the whole
+    // picture.
+    const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
+    const QImage cover = track->FirstCoverThumbnail(target.size() * ratio);
+    if (!cover.isNull())
+        g.drawImage(target, cover);
     return false;
 }
 

@@ -3,9 +3,12 @@
 #include "tst_editor.h"
 
 #include "app/canvas.h"
+#include "app/listbox.h"
 #include "editor/covercanvas.h"
 #include "foundation/colors.h"
+#include "model/picturecache.h"
 #include "support/modalanswer.h"
+#include "support/mp3synth.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/imagecontrol.h"
 
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -382,4 +386,132 @@ void TestEditor::doubleClickOpensEnlargedCover()
     for (const auto &track : tracks())
         QCOMPARE(track->FirstCoverImage().size(), QSize(100, 50));
     QVERIFY(hasChanges());
+}
+
+namespace {
+
+// A colour of its own for each chapter's cover.
+QColor chapterColor(int chapter)
+{
+    return QColor::fromHsv((chapter * 37) % 360, 255, 230);
+}
+
+bool nearColor(QColor painted, QColor wanted)
+{
+    return qAbs(painted.red() - wanted.red()) < 40 && qAbs(painted.green() - wanted.green()) < 40 &&
+           qAbs(painted.blue() - wanted.blue()) < 40;
+}
+
+// Writes chapters 1..count into folder, each with its own cover from makeCover.
+bool writeChapters(const QString &folder, int count,
+                   const std::function<QByteArray(int chapter)> &makeCover)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int chapter = 1; chapter <= count; ++chapter) {
+        Mp3Synth::Options options;
+        options.seconds = 0.1;
+        Mp3Synth::Tags tags;
+        tags.title = QStringLiteral("Chapter %1").arg(chapter);
+        tags.track = unsigned(chapter);
+        tags.frontCover = makeCover(chapter);
+        options.id3v2 = tags;
+        if (!Mp3Synth::writeFile(
+                folder + QStringLiteral("/%1.mp3").arg(chapter, 3, 10, QLatin1Char('0')), options))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Each chapter with a cover of its own: loading decodes none of them; the table decodes small
+// pictures for the rows it shows only, and the edit panel one at its own size.
+void TestEditor::distinctCoversDecodeWhenShown()
+{
+    constexpr int kChapters = 60;
+    const QString folder = m_files.filePath(QStringLiteral("distinct"));
+    QVERIFY(writeChapters(folder, kChapters, [](int chapter) {
+        return Mp3Synth::makeJpeg(QSize(300 + chapter, 300), chapterColor(chapter));
+    }));
+    PictureCache::clear();
+    QVERIFY(openFolder(folder, kChapters));
+    for (const auto &track : tracks())
+        QVERIFY(track->HasCoverImage());
+    QCOMPARE(PictureCache::fullDecodeCount(), 0);
+
+    ListBox *box = list();
+    const QImage painted = box->viewport()->grab().toImage();
+    int shown = 0;
+    for (int row = 0; row < kChapters; ++row) {
+        const QRect rect = box->visualItemRect(box->topLevelItem(row));
+        if (!rect.intersects(box->viewport()->rect()))
+            continue;
+        ++shown;
+        // The selected row is drawn over; the others show their own cover.
+        if (row == 0 || rect.bottom() >= painted.height())
+            continue;
+        const int x = box->header()->sectionViewportPosition(0) + box->header()->sectionSize(0) / 2;
+        const QColor cell = painted.pixelColor(x, rect.center().y());
+        QVERIFY2(nearColor(cell, chapterColor(row + 1)), qPrintable(cell.name()));
+    }
+    QVERIFY(shown > 1);
+    QVERIFY2(shown < kChapters, "every row is in view: the window is too tall for this test");
+    // One small picture for each row in view and the selected track's in the edit panel.
+    QVERIFY(PictureCache::decodeCount() <= shown + 1);
+    QCOMPARE(PictureCache::fullDecodeCount(), 0);
+
+    clickRow(kChapters - 1);
+    const QImage panel = rendered(canvas(), 1);
+    QVERIFY(nearColor(panel.pixelColor(panel.rect().center()), chapterColor(kChapters)));
+    QCOMPARE(PictureCache::fullDecodeCount(), 0);
+    // The enlarged cover is the whole picture.
+    QCOMPARE(m_window->SelectedAudioFile()->FirstCoverImage().size(), QSize(300 + kChapters, 300));
+    QCOMPARE(PictureCache::fullDecodeCount(), 1);
+    QDir(folder).removeRecursively();
+}
+
+void TestEditor::undecodableCoverShowsNothing_data()
+{
+    QTest::addColumn<QByteArray>("cover");
+    QByteArray brokenJpeg = Mp3Synth::makeJpeg(QSize(64, 48));
+    brokenJpeg.truncate(40);
+    brokenJpeg.append(QByteArray(400, '\x5a'));
+    QTest::newRow("JPEG header, broken data") << brokenJpeg;
+    QTest::newRow("no picture at all") << QByteArray(300, '\x33');
+    QTest::newRow("PNG header only") << QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(200, 'x');
+}
+
+// A cover that cannot be decoded paints nothing in the table or the edit panel, stays the
+// track's cover, and leaves the other tracks' covers as they are.
+void TestEditor::undecodableCoverShowsNothing()
+{
+    QFETCH(QByteArray, cover);
+    const QString folder = m_files.filePath(QStringLiteral("undecodable"));
+    QVERIFY(writeChapters(folder, 3, [&cover](int chapter) {
+        return chapter == 2 ? cover : Mp3Synth::makeJpeg(QSize(50, 50), chapterColor(chapter));
+    }));
+    QVERIFY(openFolder(folder, 3));
+    const QList<std::shared_ptr<AudioFile>> all = tracks();
+    QVERIFY(all.at(1)->HasCoverImage());
+    QVERIFY(all.at(1)->FirstCoverBytes() == cover);
+
+    ListBox *box = list();
+    const QImage painted = box->viewport()->grab().toImage();
+    const int x = box->header()->sectionViewportPosition(0) + box->header()->sectionSize(0) / 2;
+    const QRect second = box->visualItemRect(box->topLevelItem(1));
+    const QRect third = box->visualItemRect(box->topLevelItem(2));
+    QVERIFY(!nearColor(painted.pixelColor(x, second.center().y()), chapterColor(2)));
+    QVERIFY(nearColor(painted.pixelColor(x, third.center().y()), chapterColor(3)));
+
+    clickRow(1);
+    QCOMPARE(m_window->SelectedAudioFile(), all.at(1));
+    const QImage panel = rendered(canvas(), 1);
+    QCOMPARE(QColor(panel.pixel(20, 20)), Colors::ControlBackground());
+    QVERIFY(all.at(1)->FirstCoverImage().isNull());
+    clickRow(2);
+    const QImage next = rendered(canvas(), 1);
+    QVERIFY(nearColor(next.pixelColor(next.rect().center()), chapterColor(3)));
+    QVERIFY(!hasChanges());
+    QDir(folder).removeRecursively();
 }

@@ -210,13 +210,18 @@ void TestEditor::cleanup()
 
 EditorWindow *TestEditor::openBook()
 {
+    return openFolder(m_book, kTracks);
+}
+
+EditorWindow *TestEditor::openFolder(const QString &folder, int files)
+{
     m_window = new EditorWindow();
     m_window->openWindow();
     m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window))
         qWarning("the main window did not become active");
-    m_window->OpenFolder(m_book, false);
-    if (list()->topLevelItemCount() != kTracks) {
+    m_window->OpenFolder(folder, false);
+    if (list()->topLevelItemCount() != files) {
         qWarning("the book did not load");
         return nullptr;
     }

@@ -71,6 +71,8 @@ public:
 private:
     // The window with the book loaded, track 1 selected; nullptr (and a failure) when it fails.
     EditorWindow *openBook();
+    // The window with another folder loaded; nullptr when not all of its files became rows.
+    EditorWindow *openFolder(const QString &folder, int files);
     EditorWindow &window() { return *m_window; }
     // The tracks in list order.
     QList<std::shared_ptr<AudioFile>> tracks() const;
@@ -156,4 +158,7 @@ private Q_SLOTS:
     void coverMenuSelectImage();
     void coverMenuNeedsEnabledCanvas();
     void doubleClickOpensEnlargedCover();
+    void distinctCoversDecodeWhenShown();
+    void undecodableCoverShowsNothing_data();
+    void undecodableCoverShowsNothing();
 };

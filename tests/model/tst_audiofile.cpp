@@ -1,7 +1,9 @@
 #include "tst_model.h"
 
 #include "model/audiofile.h"
+#include "model/picturecache.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 using Property = AudioFile::AudioFileProperties;
@@ -185,24 +187,86 @@ void TestModel::propertyOutOfRange()
 void TestModel::hasCoverImage_data()
 {
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("format"); // empty: a picture made here, else its file's bytes
     QTest::addColumn<bool>("expected");
-    QTest::newRow("none") << QSize() << false;
-    QTest::newRow("1x1 placeholder") << QSize(1, 1) << false;
-    QTest::newRow("1 wide") << QSize(1, 40) << false;
-    QTest::newRow("2x2") << QSize(2, 2) << true;
+    for (const QByteArray &format : {QByteArray(), QByteArray("JPG"), QByteArray("PNG")}) {
+        const char *kind = format.isEmpty() ? "picture" : format.constData();
+        QTest::addRow("none, %s", kind) << QSize() << format << false;
+        QTest::addRow("1x1 placeholder, %s", kind) << QSize(1, 1) << format << false;
+        QTest::addRow("1 wide, %s", kind) << QSize(1, 40) << format << false;
+        QTest::addRow("2x2, %s", kind) << QSize(2, 2) << format << true;
+        QTest::addRow("3000x3000, %s", kind) << QSize(3000, 3000) << format << true;
+    }
 }
 
+// A cover kept as its bytes is told from the placeholder by its header: nothing is decoded.
 void TestModel::hasCoverImage()
 {
     QFETCH(QSize, size);
+    QFETCH(QByteArray, format);
     QFETCH(bool, expected);
     AudioFile file;
+    PictureCache::clear();
     if (size.isValid()) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(Qt::red);
-        file.SetFirstCoverImage(picture);
+        if (format.isEmpty()) {
+            file.SetFirstCoverImage(picture);
+        } else {
+            QBuffer buffer;
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(picture.save(&buffer, format.constData()));
+            file.SetFirstCoverImage(QImage(), buffer.data());
+            PictureCache::clear();
+        }
     }
     QCOMPARE(file.HasCoverImage(), expected);
+    QCOMPARE(file.FirstCoverSize(), size.isValid() ? size : QSize(0, 0));
+    QCOMPARE(PictureCache::decodeCount(), 0);
+    QCOMPARE(file.FirstCoverImage().size(), size.isValid() ? size : QSize(0, 0));
+}
+
+void TestModel::thumbnailsDecodeScaledOnce_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("JPEG") << QByteArray("JPG");
+    QTest::newRow("PNG") << QByteArray("PNG");
+}
+
+// A thumbnail is decoded at its size once for the bytes that tracks share, never whole; bytes
+// that are no picture give none and keep the track's cover as it is.
+void TestModel::thumbnailsDecodeScaledOnce()
+{
+    QFETCH(QByteArray, format);
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(picture.save(&buffer, format.constData()));
+    PictureCache::clear();
+    AudioFile first;
+    AudioFile second;
+    first.SetFirstCoverImage(QImage(), buffer.data());
+    second.SetFirstCoverImage(QImage(), QByteArray(buffer.data().constData(), buffer.size()));
+    QCOMPARE(second.FirstCoverBytes().constData(), first.FirstCoverBytes().constData());
+
+    const QImage small = first.FirstCoverThumbnail(QSize(40, 30));
+    QCOMPARE(small.size(), QSize(40, 30));
+    const QRgb middle = small.pixel(20, 15);
+    QVERIFY(qBlue(middle) > 240 && qRed(middle) < 16 && qGreen(middle) < 16);
+    QCOMPARE(second.FirstCoverThumbnail(QSize(40, 30)).cacheKey(), small.cacheKey());
+    QCOMPARE(PictureCache::decodeCount(), 1);
+    QCOMPARE(second.FirstCoverThumbnail(QSize(20, 15)).size(), QSize(20, 15));
+    QCOMPARE(PictureCache::decodeCount(), 2);
+    QCOMPARE(PictureCache::fullDecodeCount(), 0);
+
+    AudioFile broken;
+    const QByteArray garbage = buffer.data().left(30) + QByteArray(500, '\x5a');
+    broken.SetFirstCoverImage(QImage(), garbage);
+    QVERIFY(broken.FirstCoverThumbnail(QSize(40, 30)).isNull());
+    QVERIFY(broken.FirstCoverImage().isNull());
+    QVERIFY(broken.HasCoverImage());
+    QVERIFY(broken.FirstCoverBytes() == garbage);
 }
 
 void TestModel::albumArtistCombined_data()

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void propertyOutOfRange();
     void hasCoverImage_data();
     void hasCoverImage();
+    void thumbnailsDecodeScaledOnce_data();
+    void thumbnailsDecodeScaledOnce();
     void albumArtistCombined_data();
     void albumArtistCombined();
 

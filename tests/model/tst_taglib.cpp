@@ -417,12 +417,19 @@ void TestModel::sharedCoverDecodedOnce()
         tracks << TagLib().ReadTags(path);
         QVERIFY(tracks.last());
     }
-    QCOMPARE(PictureCache::decodeCount(), 1);
+    // Reading decodes nothing; the tracks share one copy of the bytes.
+    QCOMPARE(PictureCache::decodeCount(), 0);
+    for (const auto &track : tracks) {
+        QCOMPARE(track->FirstCoverSize(), QSize(60, 60));
+        QCOMPARE(track->FirstCoverBytes().constData(),
+                 tracks.first()->FirstCoverBytes().constData());
+    }
     for (const auto &track : tracks) {
         QCOMPARE(track->FirstCoverImage().size(), QSize(60, 60));
         QCOMPARE(track->FirstCoverImage().constBits(),
                  tracks.first()->FirstCoverImage().constBits());
     }
+    QCOMPARE(PictureCache::decodeCount(), 1);
 }
 
 void TestModel::invalidFiles_data()

@@ -12,6 +12,7 @@
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
 #include "model/helpers.h"
+#include "model/picturecache.h"
 #include "saving/savefileops.h"
 #include "saving/windowsave.h"
 #include "support/filesizelimit.h"
@@ -1443,6 +1444,8 @@ void TestSaving::coverBytesStayOverSaves()
     const std::shared_ptr<AudioFile> selected = m_window->SelectedAudioFile();
     QVERIFY(selected->HasCoverImage());
     QCOMPARE(selected->FirstCoverImage().size(), size);
+    // Nothing decodes the whole picture again to save it.
+    PictureCache::clear();
     for (const QString &album : {kEditedAlbum, QStringLiteral("Drittes Buch")}) {
         CHECKED(editAlbum(album));
         answerSaveDialog({0, true, false, QString()});
@@ -1456,6 +1459,7 @@ void TestSaving::coverBytesStayOverSaves()
             QVERIFY(tags.frontCover == cover);
         }
     }
+    QCOMPARE(PictureCache::fullDecodeCount(), 0);
 }
 
 void TestSaving::saveAcrossFileSystems()

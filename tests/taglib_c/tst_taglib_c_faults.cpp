@@ -749,10 +749,18 @@ void TestTagLibCFaults::unreadFramesRefuseSave_data()
     QTest::addColumn<int>("version");
     QTest::addColumn<QByteArray>("emptyFrame");
     QTest::addColumn<bool>("emptyFirst"); // else last, with only padding behind it
+    QTest::addColumn<int>("leadingText"); // characters of a comment frame in front of all, or 0
 
-    QTest::newRow("v2.4, empty TENC first") << 4 << QByteArray("TENC") << true;
-    QTest::newRow("v2.3, empty TCOP first") << 3 << QByteArray("TCOP") << true;
-    QTest::newRow("v2.4, empty TENC last") << 4 << QByteArray("TENC") << false;
+    QTest::newRow("v2.4, empty TENC first") << 4 << QByteArray("TENC") << true << 0;
+    QTest::newRow("v2.3, empty TCOP first") << 3 << QByteArray("TCOP") << true << 0;
+    QTest::newRow("v2.4, empty TENC last") << 4 << QByteArray("TENC") << false << 0;
+    // Far into the tag, behind a frame as large as a cover.
+    QTest::newRow("v2.4, empty TENC behind a large frame")
+        << 4 << QByteArray("TENC") << true << 30000;
+    QTest::newRow("v2.3, empty TCOP behind a large frame")
+        << 3 << QByteArray("TCOP") << true << 30000;
+    QTest::newRow("v2.4, empty TENC last behind a large frame")
+        << 4 << QByteArray("TENC") << false << 30000;
 }
 
 // TagLib stops reading a tag at a frame of size 0: the frames behind it are not seen. Such a
@@ -763,13 +771,18 @@ void TestTagLibCFaults::unreadFramesRefuseSave()
     QFETCH(int, version);
     QFETCH(QByteArray, emptyFrame);
     QFETCH(bool, emptyFirst);
+    QFETCH(int, leadingText);
     const QByteArray empty = textFrame(version, emptyFrame.constData(), QString());
+    const QByteArray leading =
+        leadingText > 0 ? textFrame(version, "TIT3", QString(leadingText, QLatin1Char('x')))
+                        : QByteArray();
     const QByteArray others = textFrame(version, "TALB", QStringLiteral("Das Buch")) +
                               textFrame(version, "TPE1", QStringLiteral("Jemand")) +
                               textFrame(version, "TRCK", QStringLiteral("7"));
     const QString file = path(QStringLiteral("Leerer Rahmen ✓.mp3"));
-    QVERIFY(writeAll(file, id3v2Tag(version, emptyFirst ? empty + others : others + empty, 512) +
-                               Mp3Synth::mpegStream({})));
+    QVERIFY(writeAll(
+        file, id3v2Tag(version, leading + (emptyFirst ? empty + others : others + empty), 512) +
+                  Mp3Synth::mpegStream({})));
     const QByteArray before = readAll(file);
     const QStringList entries = folderEntries();
     const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
