@@ -1,9 +1,11 @@
 #include "bindingstate.h"
 
+#include "diskio.h"
 #include "framechain.h"
 
 #include <tdebuglistener.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -115,8 +117,10 @@ FileIdentity identify(const char *path)
     struct stat info
     {
     };
-    if (!path || ::stat(path, &info) != 0)
+    if (!path || ::stat(path, &info) != 0) {
+        identity.error = path ? errno : ENOENT;
         return identity;
+    }
     identity.exists = true;
     identity.regular = S_ISREG(info.st_mode);
     identity.device = static_cast<std::uint64_t>(info.st_dev);
@@ -143,15 +147,19 @@ std::string quoted(const char *path)
 
 std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &problem)
 {
+    return openMpegFile(path, identify(path), problem);
+}
+
+std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, const FileIdentity &identity,
+                                                 std::string &problem, std::string *hiddenNote)
+{
     if (!path || !*path) {
         problem = "no file name given";
         return nullptr;
     }
     // Only regular files: opening a FIFO or a device would block or read forever.
-    const FileIdentity identity = identify(path);
-    const int error = errno;
     if (!identity.exists) {
-        problem = std::string("cannot find it (") + std::strerror(error) + ")";
+        problem = std::string("cannot find it (") + std::strerror(identity.error) + ")";
         return nullptr;
     }
     if (!identity.regular) {
@@ -173,10 +181,18 @@ std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &
     }
     // TagLib also finds "frames" inside other formats; writing a tag in front of them would
     // change a file that is no MP3.
-    if (!startsWithFrameChain(*file)) {
+    // Read through a descriptor of our own: TagLib's reads each take several system calls.
+    const Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        problem = "cannot open it";
+        return nullptr;
+    }
+    if (!startsWithFrameChain(fd.get(), identity.size)) {
         problem = "no chain of MPEG audio frames after its tag";
         return nullptr;
     }
+    if (hiddenNote)
+        *hiddenNote = hiddenFramesNote(fd.get());
     return file;
 }
 

@@ -37,6 +37,8 @@ struct FileIdentity
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
+    // Why a file that does not exist could not be looked at (errno); 0 for one that exists.
+    int error = 0;
     bool operator==(const FileIdentity &other) const = default;
 };
 FileIdentity identify(const char *path);
@@ -45,6 +47,11 @@ FileIdentity identify(const char *path);
 // the file), when it is missing, not a regular file, unreadable or holds no MPEG audio frames.
 // A read-only file opens: its tags can be read.
 std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &problem);
+// The same with the identity the caller took of `path` just before; when `hiddenNote` is given,
+// it gets hiddenFramesNote() of the opened file.
+std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, const FileIdentity &identity,
+                                                 std::string &problem,
+                                                 std::string *hiddenNote = nullptr);
 
 // What saving left on disk that a TagLib::MPEG::File cannot know: once its file has been
 // written anew, the object still holds the old file open, and its offsets no longer hold.
@@ -64,9 +71,9 @@ struct SavedFile
 // the reason in `problem` when it is known; the old file then stays as it was.
 bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem);
 
-// Why saving the file would lose frames of its ID3v2 tag that TagLib did not read; empty when
-// it would not.
-std::string hiddenFramesNote(const char *path);
+// Why saving the file open on `fd` would lose frames of its ID3v2 tag that TagLib did not read;
+// empty when it would not.
+std::string hiddenFramesNote(int fd);
 
 // Drops what the picture functions keep of a file.
 void forgetPictures(const char *path);

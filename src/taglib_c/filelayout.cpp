@@ -19,6 +19,15 @@ namespace TagLibC {
 
 namespace {
 
+// The complete size of the ID3v2 tag whose header `bytes` may hold; 0 when there is none.
+long long tagSizeOf(const TagLib::ByteVector &bytes)
+{
+    if (bytes.size() < TagLib::ID3v2::Header::size() ||
+        !bytes.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+        return 0;
+    return TagLib::ID3v2::Header(bytes.mid(0, TagLib::ID3v2::Header::size())).completeTagSize();
+}
+
 // The complete size of the ID3v2 tag at `offset` as its header gives it; 0 when there is none,
 // -1 when it cannot be read.
 long long tagSizeAt(int fd, long long offset)
@@ -27,10 +36,7 @@ long long tagSizeAt(int fd, long long offset)
     const ssize_t count = readAt(fd, bytes, sizeof bytes, offset);
     if (count < 0)
         return -1;
-    const TagLib::ByteVector identifier = TagLib::ID3v2::Header::fileIdentifier();
-    if (count < static_cast<ssize_t>(sizeof bytes) || TagLib::ByteVector(bytes, 3) != identifier)
-        return 0;
-    return TagLib::ID3v2::Header(TagLib::ByteVector(bytes, sizeof bytes)).completeTagSize();
+    return tagSizeOf(TagLib::ByteVector(bytes, static_cast<unsigned int>(count)));
 }
 
 // TagLib finds a tag behind other bytes as long as no audio frame comes first: the first "ID3"
@@ -157,21 +163,36 @@ public:
             static_cast<unsigned int>(std::min<unsigned long long>(count, m_bodySize - position));
         if (position + wanted <= m_head.size())
             return m_head.mid(static_cast<unsigned int>(position), wanted);
-        return bytesAt(m_fd, 10 + static_cast<long long>(position), wanted);
+        // Past the head, a frame's size is checked by looking at the next header, which is read
+        // right after: one read serves both.
+        if (m_windowAt > position || position + wanted > m_windowAt + m_window.size()) {
+            const auto size = static_cast<unsigned int>(
+                std::min<unsigned long long>(std::max(count, kWindowSize), m_bodySize - position));
+            m_window = bytesAt(m_fd, 10 + static_cast<long long>(position), size);
+            m_windowAt = position;
+            // A file cut short may still hold the bytes asked for.
+            if (m_window.size() < wanted) {
+                m_window.clear();
+                return bytesAt(m_fd, 10 + static_cast<long long>(position), wanted);
+            }
+        }
+        return m_window.mid(static_cast<unsigned int>(position - m_windowAt), wanted);
     }
 
 private:
     static constexpr unsigned int kHeadSize = 4096;
+    static constexpr unsigned int kWindowSize = 64;
     int m_fd;
     unsigned int m_bodySize;
     TagLib::ByteVector m_head;
+    mutable unsigned long long m_windowAt = 0;
+    mutable TagLib::ByteVector m_window;
 };
 
 } // namespace
 
-bool framesReadableByHeaders(int fd)
+bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes)
 {
-    const TagLib::ByteVector headerBytes = bytesAt(fd, 0, TagLib::ID3v2::Header::size());
     if (headerBytes.size() != TagLib::ID3v2::Header::size() ||
         !headerBytes.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
         return false;
@@ -283,16 +304,18 @@ std::string hiddenFramesProblem(const std::string &frameId)
            "' frame that cannot be read; saving would lose them";
 }
 
-std::string hiddenFramesNote(const char *path)
+std::string hiddenFramesNote(int fd)
 {
-    Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
-    const long long size = fd.get() < 0 ? 0 : tagSizeAt(fd.get(), 0);
+    if (fd < 0)
+        return {};
+    const TagLib::ByteVector headerBytes = bytesAt(fd, 0, TagLib::ID3v2::Header::size());
+    const long long size = tagSizeOf(headerBytes);
     if (size <= 0)
         return {};
     // Every file is checked as it loads: most need only their frame headers, not their covers.
-    if (framesReadableByHeaders(fd.get()))
+    if (framesReadableByHeaders(fd, headerBytes))
         return {};
-    const std::string frame = frameHidingOthers(bytesAt(fd.get(), 0, static_cast<size_t>(size)));
+    const std::string frame = frameHidingOthers(bytesAt(fd, 0, static_cast<size_t>(size)));
     return frame.empty() ? std::string() : hiddenFramesProblem(frame);
 }
 

@@ -32,7 +32,8 @@ std::string frameHidingOthers(const TagLib::ByteVector &tagBytes);
 
 // True when the ID3v2 tag at the start of the file is read whole by TagLib, found from its frame
 // headers alone; false also when that cannot be told without reading the whole tag.
-bool framesReadableByHeaders(int fd);
+// `headerBytes` are the first bytes of the file, already read.
+bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes);
 
 // The reason not to save a file whose tag hides frames behind that one.
 std::string hiddenFramesProblem(const std::string &frameId);

@@ -1,5 +1,7 @@
 #include "framechain.h"
 
+#include "diskio.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -115,25 +117,35 @@ bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile)
     return true;
 }
 
-bool startsWithFrameChain(TagLib::File &file)
+bool startsWithFrameChain(int fd, long long fileSize)
 {
-    const long length = file.length();
-    long start = 0;
+    // Loading checks every file: one read where a tag could start serves as the first audio
+    // block when there is none, and no seek is needed.
+    TagLib::ByteVector block(static_cast<unsigned int>(kChainBytes), '\0');
+    const auto readBlock = [&](long long offset) {
+        block.resize(static_cast<unsigned int>(kChainBytes));
+        std::size_t done = 0;
+        while (done < kChainBytes) {
+            const ssize_t count = readAt(fd, block.data() + done, kChainBytes - done,
+                                         static_cast<off_t>(offset + static_cast<long long>(done)));
+            if (count <= 0)
+                break;
+            done += static_cast<std::size_t>(count);
+        }
+        block.resize(static_cast<unsigned int>(done));
+    };
+    long long start = 0;
     for (;;) {
-        file.seek(start);
-        const TagLib::ByteVector head = file.readBlock(10);
+        readBlock(start);
         const std::size_t tag =
-            id3v2Size(reinterpret_cast<const unsigned char *>(head.data()), head.size());
+            id3v2Size(reinterpret_cast<const unsigned char *>(block.data()), block.size());
         if (tag == 0)
             break;
-        start += long(tag);
+        start += static_cast<long long>(tag);
     }
     // Skip the zero padding a block at a time; most files have none.
-    long audio = start;
-    TagLib::ByteVector block;
+    long long audio = start;
     for (;;) {
-        file.seek(audio);
-        block = file.readBlock(kChainBytes);
         const auto *data = reinterpret_cast<const unsigned char *>(block.data());
         const auto zeros = std::size_t(
             std::find_if(data, data + block.size(), [](unsigned char byte) { return byte != 0; }) -
@@ -142,10 +154,14 @@ bool startsWithFrameChain(TagLib::File &file)
             return false;
         if (zeros == 0)
             break;
-        audio += long(zeros);
+        audio += static_cast<long long>(zeros);
+        readBlock(audio);
     }
+    // A short read ends the file.
+    const bool endsFile =
+        block.size() < kChainBytes || audio + static_cast<long long>(block.size()) >= fileSize;
     return isFrameChain(reinterpret_cast<const unsigned char *>(block.data()), block.size(),
-                        audio + long(block.size()) >= length);
+                        endsFile);
 }
 
 } // namespace TagLibC

@@ -4,8 +4,6 @@
 // headers anywhere in it, which a FLAC, Ogg or Matroska file can hold by chance. We ask more:
 // right after the ID3v2 tag (and any zero padding) a chain of frames that follow one another.
 
-#include <tfile.h>
-
 #include <cstddef>
 
 namespace TagLibC {
@@ -14,7 +12,8 @@ namespace TagLibC {
 // frames: four of them, or fewer up to the end of the file (`endsFile`) or to a tag at its end.
 bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile);
 
-// The same test on an open file, after its ID3v2 tags and the zero bytes that follow them.
-bool startsWithFrameChain(TagLib::File &file);
+// The same test on an open file of `fileSize` bytes, after its ID3v2 tags and the zero bytes
+// that follow them.
+bool startsWithFrameChain(int fd, long long fileSize);
 
 } // namespace TagLibC

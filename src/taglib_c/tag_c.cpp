@@ -130,14 +130,15 @@ TagLib_File *taglib_file_new(const char *filename)
     // Taken before opening: a change in between makes the picture functions parse again.
     const FileIdentity identity = identify(filename);
     std::string problem;
-    file->mpeg = openMpegFile(filename, problem);
+    std::string hidden;
+    file->mpeg = openMpegFile(filename, identity, problem, &hidden);
     if (!file->mpeg) {
         fail("Invalid file " + quoted(filename) + ": " + problem);
         return file;
     }
     rememberPictures(filename, identity, *file->mpeg);
     // Readable, but not to be saved: the reader logs why.
-    if (const std::string hidden = hiddenFramesNote(filename); !hidden.empty())
+    if (!hidden.empty())
         setMessage(quoted(filename) + ": " + hidden);
     return file;
 }

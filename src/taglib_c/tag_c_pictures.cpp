@@ -68,7 +68,7 @@ const ParsedPictures *picturesOf(const char *path)
         return &*g_parsed;
     g_parsed.reset();
     std::string problem;
-    std::unique_ptr<TagLib::MPEG::File> file = openMpegFile(path, problem);
+    std::unique_ptr<TagLib::MPEG::File> file = openMpegFile(path, identity, problem);
     if (!file) {
         fail("Cannot read the pictures of " + quoted(path) + ": " + problem);
         return nullptr;

@@ -228,8 +228,11 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
             scans.pop_back();
             continue;
         }
-        FooterStatus->SetProgressPercent(
-            int(double(scan.next) * 100 / double(scan.entries.size())));
+        // Setting the progress paints the footer at once: only when the bar moves, not for
+        // every file.
+        const int percent = int(double(scan.next) * 100 / double(scan.entries.size()));
+        if (percent != FooterStatus->ProgressPercent())
+            FooterStatus->SetProgressPercent(percent);
         const QFileInfo raw = scan.entries.at(scan.next++);
         Logging::Info(
             StringUtils::Format2(QStringLiteral("Current file is '{0}'."), native(raw.filePath())),
