@@ -1,36 +1,11 @@
 #include "viewers/windowcoverimage.h"
 
+#include "app/canvas.h"
 #include "foundation/colors.h"
 #include "widgets/edgelayout.h"
 
 #include <QCloseEvent>
 #include <QPainter>
-
-namespace {
-
-// The canvas: transparent, so the window's background shows around the picture.
-class CoverCanvas : public QWidget
-{
-public:
-    explicit CoverCanvas(WindowCoverImage *window)
-        : QWidget(window)
-        , m_window(window)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        m_window->Canvas1_Paint(&painter, size());
-    }
-
-private:
-    WindowCoverImage *m_window;
-};
-
-} // namespace
 
 WindowCoverImage::WindowCoverImage(QWidget *parent)
     : WindowBase(parent)
@@ -42,7 +17,13 @@ WindowCoverImage::WindowCoverImage(QWidget *parent)
     m_layout = new EdgeLayout(this, QSize(400, 360));
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    Canvas1 = new CoverCanvas(this);
+    // Transparent, so the window's background shows around the picture.
+    auto *canvas = new Canvas(this);
+    canvas->setFocusPolicy(Qt::NoFocus);
+    canvas->Paint = [this, canvas](QPainter &g, const QRegion &) {
+        Canvas1_Paint(&g, canvas->size());
+    };
+    Canvas1 = canvas;
     Canvas1->setObjectName(QStringLiteral("Canvas1"));
     m_layout->add(Canvas1, QRect(4, 4, 392, 352), EdgeLayout::AllEdges);
     connect(this, &WindowBase::Open, this, &WindowCoverImage::openColors);

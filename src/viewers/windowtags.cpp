@@ -1,5 +1,6 @@
 #include "viewers/windowtags.h"
 
+#include "app/canvas.h"
 #include "foundation/stringutils.h"
 #include "model/audiofile.h"
 #include "model/taglib.h"
@@ -24,28 +25,6 @@ const QColor kSeparator(0xC6, 0xCC, 0xD0);
 constexpr Qt::Edges kTagValueLocks = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
 constexpr Qt::Edges kFileValueLocks = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
 constexpr Qt::Edges kFileCaptionLocks = Qt::LeftEdge | Qt::BottomEdge;
-
-// The cover canvas: it only hands its paint to the window.
-class CoverCanvas : public QWidget
-{
-public:
-    explicit CoverCanvas(WindowTags *window)
-        : QWidget(window)
-        , m_window(window)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        m_window->canvasCoverImg_Paint(&painter, size());
-    }
-
-private:
-    WindowTags *m_window;
-};
 
 // One value of the view: its text and whether its tooltip repeats it.
 struct RowValue
@@ -78,7 +57,12 @@ void WindowTags::CreateControls()
     m_layout->add(btnClose, QRect(140, 501, 99, 20), kFileCaptionLocks);
     connect(btnClose, &QPushButton::clicked, this, &WindowTags::btnClose_Action);
 
-    canvasCoverImg = new CoverCanvas(this);
+    auto *cover = new Canvas(this);
+    cover->setFocusPolicy(Qt::NoFocus);
+    cover->Paint = [this, cover](QPainter &g, const QRegion &) {
+        canvasCoverImg_Paint(&g, cover->size());
+    };
+    canvasCoverImg = cover;
     canvasCoverImg->setObjectName(QStringLiteral("canvasCoverImg"));
     m_layout->add(canvasCoverImg, QRect(236, 371, 118, 118), Qt::RightEdge | Qt::BottomEdge);
 
