@@ -683,13 +683,22 @@ void TestSaving::moveIntoItsOwnFolder()
     QCOMPARE(readFile(file), QByteArray("chapter"));
 }
 
+namespace {
+
+bool onOtherFileSystems(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a), &first) == 0 &&
+           ::stat(QFile::encodeName(b), &second) == 0 && first.st_dev != second.st_dev;
+}
+
+} // namespace
+
 void TestSaving::moveAcrossFileSystems()
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/corvella-saving-XXXXXX"));
-    struct stat here;
-    struct stat there;
-    if (!other.isValid() || ::stat(QFile::encodeName(bookFolder()), &here) != 0 ||
-        ::stat(QFile::encodeName(other.path()), &there) != 0 || here.st_dev == there.st_dev)
+    if (!other.isValid() || !onOtherFileSystems(bookFolder(), other.path()))
         QSKIP("No second file system to move to.");
 
     const QString file = QDir(bookFolder()).filePath(QStringLiteral("a.mp3"));
@@ -721,10 +730,7 @@ void TestSaving::moveAcrossFileSystems()
 void TestSaving::moveKilledMidwayLeavesNothing()
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/corvella-saving-XXXXXX"));
-    struct stat here;
-    struct stat there;
-    if (!other.isValid() || ::stat(QFile::encodeName(bookFolder()), &here) != 0 ||
-        ::stat(QFile::encodeName(other.path()), &there) != 0 || here.st_dev == there.st_dev)
+    if (!other.isValid() || !onOtherFileSystems(bookFolder(), other.path()))
         QSKIP("No second file system to move to.");
 
     const QString file = QDir(bookFolder()).filePath(QStringLiteral("a.mp3"));
@@ -1465,10 +1471,7 @@ void TestSaving::coverBytesStayOverSaves()
 void TestSaving::saveAcrossFileSystems()
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/corvella-saving-XXXXXX"));
-    struct stat here;
-    struct stat there;
-    if (!other.isValid() || ::stat(QFile::encodeName(bookFolder()), &here) != 0 ||
-        ::stat(QFile::encodeName(other.path()), &there) != 0 || here.st_dev == there.st_dev)
+    if (!other.isValid() || !onOtherFileSystems(bookFolder(), other.path()))
         QSKIP("No second file system to move to.");
 
     const QStringList files = writeChapters(bookFolder(), kChapters);
