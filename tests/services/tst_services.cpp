@@ -413,16 +413,26 @@ void TestServices::usageWithoutConsentSendsNothing()
     QCOMPARE(started.size(), 1);
 }
 
-void TestServices::usageWhileBusyIsDropped()
+namespace {
+
+// The worker's run waits at its start until the gate is released.
+void holdAtStart(WorkerThread *thread, QSemaphore &gate)
 {
-    WindowMain &w = *openWindow();
-    WorkerThread *thread = Access::ThreadUsageInfo(w);
-    QSemaphore gate;
     const auto run = thread->Run;
     thread->Run = [&gate, run](WorkerThread *sender) {
         gate.acquire();
         run(sender);
     };
+}
+
+} // namespace
+
+void TestServices::usageWhileBusyIsDropped()
+{
+    WindowMain &w = *openWindow();
+    WorkerThread *thread = Access::ThreadUsageInfo(w);
+    QSemaphore gate;
+    holdAtStart(thread, gate);
     Access::PostUsageInfo(w, QStringLiteral("first"));
     QVERIFY(thread->isRunning());
     Access::PostUsageInfo(w, QStringLiteral("second"));
@@ -468,11 +478,7 @@ void TestServices::usageWorkerNeverWaitsForTheMainThread()
     WindowMain &w = *openWindow();
     WorkerThread *thread = Access::ThreadUsageInfo(w);
     QSemaphore gate;
-    const auto run = thread->Run;
-    thread->Run = [&gate, run](WorkerThread *sender) {
-        gate.acquire();
-        run(sender);
-    };
+    holdAtStart(thread, gate);
     Access::PostUsageInfo(w, QStringLiteral("at quit"));
     gate.release();
     // No events are handled while the main thread waits here.
