@@ -267,8 +267,11 @@ QByteArray TagLib::GetEncodedFilename(const QString &path) const
 TagLib::TagLibFileType TagLib::TagLib_New(const QByteArray &path, bool unicode)
 {
     Logging::Info(
-        StringUtils::Format2(QStringLiteral("TagLib_New Start, TagLibDylibFilename = {0}"),
-                             QString::fromLatin1(kTagLibDylibFilename)),
+        [] {
+            return StringUtils::Format2(
+                QStringLiteral("TagLib_New Start, TagLibDylibFilename = {0}"),
+                QString::fromLatin1(kTagLibDylibFilename));
+        },
         QStringLiteral("TagLib_New"));
     TAGLIB_C(taglib_set_strings_unicode)(unicode ? 1 : 0);
     return {TAGLIB_C(taglib_file_new)(path.constData())};
@@ -339,17 +342,22 @@ std::shared_ptr<AudioFile> TagLib::ReadTags(const QString &path)
     qCDebug(lcTagLib).noquote() << QStringLiteral("ShellPath:") + shellPath(path);
     const QByteArray utf8Path = GetEncodedFilename(path);
     const QString utf8Text = QString::fromUtf8(utf8Path);
-    Logging::Info(StringUtils::Format2(QStringLiteral("Start reading tags of '{0}'"), utf8Text),
-                  kReadCategory);
+    Logging::Info(
+        [&] {
+            return StringUtils::Format2(QStringLiteral("Start reading tags of '{0}'"), utf8Text);
+        },
+        kReadCategory);
     FileGuard file(*this, TagLib_New(utf8Path, true));
     refreshLastMessage();
-    Logging::Info(QStringLiteral("Last TagLib message: ") + mLastMessage, kReadCategory);
+    Logging::Info([this] { return QStringLiteral("Last TagLib message: ") + mLastMessage; },
+                  kReadCategory);
 
     auto audioFile = std::make_shared<AudioFile>();
     if (!TagLib_IsValid(file.file())) {
         Logging::Error(QStringLiteral("Invalid file: ") + utf8Text, kReadCategory);
         refreshLastMessage();
-        Logging::Info(QStringLiteral("Last message: ") + mLastMessage, kReadCategory);
+        Logging::Info([this] { return QStringLiteral("Last message: ") + mLastMessage; },
+                      kReadCategory);
         file.release();
         return nullptr;
     }
@@ -362,7 +370,8 @@ std::shared_ptr<AudioFile> TagLib::ReadTags(const QString &path)
     const Picture cover = GetFirstPicture(utf8Text);
     audioFile->SetFirstCoverImage(QImage(), cover.encoded);
     refreshLastMessage();
-    Logging::Info(QStringLiteral("Last message: ") + mLastMessage, kReadCategory);
+    Logging::Info([this] { return QStringLiteral("Last message: ") + mLastMessage; },
+                  kReadCategory);
     return audioFile;
 }
 
@@ -464,9 +473,12 @@ TagLib::PictureMap TagLib::GetPictures(const QString &path)
     const QByteArray utf8Path = GetEncodedFilename(path);
     const QString list = fromBinding(TAGLIB_C(taglib_list_pictures)(utf8Path.constData()));
     PictureMap pictures;
-    Logging::Info(StringUtils::Format2(QStringLiteral("Picture-Info for '{0}': {1}"),
-                                       QString::fromUtf8(utf8Path), list),
-                  kPictureCategory);
+    Logging::Info(
+        [&] {
+            return StringUtils::Format2(QStringLiteral("Picture-Info for '{0}': {1}"),
+                                        QString::fromUtf8(utf8Path), list);
+        },
+        kPictureCategory);
     if (list.isEmpty())
         return pictures;
 
