@@ -135,6 +135,13 @@ ListBox::ListBox(QWidget *parent)
     setItemDelegate(new ListBoxDelegate(this));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ListBox::Change);
     connect(model(), &QAbstractItemModel::rowsInserted, this, &ListBox::refuseDropsOntoRows);
+    const auto forgetSortingRows = [this] { m_sortingRowsValid = false; };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, forgetSortingRows);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, forgetSortingRows);
+    connect(model(), &QAbstractItemModel::rowsMoved, this, forgetSortingRows);
+    connect(model(), &QAbstractItemModel::layoutAboutToBeChanged, this, forgetSortingRows);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, forgetSortingRows);
+    connect(model(), &QAbstractItemModel::modelReset, this, forgetSortingRows);
 }
 
 void ListBox::refuseDropsOntoRows(const QModelIndex &parent, int first, int last)
@@ -147,9 +154,28 @@ void ListBox::refuseDropsOntoRows(const QModelIndex &parent, int first, int last
     }
 }
 
+ListBox::~ListBox()
+{
+    // The model outlives this part of the object and still tells of its reset.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 int ListBox::rowOf(const QTreeWidgetItem *item) const
 {
     return item ? indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) : -1;
+}
+
+int ListBox::sortingRowOf(const QTreeWidgetItem *item) const
+{
+    if (!m_sortingRowsValid) {
+        m_sortingRows.clear();
+        const int rows = topLevelItemCount();
+        m_sortingRows.reserve(rows);
+        for (int row = 0; row < rows; ++row)
+            m_sortingRows.insert(topLevelItem(row), row);
+        m_sortingRowsValid = true;
+    }
+    return m_sortingRows.value(item, -1);
 }
 
 int ListBox::selectedRow() const
@@ -249,7 +275,7 @@ bool ListBoxRow::operator<(const QTreeWidgetItem &other) const
     const int column = list ? list->sortColumn() : 0;
     if (list && list->CompareRows) {
         int result = 0;
-        if (list->CompareRows(list->rowOf(this), list->rowOf(&other), column, result))
+        if (list->CompareRows(list->sortingRowOf(this), list->sortingRowOf(&other), column, result))
             return result < 0;
     }
     return QTreeWidgetItem::operator<(other);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -22,6 +23,7 @@ class ListBox : public QTreeWidget
 
 public:
     explicit ListBox(QWidget *parent = nullptr);
+    ~ListBox() override;
 
     // True when the hook painted the cell's background itself.
     std::function<bool(QPainter &g, const QStyleOptionViewItem &cell, int row, int column)>
@@ -68,7 +70,15 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    friend class ListBoxRow;
+
     void refuseDropsOntoRows(const QModelIndex &parent, int first, int last);
+    // rowOf for the comparisons of a sort: a sort asks for two rows per comparison, and
+    // rowOf searches the list. Rows are numbered once and again after any change of the rows.
+    int sortingRowOf(const QTreeWidgetItem *item) const;
+
+    mutable QHash<const QTreeWidgetItem *, int> m_sortingRows;
+    mutable bool m_sortingRowsValid = false;
 };
 
 // A row of a ListBox that sorts through the list's CompareRows hook, and by its text otherwise.

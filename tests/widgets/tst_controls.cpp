@@ -7,6 +7,7 @@
 #include "foundation/config.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
+#include "app/listbox.h"
 #include "support/testenvironment.h"
 #include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
@@ -234,6 +235,9 @@ private Q_SLOTS:
     void flatButton_look();
     void flatButton_actionOnRelease_data();
     void flatButton_actionOnRelease();
+
+    // ListBox
+    void listBox_sortsThroughTheHookAfterRowChanges();
 
     // LinkLabel
     void linkLabel_opensOnlyWebAddresses_data();
@@ -1743,5 +1747,54 @@ void TestControls::dropHere_lineBreakSharesLeftEdge()
 }
 
 CORVELLA_TEST_MAIN(TestControls)
+
+// The hook is handed row numbers; they must name the compared items also after rows were
+// removed, added and moved since the last sort.
+void TestControls::listBox_sortsThroughTheHookAfterRowChanges()
+{
+    ListBox list;
+    list.setColumnCount(1);
+    list.CompareRows = [&list](int row1, int row2, int column, int &result) {
+        const QTreeWidgetItem *first = list.topLevelItem(row1);
+        const QTreeWidgetItem *second = list.topLevelItem(row2);
+        if (!first || !second)
+            return false;
+        // By value, so that the hook's order differs from the text's ("10" before "9").
+        const int a = first->text(column).toInt();
+        const int b = second->text(column).toInt();
+        result = a < b ? -1 : (a > b ? 1 : 0);
+        return true;
+    };
+    const auto add = [&list](const QString &text) {
+        list.addTopLevelItem(new ListBoxRow(QStringList{text}));
+    };
+    const auto texts = [&list] {
+        QStringList all;
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            all << list.topLevelItem(row)->text(0);
+        return all;
+    };
+    for (const char *text : {"10", "9", "100", "1"})
+        add(QString::fromLatin1(text));
+    list.sortItems(0, Qt::AscendingOrder);
+    QCOMPARE(texts(), QStringList({"1", "9", "10", "100"}));
+
+    delete list.topLevelItem(0);
+    add(QStringLiteral("5"));
+    add(QStringLiteral("50"));
+    list.insertTopLevelItem(0, list.takeTopLevelItem(3));
+    list.sortItems(0, Qt::DescendingOrder);
+    QCOMPARE(texts(), QStringList({"100", "50", "10", "9", "5"}));
+
+    list.topLevelItem(0)->setText(0, QStringLiteral("7"));
+    list.sortItems(0, Qt::AscendingOrder);
+    QCOMPARE(texts(), QStringList({"5", "7", "9", "10", "50"}));
+
+    list.clear();
+    for (const char *text : {"3", "20", "1"})
+        add(QString::fromLatin1(text));
+    list.sortItems(0, Qt::AscendingOrder);
+    QCOMPARE(texts(), QStringList({"1", "3", "20"}));
+}
 
 #include "tst_controls.moc"
