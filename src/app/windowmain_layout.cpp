@@ -10,6 +10,7 @@
 #include "app/workerthread.h"
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
+#include "model/picturecache.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/edgelayout.h"
@@ -157,6 +158,9 @@ void WindowMain::createTrackList()
     list->CompareRows = [this, list](int row1, int row2, int column, int &result) {
         return listAudioFiles_CompareRows(list, row1, row2, column, result);
     };
+    // A cover's thumbnail was decoded on a worker: the rows in view paint it.
+    connect(PictureCache::notifier(), &PictureCache::Notifier::thumbnailDecoded, list->viewport(),
+            qOverload<>(&QWidget::update));
     list->ConstructContextualMenu = [this, list](QMenu *base, int x, int y) {
         return listAudioFiles_ConstructContextualMenu(list, base, x, y);
     };

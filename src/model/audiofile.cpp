@@ -90,6 +90,14 @@ QImage AudioFile::FirstCoverThumbnail(const QSize &size) const
     return PictureCache::thumbnail(zFirstCoverBytes, size);
 }
 
+QImage AudioFile::FirstCoverThumbnailWhenDecoded(const QSize &size) const
+{
+    // A picture made here is scaled, which is quick; bytes are decoded on a worker.
+    if (zFirstCoverBytes.isEmpty())
+        return PictureCache::thumbnail(zFirstCoverImage, size);
+    return PictureCache::thumbnailWhenDecoded(zFirstCoverBytes, size);
+}
+
 void AudioFile::SetFirstCoverImage(const QImage &picture)
 {
     zFirstCoverImage = picture;

@@ -77,6 +77,9 @@ public:
     // The cover decoded at the given size, for small cells; kept by its bytes, so that tracks
     // that share a cover share its thumbnail. Never decodes the whole picture.
     QImage FirstCoverThumbnail(const QSize &size) const;
+    // The same when it was decoded already; otherwise a null image while it is decoded on a
+    // worker thread (PictureCache::notifier() tells when). For tables, which must not wait.
+    QImage FirstCoverThumbnailWhenDecoded(const QSize &size) const;
     // A picture made or changed here: it has no encoded form yet.
     void SetFirstCoverImage(const QImage &picture);
     // A cover as a file's tag or an image file holds it, with its picture when it was decoded

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace PictureCache {
 
@@ -48,8 +52,18 @@ struct Cache
     QList<Picture> pictures;
     qsizetype pictureBytes = 0;
     QList<Thumbnail> thumbnails;
+    // Thumbnails being decoded on the pool, with their bytes.
+    QList<Thumbnail> pending;
     int decodes = 0;
     int fullDecodes = 0;
+    // Last, so that it is destroyed first: it waits for its decodes, which use the rest.
+    QThreadPool decoders;
+
+    Cache()
+    {
+        // A few threads: the table asks for a screenful at once, and the program goes on.
+        decoders.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4));
+    }
 };
 
 Cache &cache()
@@ -122,6 +136,24 @@ void insertPicture(Cache &all, const QByteArray &encoded, const QImage &picture)
     }
 }
 
+bool sameThumbnail(const Thumbnail &entry, const QByteArray &encoded, const QSize &size)
+{
+    return entry.sourceKey == 0 && entry.encoded.constData() == encoded.constData() &&
+           entry.encoded.size() == encoded.size() && entry.size == size;
+}
+
+// The kept thumbnail, moved to the front; nullptr when there is none. Called with the lock.
+const QImage *keptThumbnail(Cache &all, const QByteArray &encoded, const QSize &size)
+{
+    for (qsizetype i = 0; i < all.thumbnails.size(); ++i) {
+        if (sameThumbnail(all.thumbnails.at(i), encoded, size)) {
+            all.thumbnails.move(i, 0);
+            return &all.thumbnails.constFirst().picture;
+        }
+    }
+    return nullptr;
+}
+
 void insertThumbnail(Cache &all, const Thumbnail &thumbnail)
 {
     all.thumbnails.prepend(thumbnail);
@@ -189,14 +221,8 @@ QImage thumbnail(const QByteArray &encoded, const QSize &size)
     Cache &all = cache();
     {
         QMutexLocker lock(&all.mutex);
-        for (qsizetype i = 0; i < all.thumbnails.size(); ++i) {
-            const Thumbnail &entry = all.thumbnails.at(i);
-            if (entry.encoded.constData() == encoded.constData() &&
-                entry.encoded.size() == encoded.size() && entry.size == size) {
-                all.thumbnails.move(i, 0);
-                return all.thumbnails.constFirst().picture;
-            }
-        }
+        if (const QImage *kept = keptThumbnail(all, encoded, size))
+            return *kept;
     }
     allowLargePictures();
     const QImage picture = decodeScaled(encoded, size);
@@ -204,6 +230,50 @@ QImage thumbnail(const QByteArray &encoded, const QSize &size)
     ++all.decodes;
     insertThumbnail(all, {encoded, 0, size, picture});
     return picture;
+}
+
+QImage thumbnailWhenDecoded(const QByteArray &encoded, const QSize &size)
+{
+    if (encoded.isEmpty() || size.isEmpty())
+        return {};
+    Notifier *told = notifier();
+    Cache &all = cache();
+    QMutexLocker lock(&all.mutex);
+    if (const QImage *kept = keptThumbnail(all, encoded, size))
+        return *kept;
+    const bool asked = std::any_of(all.pending.cbegin(), all.pending.cend(),
+                                   [&](const Thumbnail &entry) {
+                                       return sameThumbnail(entry, encoded, size);
+                                   });
+    if (asked)
+        return {};
+    all.pending.append({encoded, 0, size, {}});
+    allowLargePictures();
+    all.decoders.start([encoded, size, told] {
+        const QImage picture = decodeScaled(encoded, size);
+        {
+            Cache &all = cache();
+            QMutexLocker lock(&all.mutex);
+            ++all.decodes;
+            all.pending.removeIf([&](const Thumbnail &entry) {
+                return sameThumbnail(entry, encoded, size);
+            });
+            insertThumbnail(all, {encoded, 0, size, picture});
+        }
+        Q_EMIT told->thumbnailDecoded();
+    });
+    return {};
+}
+
+Notifier *notifier()
+{
+    static Notifier instance;
+    return &instance;
+}
+
+void waitForThumbnails()
+{
+    cache().decoders.waitForDone();
 }
 
 QImage thumbnail(const QImage &source, const QSize &size)
@@ -227,6 +297,7 @@ QImage thumbnail(const QImage &source, const QSize &size)
 void clear()
 {
     Cache &all = cache();
+    all.decoders.waitForDone();
     QMutexLocker lock(&all.mutex);
     all.shared.clear();
     all.pictures.clear();

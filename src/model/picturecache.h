@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QObject>
 #include <QSize>
 
 // Covers kept as their encoded bytes and decoded only where they are shown: the chapters of one
@@ -25,7 +26,26 @@ QImage thumbnail(const QByteArray &encoded, const QSize &size);
 // The same for a picture made here, which has no bytes: kept by the picture's data.
 QImage thumbnail(const QImage &picture, const QSize &size);
 
-// Forgets every picture and resets the counts (tests, benchmarks).
+// The thumbnail when it was decoded already (a null image for bytes that are no picture).
+// Otherwise a null image, while the decode runs on a worker thread; notifier() tells when it is
+// there. A table of many distinct covers is shown without waiting for their decoder.
+QImage thumbnailWhenDecoded(const QByteArray &encoded, const QSize &size);
+
+// Tells, on its receivers' threads, that a thumbnail asked for earlier was decoded.
+class Notifier : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void thumbnailDecoded();
+};
+Notifier *notifier();
+
+// Returns once every thumbnail asked for was decoded (tests, benchmarks).
+void waitForThumbnails();
+
+// Waits for the thumbnails being decoded, then forgets every picture and resets the counts
+// (tests, benchmarks).
 void clear();
 
 // How many decodes, whole or scaled, ran since the start or the last clear (tests).

@@ -197,10 +197,10 @@ bool WindowMain::listAudioFiles_CellTextPaint(ListBox *sender, QPainter &g,
     if (!track->HasCoverImage())
         return false;
     const QRect target(1, 1, cell.rect.width() - 2, cell.rect.height() - 2);
-    // Decoded at the cell's size the first time the row shows; a paint never scales the whole
-    // picture.
+    // Decoded at the cell's size, on a worker, the first time the row shows (the cell stays
+    // empty until then); a paint never decodes or scales the whole picture.
     const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
-    const QImage cover = track->FirstCoverThumbnail(target.size() * ratio);
+    const QImage cover = track->FirstCoverThumbnailWhenDecoded(target.size() * ratio);
     if (!cover.isNull())
         g.drawImage(target, cover);
     return false;

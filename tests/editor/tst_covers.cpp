@@ -441,6 +441,9 @@ void TestEditor::distinctCoversDecodeWhenShown()
     QCOMPARE(PictureCache::fullDecodeCount(), 0);
 
     ListBox *box = list();
+    // A paint asks for the thumbnails of the rows in view, which are decoded on a worker.
+    box->viewport()->grab();
+    PictureCache::waitForThumbnails();
     const QImage painted = box->viewport()->grab().toImage();
     int shown = 0;
     for (int row = 0; row < kChapters; ++row) {
@@ -460,6 +463,26 @@ void TestEditor::distinctCoversDecodeWhenShown()
     // One small picture for each row in view and the selected track's in the edit panel.
     QVERIFY(PictureCache::decodeCount() <= shown + 1);
     QCOMPARE(PictureCache::fullDecodeCount(), 0);
+
+    // A paint does not wait for the decoder: the rows in view are painted again once their
+    // thumbnails are there.
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    box->viewport()->installEventFilter(&count);
+    PictureCache::clear();
+    box->viewport()->repaint();
+    const int paintsBefore = count.paints;
+    PictureCache::waitForThumbnails();
+    QVERIFY(PictureCache::decodeCount() >= shown - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(count.paints > paintsBefore, 5000);
+    box->viewport()->removeEventFilter(&count);
 
     clickRow(kChapters - 1);
     const QImage panel = rendered(canvas(), 1);
@@ -497,6 +520,8 @@ void TestEditor::undecodableCoverShowsNothing()
     QVERIFY(all.at(1)->FirstCoverBytes() == cover);
 
     ListBox *box = list();
+    box->viewport()->grab();
+    PictureCache::waitForThumbnails();
     const QImage painted = box->viewport()->grab().toImage();
     const int x = box->header()->sectionViewportPosition(0) + box->header()->sectionSize(0) / 2;
     const QRect second = box->visualItemRect(box->topLevelItem(1));

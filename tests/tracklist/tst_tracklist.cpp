@@ -8,6 +8,7 @@
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "model/audiofile.h"
+#include "model/picturecache.h"
 #include "model/taglib.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
@@ -972,6 +973,9 @@ void TestTrackList::rowsPaintColoursAndCovers()
     QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2, 1.0, red}, {"3.mp3", 3}}));
     openFolder("book");
     list()->resize(850, 200);
+    // The cover's thumbnail is decoded on a worker once a paint asked for it.
+    list()->viewport()->grab();
+    PictureCache::waitForThumbnails();
     const QImage shot = list()->viewport()->grab().toImage();
     auto pixelAt = [&](int row, int col, int dx) {
         const QRect cell = list()->visualItemRect(list()->topLevelItem(row));
