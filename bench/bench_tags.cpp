@@ -18,6 +18,7 @@
 // sync; echo 3 > /proc/sys/vm/drop_caches. Settings live in a temporary folder, never in the
 // user's own.
 
+#include "foundation/allocatortuning.h"
 #include "foundation/config.h"
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
@@ -271,6 +272,8 @@ int write(const QString &folder, const QString &cover)
 
 int main(int argc, char *argv[])
 {
+    // Measured as the program runs: with its tuned allocator.
+    AllocatorTuning::restartTunedIfNeeded(argv);
     // The settings that saving reads come from a folder of our own, not the user's.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());

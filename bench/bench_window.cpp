@@ -22,6 +22,7 @@
 
 #include "app/app.h"
 #include "app/windowmain.h"
+#include "foundation/allocatortuning.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
 #include "model/picturecache.h"
@@ -242,6 +243,8 @@ int save(const QString &folder, const QString &mask)
 
 int main(int argc, char *argv[])
 {
+    // Measured as the program runs: with its tuned allocator.
+    AllocatorTuning::restartTunedIfNeeded(argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");

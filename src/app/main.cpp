@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/windowmain.h"
+#include "foundation/allocatortuning.h"
 #include "foundation/filetypes.h"
 
 #include <QStringList>
@@ -25,6 +26,7 @@ void startUp(App &app, const QStringList &documents)
 
 int main(int argc, char *argv[])
 {
+    AllocatorTuning::restartTunedIfNeeded(argv);
     // High-resolution displays are always on in Qt 6.
     FileTypes::RegisterAll();
     App app(argc, argv);

@@ -1,3 +1,4 @@
+#include "foundation/allocatortuning.h"
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
@@ -68,6 +69,8 @@ class TestFoundation : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void allocatorTunables_data();
+    void allocatorTunables();
     void initTestCase();
     void cleanup();
 
@@ -1122,4 +1125,30 @@ void TestFoundation::images()
 }
 
 CORVELLA_TEST_MAIN(TestFoundation)
+void TestFoundation::allocatorTunables_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("tuned");
+    const QByteArray ours(AllocatorTuning::kTunables);
+    QTest::newRow("nothing set") << QByteArray() << ours;
+    QTest::newRow("other settings kept")
+        << QByteArray("glibc.malloc.arena_max=2") << QByteArray("glibc.malloc.arena_max=2:") + ours;
+    // The user's own choice of huge pages stands, and then nothing restarts.
+    QTest::newRow("huge pages set by the user")
+        << QByteArray("glibc.malloc.hugetlb=0:glibc.malloc.arena_max=2") << QByteArray();
+    QTest::newRow("tuned already") << ours << QByteArray();
+}
+
+// The allocator's settings are added to what the user set, and taken out again as they came.
+void TestFoundation::allocatorTunables()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, tuned);
+    QCOMPARE(AllocatorTuning::tunedValue(given), tuned);
+    if (!tuned.isEmpty())
+        QCOMPARE(AllocatorTuning::untunedValue(tuned), given);
+    QCOMPARE(AllocatorTuning::untunedValue(QByteArray("glibc.malloc.arena_max=2")),
+             QByteArray("glibc.malloc.arena_max=2"));
+}
+
 #include "tst_foundation.moc"
