@@ -256,6 +256,16 @@ private:
     void ReadDroppedObjects(const QMimeData *obj);
     void PlaySelectedFile(bool play);
     void finishLoad(const QString &openedFile);
+    // A row of the track table and its track.
+    struct RowTrack
+    {
+        int row;
+        std::shared_ptr<AudioFile> track;
+    };
+    // The rows that hold a track, in row order; a row without one is no part of the book.
+    QList<RowTrack> TrackRows() const;
+    // The book's tracks in row order.
+    QList<std::shared_ptr<AudioFile>> TracksInRowOrder() const;
     void removeSelectedRow();
 
     // The tag editing panel.

@@ -9,7 +9,6 @@
 #include "foundation/colors.h"
 #include "foundation/filetypes.h"
 #include "model/picturecache.h"
-#include "tracklist/trackrow.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/controlextensions.h"
 
@@ -215,11 +214,8 @@ void WindowMain::UpdateImages(const QImage &picture, const QByteArray &encoded)
     // One picture shared by every track, whatever the lock says.
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
         selected->SetFirstCoverImage(picture, encoded);
-    for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
-        const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row));
-        if (!track)
-            continue;
-        track->SetFirstCoverImage(picture, encoded);
-        ListAudioFiles_UpdateRow(track, row);
+    for (const RowTrack &each : TrackRows()) {
+        each.track->SetFirstCoverImage(picture, encoded);
+        ListAudioFiles_UpdateRow(each.track, each.row);
     }
 }

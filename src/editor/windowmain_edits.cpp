@@ -17,22 +17,9 @@
 #include <QPointer>
 #include <QTextDocument>
 
-#include <functional>
-
 namespace {
 
 using Property = AudioFile::AudioFileProperties;
-using RowWriter = std::function<void(const std::shared_ptr<AudioFile> &track, int row)>;
-
-// Every row in list order; the count is read again before each row.
-void forEveryRow(const ListBox *list, const RowWriter &write)
-{
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        if (const std::shared_ptr<AudioFile> track = TrackRow::TagOf(list->topLevelItem(row)))
-            write(track, row);
-    }
-}
-
 // The comment as it stands (toPlainText() would turn non-breaking spaces into blanks).
 QString commentText(const MyTextArea *area)
 {
@@ -52,13 +39,13 @@ void WindowMain::UpdateAudioFileProperty(AudioFile::AudioFileProperties property
     // Filling the fields from a track raises the same events as typing.
     if (IsLoadingFiles || ListFilesUserRowChanged)
         return;
-    const RowWriter write = [this, property, &value](const std::shared_ptr<AudioFile> &track,
-                                                     int row) {
+    const auto write = [this, property, &value](const std::shared_ptr<AudioFile> &track, int row) {
         track->UpdateProperty(property, value);
         ListAudioFiles_UpdateRow(track, row);
     };
     if (!Unlocked()) {
-        forEveryRow(listAudioFiles, write);
+        for (const RowTrack &each : TrackRows())
+            write(each.track, each.row);
         return;
     }
     const int row = listAudioFiles->selectedRow();
@@ -97,10 +84,10 @@ void WindowMain::tbAlbum_ApplyToAll(ButtonTextField *sender, const QString &valu
     if (IsLoadingFiles || ListFilesUserRowChanged)
         return;
     const QString text = sender->AllText();
-    forEveryRow(listAudioFiles, [this, &text](const std::shared_ptr<AudioFile> &track, int row) {
-        track->UpdateProperty(Property::Album, text);
-        ListAudioFiles_UpdateRow(track, row);
-    });
+    for (const RowTrack &each : TrackRows()) {
+        each.track->UpdateProperty(Property::Album, text);
+        ListAudioFiles_UpdateRow(each.track, each.row);
+    }
 }
 
 void WindowMain::tbComment_TextChange(MyTextArea *sender)
@@ -119,10 +106,10 @@ void WindowMain::tbComment_ApplyToAll(MyTextArea *sender, const QString &value)
     if (IsLoadingFiles || ListFilesUserRowChanged)
         return;
     const QString text = commentText(sender);
-    forEveryRow(listAudioFiles, [this, &text](const std::shared_ptr<AudioFile> &track, int row) {
-        track->UpdateProperty(Property::Comment, text);
-        ListAudioFiles_UpdateRow(track, row);
-    });
+    for (const RowTrack &each : TrackRows()) {
+        each.track->UpdateProperty(Property::Comment, text);
+        ListAudioFiles_UpdateRow(each.track, each.row);
+    }
 }
 
 void WindowMain::tbNarrator_Change(PicklistComboBox *sender)

@@ -3,7 +3,6 @@
 #include "app/listbox.h"
 #include "app/windowmain.h"
 #include "editor/windowrenumberstart.h"
-#include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 
 void WindowMain::tbTrack_ButtonClicked(ButtonTextField *sender)
@@ -27,13 +26,10 @@ void WindowMain::RenumberTracks(qint64 firstNumber)
     // The highest new number sets the padding of "{track}"; it comes from the rows the book has
     // now, since the total stored at loading is stale once rows were removed.
     const qint64 highest = first + rows - 1;
-    for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
-        const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row));
-        if (!track)
-            continue;
-        track->TrackNumberDigits = highest;
-        track->Track = first + row;
-        ListAudioFiles_UpdateRow(track, row);
+    for (const RowTrack &each : TrackRows()) {
+        each.track->TrackNumberDigits = highest;
+        each.track->Track = first + each.row;
+        ListAudioFiles_UpdateRow(each.track, each.row);
     }
     // The two fields that show what changed follow at once; neither raises an edit.
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile()) {

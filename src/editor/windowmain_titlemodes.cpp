@@ -3,7 +3,6 @@
 
 #include "app/listbox.h"
 #include "app/windowmain.h"
-#include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/controlextensions.h"
 
@@ -79,12 +78,9 @@ void WindowMain::tbTitle_ButtonClicked(ButtonTextField *sender)
     TitleMenuSelectedItem = mode->mode;
     // Every track takes the mask, whatever the lock says; the stored titles stay as they are.
     const QString mask = QLatin1String(mode->mask);
-    for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
-        const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row));
-        if (!track)
-            continue;
-        track->TitleMask = mask;
-        ListAudioFiles_UpdateRow(track, row);
+    for (const RowTrack &each : TrackRows()) {
+        each.track->TitleMask = mask;
+        ListAudioFiles_UpdateRow(each.track, each.row);
     }
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
         tbTitle->SetAllText(selected->Title());

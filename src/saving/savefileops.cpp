@@ -1,12 +1,20 @@
 #include "saving/savefileops.h"
 
 #include "foundation/fileops.h"
+#include "foundation/folderitemextensions.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
+#include "model/audiofile.h"
+#include "model/helpers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +25,10 @@
 namespace SaveFileOps {
 
 namespace {
+
+const QString kCoverFileName = QStringLiteral("cover.jpg");
+const QString kIndexFileName = QStringLiteral("index.html");
+constexpr int kJpegQuality = 92;
 
 QByteArray encoded(const QString &path)
 {
@@ -191,7 +203,44 @@ int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteAr
     return 0;
 }
 
+bool isJpeg(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xff\xd8\xff");
+}
+
+QByteArray encodeJpeg(const QImage &picture)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPG", kJpegQuality))
+        throw IOException(QStringLiteral("Cannot save coverimage. The picture could not be "
+                                         "encoded as JPEG."));
+    return jpeg;
+}
+
+QString writeTemporaryCover(const QByteArray &jpeg)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/corvella-cover-XXXXXX.jpg"));
+    if (!file.open() || file.write(jpeg) != jpeg.size() || !file.flush())
+        throw IOException(QStringLiteral("Cannot save coverimage. ") + file.errorString(),
+                          int(file.error()));
+    // From here the caller owns the file and removes it.
+    file.setAutoRemove(false);
+    return file.fileName();
+}
+
+QString cannotMove(const QString &name, const QString &folder)
+{
+    return StringUtils::Format2(kText_CannotMoveFile(), name, QDir::toNativeSeparators(folder));
+}
+
 } // namespace
+
+NameTaken::NameTaken(const QString &path)
+    : IOException(StringUtils::Format2(kText_NameTaken(), QDir::toNativeSeparators(path)), EEXIST)
+{
+}
 
 bool sameEntry(const QString &a, const QString &b)
 {
@@ -257,6 +306,111 @@ void writeWhole(const QString &path, const QByteArray &bytes)
         throw IOException(StringUtils::Format2(kText_CannotWriteFile(),
                                                QDir::toNativeSeparators(path), written.reason),
                           written.error);
+}
+
+QString renameInFolder(const QString &file, const QString &newName)
+{
+    const QFileInfo current(file);
+    if (newName == current.fileName())
+        return file;
+    const QString target = current.dir().filePath(newName);
+    if (entryExists(target)) {
+        if (!sameEntry(target, file))
+            throw NameTaken(target);
+        // The same file under another letter case, on a file system that ignores case: no other
+        // file can be lost by renaming it.
+        if (std::rename(encoded(file).constData(), encoded(target).constData()) != 0)
+            throw FolderItemExtensions::FolderItemException(
+                StringUtils::Format2(FolderItemExtensions::kText_CannotRenameFile(),
+                                     current.fileName(), newName),
+                FolderItemExtensions::fileErrorFromErrno(errno));
+        return target;
+    }
+    try {
+        return FolderItemExtensions::RenameTo(file, newName);
+    } catch (const FolderItemExtensions::FolderItemException &e) {
+        // Taken between the look-up and the rename.
+        if (e.ErrorNumber() == EEXIST)
+            throw NameTaken(target);
+        throw;
+    }
+}
+
+QString moveIntoTargetFolder(const QString &file, const QString &folder)
+{
+    const QString name = QFileInfo(file).fileName();
+    if (!isExistingFolder(folder))
+        throw FolderItemExtensions::FolderItemException(
+            cannotMove(name, folder), FolderItemExtensions::DestinationDoesNotExist);
+    QString moved;
+    const int error = moveIntoFolder(file, folder, moved);
+    if (error == EEXIST)
+        throw NameTaken(QDir(folder).filePath(name));
+    if (error != 0)
+        throw FolderItemExtensions::FolderItemException(
+            cannotMove(name, folder), FolderItemExtensions::fileErrorFromErrno(error));
+    return moved;
+}
+
+QByteArray coverBytes(const AudioFile &track)
+{
+    const QByteArray original = track.FirstCoverBytes();
+    if (!original.isEmpty() && (isJpeg(original) || track.FirstCoverImage().isNull()))
+        return original;
+    return encodeJpeg(track.FirstCoverImage());
+}
+
+QString writeCoverFile(const AudioFile &track, bool besideAudioFile)
+{
+    if (track.File.isEmpty() || !track.HasCoverImage())
+        return {};
+    const QByteArray jpeg = coverBytes(track);
+    if (!besideAudioFile)
+        return writeTemporaryCover(jpeg);
+    const QString target = QDir(QFileInfo(track.File).absolutePath()).filePath(kCoverFileName);
+    writeWhole(target, jpeg);
+    return target;
+}
+
+void moveCoverFile(const QString &coverFile, const QString &targetFolder)
+{
+    if (sameFolder(QFileInfo(coverFile).absolutePath(), targetFolder))
+        return;
+    if (!isExistingFolder(targetFolder))
+        throw FolderItemExtensions::FolderItemException(
+            cannotMove(kCoverFileName, targetFolder),
+            FolderItemExtensions::DestinationDoesNotExist);
+    QFile source(coverFile);
+    if (!source.open(QIODevice::ReadOnly))
+        throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
+                              source.errorString(),
+                          int(source.error()));
+    const QByteArray jpeg = source.readAll();
+    source.close();
+    writeWhole(QDir(targetFolder).filePath(kCoverFileName), jpeg);
+    QFile written(coverFile);
+    if (!written.remove())
+        throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
+                              written.errorString(),
+                          int(written.error()));
+}
+
+void writeInformationPage(const std::shared_ptr<AudioFile> &track, const QString &targetFolder)
+{
+    if (!track)
+        return;
+    const QString folder = targetFolder.isEmpty() && !track->File.isEmpty()
+                               ? QFileInfo(track->File).absolutePath()
+                               : targetFolder;
+    if (!folder.isEmpty())
+        refuseSymbolicLink(QDir(folder).filePath(kIndexFileName));
+    Helpers::WriteAudiobookInfoFile(track, targetFolder);
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
 }
 
 } // namespace SaveFileOps

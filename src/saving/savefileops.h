@@ -1,9 +1,14 @@
 #pragma once
 
+#include "foundation/runtimeexception.h"
 #include "foundation/texts.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
+
+class AudioFile;
 
 // The file operations of saving a book: moving the MP3 files and writing "cover.jpg" and
 // "index.html". None of them ever replaces a user's MP3 file or writes through a symbolic link.
@@ -13,6 +18,14 @@ CORVELLA_TEXT(SaveFileOps, kText_CannotMoveFile, "Cannot move '{0}' to '{1}'.")
 CORVELLA_TEXT(SaveFileOps, kText_CannotWriteFile, "Cannot write '{0}': {1}")
 CORVELLA_TEXT(SaveFileOps, kText_SymbolicLink,
               "'{0}' is a symbolic link. It was left as it is and nothing was written through it.")
+CORVELLA_TEXT(SaveFileOps, kText_NameTaken, "'{0}' exists already.")
+
+// Another entry bears the name that a file was to get; nothing has changed.
+class NameTaken : public IOException
+{
+public:
+    explicit NameTaken(const QString &path);
+};
 
 // True when both paths name the same file system entry (symbolic links not followed); false
 // when either is missing.
@@ -42,5 +55,49 @@ void refuseSymbolicLink(const QString &path);
 // Writes the bytes whole or not at all (FileOps::writeAtomically), replacing a regular file of
 // that name; a symbolic link at the path is refused. Throws IOException.
 void writeWhole(const QString &path, const QByteArray &bytes);
+
+// Renames the file within its folder and returns its new path; a file that bears the name already
+// stays as it is. Another entry of that name is never replaced (NameTaken); a name that differs
+// only in letter case, on a file system that ignores case, renames the file itself. Other
+// failures throw FolderItemException.
+QString renameInFolder(const QString &file, const QString &newName);
+
+// Moves the file into the folder (moveIntoFolder) and returns its new path. The folder is checked
+// at every call: a folder that went away is an error, never a reason to leave files behind
+// unnoticed. Throws NameTaken when the folder holds the name, else FolderItemException.
+QString moveIntoTargetFolder(const QString &file, const QString &folder);
+
+// The bytes of the track's cover for "cover.jpg": its own when they are a JPEG, or when they
+// cannot be decoded at all; only a picture of another kind, or one made here, is encoded.
+// Encoding again at every save would wear the cover down. Throws IOException.
+QByteArray coverBytes(const AudioFile &track);
+
+// Writes the track's cover as "cover.jpg" beside its file, or with `besideAudioFile` false into a
+// new temporary file that the caller removes, and returns the file's path; empty when the track
+// has no file or no cover (the 1-pixel placeholder is none). Throws IOException.
+QString writeCoverFile(const AudioFile &track, bool besideAudioFile);
+
+// "cover.jpg" follows the MP3 files: written whole into the target folder, then removed where it
+// was. Nothing happens when it lies in that folder already. Throws.
+void moveCoverFile(const QString &coverFile, const QString &targetFolder);
+
+// Writes "index.html" for the book into the target folder, or beside the track's file when none
+// is given; a symbolic link of that name is refused. Nothing without a track. Throws.
+void writeInformationPage(const std::shared_ptr<AudioFile> &track, const QString &targetFolder);
+
+// Removes a temporary file however the save ends.
+class TemporaryFile
+{
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    void take(const QString &path) { m_path = path; }
+
+private:
+    QString m_path;
+};
 
 } // namespace SaveFileOps

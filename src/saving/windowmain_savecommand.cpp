@@ -1,13 +1,11 @@
 // The save command: the check of the book-wide tags, the save dialog, then the save loop.
 
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/config.h"
-#include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
+#include "saving/bookcheck.h"
 #include "saving/windowsave.h"
-#include "tracklist/trackrow.h"
 #include "widgets/footercontrol.h"
 #include "widgets/windowmsg.h"
 
@@ -33,29 +31,35 @@ void WindowMain::AskSave()
 
 bool WindowMain::Validate()
 {
-    using Property = AudioFile::AudioFileProperties;
-    // The book-wide tags, in the order in which they are named.
-    const QList<QPair<Property, QString>> bookTags = {
-        {Property::Genre, QStringLiteral("Genre")}, {Property::Narrator, kText_TagNarrator()},
-        {Property::Album, QStringLiteral("Album")}, {Property::Publisher, kText_TagPublisher()},
-        {Property::Year, kText_TagYear()},          {Property::Artist, kText_TagAuthor()},
-    };
-    QList<QStringList> values;
-    for (const auto &tag : bookTags)
-        values.append(GetDistinctValues(tag.first));
-
-    QStringList names;
-    for (qsizetype i = 0; i < bookTags.size(); ++i) {
-        if (values.at(i).size() >= 2)
-            names.append(bookTags.at(i).second);
-    }
-    const QString trackMessage =
-        GetDistinctValues(Property::Track).size() == listAudioFiles->topLevelItemCount()
-            ? QString()
-            : kText_TagValidation_TrackNumbersInconsistent();
-
-    if (names.isEmpty() && trackMessage.isEmpty())
+    const BookCheck::Verdict verdict = BookCheck::check(TracksInRowOrder());
+    if (verdict.passed())
         return true;
+    using Property = AudioFile::AudioFileProperties;
+    // "Genre" and "Album" read the same in every language.
+    const auto nameOf = [](Property tag) {
+        switch (tag) {
+        case Property::Genre:
+            return QStringLiteral("Genre");
+        case Property::Narrator:
+            return kText_TagNarrator();
+        case Property::Album:
+            return QStringLiteral("Album");
+        case Property::Publisher:
+            return kText_TagPublisher();
+        case Property::Year:
+            return kText_TagYear();
+        case Property::Artist:
+            return kText_TagAuthor();
+        default:
+            return QString();
+        }
+    };
+    QStringList names;
+    for (const Property tag : verdict.differingTags)
+        names.append(nameOf(tag));
+    const QString trackMessage = verdict.trackNumbersInconsistent
+                                     ? kText_TagValidation_TrackNumbersInconsistent()
+                                     : QString();
     const QString status =
         names.isEmpty() ? StringUtils::Format2(QStringLiteral("{0}"), trackMessage)
                         : StringUtils::Format2(kText_TagValidation_DiffTags(),
@@ -66,18 +70,7 @@ bool WindowMain::Validate()
 
 QStringList WindowMain::GetDistinctValues(AudioFile::AudioFileProperties property)
 {
-    QStringList values;
-    for (int row = 0; row <= listAudioFiles->topLevelItemCount() - 1; ++row) {
-        const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row));
-        if (!track)
-            throw NilObjectException(
-                QStringLiteral("Row %1 of the track list holds no track.").arg(row));
-        const QString value = track->GetPropertyValue(property).toString().trimmed();
-        // Compared as the picklists compare: the spelling met first stands for all.
-        if (!values.contains(value, Qt::CaseInsensitive))
-            values.append(value);
-    }
-    return values;
+    return BookCheck::distinctValues(TracksInRowOrder(), property);
 }
 
 void WindowMain::CloseSaveDialog()

@@ -123,6 +123,24 @@ void WindowMain::ListAudioFiles_InitHeaders()
     listAudioFiles->header()->setSectionResizeMode(0, QHeaderView::Fixed);
 }
 
+QList<WindowMain::RowTrack> WindowMain::TrackRows() const
+{
+    QList<RowTrack> rows;
+    for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
+        if (std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
+            rows.append(RowTrack{row, std::move(track)});
+    }
+    return rows;
+}
+
+QList<std::shared_ptr<AudioFile>> WindowMain::TracksInRowOrder() const
+{
+    QList<std::shared_ptr<AudioFile>> tracks;
+    for (const RowTrack &each : TrackRows())
+        tracks.append(each.track);
+    return tracks;
+}
+
 void WindowMain::ListAudioFiles_AddRow(const std::shared_ptr<AudioFile> &audioFile)
 {
     QStringList cells;

@@ -1,0 +1,41 @@
+#include "saving/bookcheck.h"
+
+namespace BookCheck {
+
+QList<AudioFile::AudioFileProperties> bookWideTags()
+{
+    using Property = AudioFile::AudioFileProperties;
+    return {Property::Genre,     Property::Narrator, Property::Album,
+            Property::Publisher, Property::Year,     Property::Artist};
+}
+
+QStringList distinctValues(const Tracks &tracks, AudioFile::AudioFileProperties property)
+{
+    QStringList values;
+    for (const std::shared_ptr<AudioFile> &track : tracks) {
+        const QString value = track->GetPropertyValue(property).toString().trimmed();
+        // Compared as the picklists compare: the spelling met first stands for all.
+        if (!values.contains(value, Qt::CaseInsensitive))
+            values.append(value);
+    }
+    return values;
+}
+
+Verdict check(const Tracks &tracks)
+{
+    const QList<AudioFile::AudioFileProperties> tags = bookWideTags();
+    QList<QStringList> values;
+    for (const AudioFile::AudioFileProperties tag : tags)
+        values.append(distinctValues(tracks, tag));
+
+    Verdict verdict;
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (values.at(i).size() >= 2)
+            verdict.differingTags.append(tags.at(i));
+    }
+    verdict.trackNumbersInconsistent =
+        distinctValues(tracks, AudioFile::AudioFileProperties::Track).size() != tracks.size();
+    return verdict;
+}
+
+} // namespace BookCheck

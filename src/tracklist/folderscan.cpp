@@ -1,0 +1,150 @@
+#include "tracklist/folderscan.h"
+
+#include "foundation/fileops.h"
+#include "foundation/filetypes.h"
+#include "foundation/logging.h"
+#include "foundation/stringutils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+namespace FolderScan {
+
+namespace {
+
+const QString kReadFolder = QStringLiteral("WindowMain.ReadFolder");
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Entries sorted by name, so that a folder loads the same on every file system.
+QFileInfoList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                      QDir::Name);
+}
+
+// A link stands for what it points to.
+QFileInfo resolved(const QFileInfo &entry)
+{
+    return entry.isSymLink() ? QFileInfo(entry.symLinkTarget()) : entry;
+}
+
+bool isMp3Name(const QString &name)
+{
+    return FileTypes::TypeNameOf(name) == AudioFileTypes::Mp3().Name;
+}
+
+// Entries whose names Qt cannot decode are missing from its listing: an MP3 file among them, or
+// a folder of a scan with sub-folders, would be left out without a word. They are load errors.
+void reportUndecodableEntries(const QString &folder, bool recursive, const Steps &steps)
+{
+    for (const FileOps::UndecodableEntry &entry : FileOps::undecodableEntries(folder)) {
+        const QString name = FileOps::readableName(entry.name);
+        const bool isMp3File = !entry.isFolder && isMp3Name(name);
+        if (!isMp3File && !(entry.isFolder && recursive))
+            continue;
+        Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}': its name is not "
+                                                           "valid UTF-8."),
+                                            native(QDir(folder).filePath(name))),
+                       kReadFolder);
+        steps.failed(name);
+    }
+}
+
+// One folder of the walk: its entries and the next one to visit.
+struct OpenFolder
+{
+    QString path;
+    QFileInfoList entries;
+    qsizetype next = 0;
+};
+
+} // namespace
+
+void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, const Steps &steps)
+{
+    // Canonical paths: a link can lead back into a folder already read, or to a listed file.
+    QSet<QString> visitedFolders;
+    std::vector<OpenFolder> open;
+    auto enter = [&](const QString &path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty() || visitedFolders.contains(canonical)) {
+            Logging::Info(
+                StringUtils::Format2(QStringLiteral("Folder '{0}' is read already."), native(path)),
+                kReadFolder);
+            return;
+        }
+        visitedFolders.insert(canonical);
+        open.push_back(OpenFolder{path, entriesOf(path)});
+        reportUndecodableEntries(path, recursive, steps);
+        Logging::Info(
+            StringUtils::Format2(
+                QStringLiteral("Start reading files from folder '{0}', {1} objects found in "
+                               "folder..."),
+                native(path), qint64(open.back().entries.size())),
+            kReadFolder);
+    };
+
+    enter(folder);
+    while (!open.empty()) {
+        OpenFolder &current = open.back();
+        if (current.next >= current.entries.size()) {
+            open.pop_back();
+            continue;
+        }
+        steps.progress(int(double(current.next) * 100 / double(current.entries.size())));
+        const QFileInfo raw = current.entries.at(current.next++);
+        Logging::Info(
+            StringUtils::Format2(QStringLiteral("Current file is '{0}'."), native(raw.filePath())),
+            kReadFolder);
+        const QFileInfo entry = resolved(raw);
+        if (entry.isDir()) {
+            if (recursive)
+                enter(raw.filePath()); // depth-first: the sub-folder is read next
+            continue;
+        }
+        if (!isMp3Name(entry.filePath()))
+            continue;
+        const QString canonical = entry.canonicalFilePath();
+        if (!canonical.isEmpty() && listedFiles.contains(canonical)) {
+            Logging::Info(StringUtils::Format2(QStringLiteral("'{0}' is listed already."),
+                                               native(entry.filePath())),
+                          kReadFolder);
+            continue;
+        }
+        if (steps.read(entry.filePath())) {
+            listedFiles.insert(canonical);
+        } else {
+            Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}'."),
+                                                native(entry.filePath())),
+                           kReadFolder);
+            steps.failed(entry.fileName());
+        }
+        if (steps.cancelled())
+            return;
+    }
+}
+
+bool hasSubfolders(const QString &item)
+{
+    if (item.isEmpty())
+        return false;
+    const QFileInfo info(item);
+    const QString path = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    QDirIterator entries(path, QDir::Dirs | QDir::NoDotAndDotDot);
+    if (entries.hasNext())
+        return true;
+    // A sub-folder that Qt's listing leaves out is asked about too, so that it can be reported.
+    const QList<FileOps::UndecodableEntry> hidden = FileOps::undecodableEntries(path);
+    return std::any_of(hidden.cbegin(), hidden.cend(),
+                       [](const FileOps::UndecodableEntry &entry) { return entry.isFolder; });
+}
+
+} // namespace FolderScan

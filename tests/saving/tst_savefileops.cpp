@@ -1,0 +1,474 @@
+// The file operations of a save without a window: renames and moves that never replace, the
+// cover file, its move after the MP3 files, the information page.
+
+#include "foundation/folderitemextensions.h"
+#include "model/audiofile.h"
+#include "saving/savefileops.h"
+#include "support/filesizelimit.h"
+#include "support/mp3synth.h"
+#include "support/testenvironment.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Every entry of a folder, hidden ones included, sorted.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool onOtherFileSystems(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a), &first) == 0 &&
+           ::stat(QFile::encodeName(b), &second) == 0 && first.st_dev != second.st_dev;
+}
+
+QByteArray pngBytes()
+{
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+bool isJpeg(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xff\xd8\xff");
+}
+
+} // namespace
+
+class TestSaveFileOps : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+
+    QString book() const { return m_root->filePath(QStringLiteral("book")); }
+    QString target() const { return m_root->filePath(QStringLiteral("target")); }
+    QString inBook(const QString &name) const { return QDir(book()).filePath(name); }
+    QString inTarget(const QString &name) const { return QDir(target()).filePath(name); }
+
+    std::shared_ptr<AudioFile> trackWithCover(const QByteArray &cover)
+    {
+        auto track = std::make_shared<AudioFile>();
+        track->File = inBook(QStringLiteral("01.mp3"));
+        track->Album = QStringLiteral("Das Buch");
+        if (!cover.isEmpty())
+            track->SetFirstCoverImage(QImage::fromData(cover), cover);
+        return track;
+    }
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void renameInFolder_data();
+    void renameInFolder();
+    void renameRefusesOtherFolders_data();
+    void renameRefusesOtherFolders();
+    void moveIntoTargetFolder_data();
+    void moveIntoTargetFolder();
+    void moveIntoTargetFolderAcrossFileSystems();
+    void coverFile_data();
+    void coverFile();
+    void coverFileBesideRefusesLink();
+    void coverFileOnFullDiskKeepsOld();
+    void moveCoverFile_data();
+    void moveCoverFile();
+    void informationPage_data();
+    void informationPage();
+    void temporaryFileIsRemoved();
+};
+
+void TestSaveFileOps::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir().mkpath(book()));
+    QVERIFY(QDir().mkpath(target()));
+}
+
+void TestSaveFileOps::cleanup()
+{
+    m_root.reset();
+}
+
+void TestSaveFileOps::renameInFolder_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("occupant"); // what bears the new name before: "", file, link, folder
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("free name") << "02 - Kapitel.mp3"
+                               << "" << true;
+    QTest::newRow("its own name") << "a.mp3"
+                                  << "" << false;
+    QTest::newRow("letter case only") << "A.mp3"
+                                      << "" << true;
+    QTest::newRow("taken by a file") << "b.mp3"
+                                     << "file" << false;
+    QTest::newRow("taken by another case of it") << "A.mp3"
+                                                 << "file" << false;
+    QTest::newRow("taken by a dangling link") << "b.mp3"
+                                              << "link" << false;
+    QTest::newRow("taken by a folder") << "b.mp3"
+                                       << "folder" << false;
+}
+
+void TestSaveFileOps::renameInFolder()
+{
+    QFETCH(QString, newName);
+    QFETCH(QString, occupant);
+    QFETCH(bool, renamed);
+    const QString file = inBook(QStringLiteral("a.mp3"));
+    const QString there = inBook(newName);
+    QVERIFY(writeBytes(file, "chapter"));
+    if (occupant == QLatin1String("file"))
+        QVERIFY(writeBytes(there, "the user's own"));
+    else if (occupant == QLatin1String("link"))
+        QVERIFY(QFile::link(QStringLiteral("nowhere.mp3"), there));
+    else if (occupant == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(there));
+
+    if (!occupant.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(SaveFileOps::NameTaken,
+                                 SaveFileOps::renameInFolder(file, newName));
+        QCOMPARE(readFile(file), QByteArray("chapter"));
+        if (occupant == QLatin1String("file"))
+            QCOMPARE(readFile(there), QByteArray("the user's own"));
+        if (occupant == QLatin1String("link"))
+            QVERIFY(QFileInfo(there).isSymLink());
+        if (occupant == QLatin1String("folder"))
+            QVERIFY(QFileInfo(there).isDir());
+        return;
+    }
+    const QString result = SaveFileOps::renameInFolder(file, newName);
+    QCOMPARE(result, renamed ? there : file);
+    QCOMPARE(readFile(result), QByteArray("chapter"));
+    QCOMPARE(entriesOf(book()), QStringList{newName});
+}
+
+void TestSaveFileOps::renameRefusesOtherFolders_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("into a sub-folder") << "sub/a.mp3";
+    QTest::newRow("into the parent") << "../a.mp3";
+    QTest::newRow("the parent itself") << "..";
+    QTest::newRow("empty") << "";
+}
+
+// A name is one path component: a mask filled with a slash must not move the file elsewhere.
+void TestSaveFileOps::renameRefusesOtherFolders()
+{
+    QFETCH(QString, newName);
+    const QString file = inBook(QStringLiteral("a.mp3"));
+    QVERIFY(writeBytes(file, "chapter"));
+    QVERIFY(QDir().mkpath(inBook(QStringLiteral("sub"))));
+
+    QVERIFY_THROWS_EXCEPTION(RuntimeException, SaveFileOps::renameInFolder(file, newName));
+    QCOMPARE(readFile(file), QByteArray("chapter"));
+    QCOMPARE(entriesOf(inBook(QStringLiteral("sub"))), QStringList());
+    QCOMPARE(entriesOf(m_root->path()), QStringList({"book", "target"}));
+}
+
+void TestSaveFileOps::moveIntoTargetFolder_data()
+{
+    QTest::addColumn<QString>("occupant"); // "", file, link, nofolder, same
+    QTest::newRow("free") << "";
+    QTest::newRow("name taken by a file") << "file";
+    QTest::newRow("name taken by a dangling link") << "link";
+    QTest::newRow("folder gone") << "nofolder";
+    QTest::newRow("its own folder through a link") << "same";
+}
+
+void TestSaveFileOps::moveIntoTargetFolder()
+{
+    QFETCH(QString, occupant);
+    const QString file = inBook(QStringLiteral("a.mp3"));
+    QVERIFY(writeBytes(file, "chapter"));
+    const QString there = inTarget(QStringLiteral("a.mp3"));
+    QString folder = target();
+    if (occupant == QLatin1String("file"))
+        QVERIFY(writeBytes(there, "the user's own"));
+    else if (occupant == QLatin1String("link"))
+        QVERIFY(QFile::link(QStringLiteral("nowhere.mp3"), there));
+    else if (occupant == QLatin1String("nofolder"))
+        folder = inTarget(QStringLiteral("gone"));
+    else if (occupant == QLatin1String("same")) {
+        folder = m_root->filePath(QStringLiteral("alias"));
+        QVERIFY(QFile::link(book(), folder));
+    }
+
+    if (occupant.isEmpty() || occupant == QLatin1String("same")) {
+        const QString moved = SaveFileOps::moveIntoTargetFolder(file, folder);
+        QCOMPARE(moved, occupant.isEmpty() ? there : file);
+        QCOMPARE(readFile(moved), QByteArray("chapter"));
+        QCOMPARE(QFile::exists(file), !occupant.isEmpty());
+        return;
+    }
+    if (occupant == QLatin1String("nofolder")) {
+        try {
+            SaveFileOps::moveIntoTargetFolder(file, folder);
+            QFAIL("a folder that went away was not noticed");
+        } catch (const FolderItemExtensions::FolderItemException &e) {
+            QCOMPARE(e.ErrorNumber(), int(FolderItemExtensions::DestinationDoesNotExist));
+        }
+    } else {
+        QVERIFY_THROWS_EXCEPTION(SaveFileOps::NameTaken,
+                                 SaveFileOps::moveIntoTargetFolder(file, folder));
+    }
+    QCOMPARE(readFile(file), QByteArray("chapter"));
+    if (occupant == QLatin1String("file"))
+        QCOMPARE(readFile(there), QByteArray("the user's own"));
+    if (occupant == QLatin1String("link"))
+        QVERIFY(QFileInfo(there).isSymLink());
+}
+
+void TestSaveFileOps::moveIntoTargetFolderAcrossFileSystems()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/corvella-savefileops-XXXXXX"));
+    if (!other.isValid() || !onOtherFileSystems(book(), other.path()))
+        QSKIP("No second file system to move to.");
+
+    const QString file = inBook(QStringLiteral("a.mp3"));
+    QByteArray content(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 11);
+    QVERIFY(writeBytes(file, content));
+    const QString moved = SaveFileOps::moveIntoTargetFolder(file, other.path());
+    QCOMPARE(moved, QDir(other.path()).filePath(QStringLiteral("a.mp3")));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(readFile(moved), content);
+
+    // The name taken over there: the second file stays where it is, the first as it was.
+    QVERIFY(writeBytes(file, "second"));
+    QVERIFY_THROWS_EXCEPTION(SaveFileOps::NameTaken,
+                             SaveFileOps::moveIntoTargetFolder(file, other.path()));
+    QCOMPARE(readFile(file), QByteArray("second"));
+    QCOMPARE(readFile(moved), content);
+    QCOMPARE(entriesOf(other.path()), QStringList{QStringLiteral("a.mp3")});
+}
+
+void TestSaveFileOps::coverFile_data()
+{
+    QTest::addColumn<QByteArray>("cover");
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("written");
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16));
+    QTest::newRow("JPEG beside the file") << jpeg << true << true << true;
+    QTest::newRow("JPEG in a temporary file") << jpeg << true << false << true;
+    QTest::newRow("PNG encoded as JPEG") << pngBytes() << true << true << true;
+    QTest::newRow("no cover") << QByteArray() << true << true << false;
+    QTest::newRow("the 1-pixel placeholder")
+        << Mp3Synth::makeJpeg(QSize(1, 1)) << true << true << false;
+    QTest::newRow("no file") << jpeg << false << true << false;
+}
+
+void TestSaveFileOps::coverFile()
+{
+    QFETCH(QByteArray, cover);
+    QFETCH(bool, hasFile);
+    QFETCH(bool, beside);
+    QFETCH(bool, written);
+    const std::shared_ptr<AudioFile> track = trackWithCover(cover);
+    if (!hasFile)
+        track->File.clear();
+    QVERIFY(writeBytes(inBook(QStringLiteral("cover.jpg")), "old cover"));
+
+    const QString path = SaveFileOps::writeCoverFile(*track, beside);
+    SaveFileOps::TemporaryFile temporary;
+    if (!beside)
+        temporary.take(path);
+
+    if (!written) {
+        QVERIFY(path.isEmpty());
+        QCOMPARE(readFile(inBook(QStringLiteral("cover.jpg"))), QByteArray("old cover"));
+        return;
+    }
+    QCOMPARE(path == inBook(QStringLiteral("cover.jpg")), beside);
+    const QByteArray bytes = readFile(path);
+    QVERIFY(isJpeg(bytes));
+    // A JPEG keeps its very bytes: encoding it again at every save would wear it down.
+    if (isJpeg(cover))
+        QCOMPARE(bytes, cover);
+    else
+        QVERIFY(!QImage::fromData(bytes).isNull());
+    if (!beside)
+        QCOMPARE(readFile(inBook(QStringLiteral("cover.jpg"))), QByteArray("old cover"));
+    QCOMPARE(entriesOf(book()), QStringList{QStringLiteral("cover.jpg")});
+}
+
+void TestSaveFileOps::coverFileBesideRefusesLink()
+{
+    const QString victim = m_root->filePath(QStringLiteral("victim.txt"));
+    QVERIFY(writeBytes(victim, "precious"));
+    QVERIFY(QFile::link(victim, inBook(QStringLiteral("cover.jpg"))));
+    const std::shared_ptr<AudioFile> track = trackWithCover(Mp3Synth::makeJpeg(QSize(16, 16)));
+
+    QVERIFY_THROWS_EXCEPTION(IOException, SaveFileOps::writeCoverFile(*track, true));
+    QCOMPARE(readFile(victim), QByteArray("precious"));
+    QVERIFY(QFileInfo(inBook(QStringLiteral("cover.jpg"))).isSymLink());
+}
+
+void TestSaveFileOps::coverFileOnFullDiskKeepsOld()
+{
+    const std::shared_ptr<AudioFile> track = trackWithCover(Mp3Synth::makeJpeg(QSize(32, 32)));
+    QVERIFY(writeBytes(inBook(QStringLiteral("cover.jpg")), "old"));
+    {
+        const FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        QVERIFY_THROWS_EXCEPTION(IOException, SaveFileOps::writeCoverFile(*track, true));
+    }
+    QCOMPARE(readFile(inBook(QStringLiteral("cover.jpg"))), QByteArray("old"));
+    QCOMPARE(entriesOf(book()), QStringList{QStringLiteral("cover.jpg")});
+}
+
+void TestSaveFileOps::moveCoverFile_data()
+{
+    QTest::addColumn<QString>("case_"); // move, same, nofolder, link, replace
+    QTest::newRow("into the target folder") << "move";
+    QTest::newRow("replacing an older cover there") << "replace";
+    QTest::newRow("into its own folder") << "same";
+    QTest::newRow("target folder gone") << "nofolder";
+    QTest::newRow("a link of that name there") << "link";
+}
+
+void TestSaveFileOps::moveCoverFile()
+{
+    QFETCH(QString, case_);
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16));
+    const QString cover = inBook(QStringLiteral("cover.jpg"));
+    QVERIFY(writeBytes(cover, jpeg));
+    const QString there = inTarget(QStringLiteral("cover.jpg"));
+    const QString victim = m_root->filePath(QStringLiteral("victim.txt"));
+    QString folder = target();
+    if (case_ == QLatin1String("replace"))
+        QVERIFY(writeBytes(there, "older"));
+    else if (case_ == QLatin1String("same"))
+        folder = book();
+    else if (case_ == QLatin1String("nofolder"))
+        folder = inTarget(QStringLiteral("gone"));
+    else if (case_ == QLatin1String("link")) {
+        QVERIFY(writeBytes(victim, "precious"));
+        QVERIFY(QFile::link(victim, there));
+    }
+
+    if (case_ == QLatin1String("nofolder") || case_ == QLatin1String("link")) {
+        QVERIFY_THROWS_EXCEPTION(RuntimeException, SaveFileOps::moveCoverFile(cover, folder));
+        QCOMPARE(readFile(cover), jpeg);
+        if (case_ == QLatin1String("link")) {
+            QCOMPARE(readFile(victim), QByteArray("precious"));
+            QVERIFY(QFileInfo(there).isSymLink());
+        }
+        return;
+    }
+    SaveFileOps::moveCoverFile(cover, folder);
+    if (case_ == QLatin1String("same")) {
+        QCOMPARE(readFile(cover), jpeg);
+        return;
+    }
+    QVERIFY(!QFile::exists(cover));
+    QCOMPARE(readFile(there), jpeg);
+    QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("cover.jpg")});
+}
+
+void TestSaveFileOps::informationPage_data()
+{
+    QTest::addColumn<bool>("toTarget");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("beside the track's file") << false << false << false;
+    QTest::newRow("into the target folder") << true << false << false;
+    QTest::newRow("a link of that name is refused") << false << true << false;
+    QTest::newRow("a full disk keeps the older page") << true << false << true;
+}
+
+void TestSaveFileOps::informationPage()
+{
+    QFETCH(bool, toTarget);
+    QFETCH(bool, link);
+    QFETCH(bool, full);
+    const std::shared_ptr<AudioFile> track = trackWithCover(Mp3Synth::makeJpeg(QSize(16, 16)));
+    const QString page =
+        toTarget ? inTarget(QStringLiteral("index.html")) : inBook(QStringLiteral("index.html"));
+    const QString folder = toTarget ? target() : QString();
+    const QString victim = m_root->filePath(QStringLiteral("victim.txt"));
+    if (link) {
+        QVERIFY(writeBytes(victim, "precious"));
+        QVERIFY(QFile::link(victim, page));
+    }
+    if (full)
+        QVERIFY(writeBytes(page, "older"));
+
+    if (link) {
+        QVERIFY_THROWS_EXCEPTION(IOException, SaveFileOps::writeInformationPage(track, folder));
+        QCOMPARE(readFile(victim), QByteArray("precious"));
+        QVERIFY(QFileInfo(page).isSymLink());
+        return;
+    }
+    if (full) {
+        {
+            const FileSizeLimit limit(8);
+            QVERIFY(limit.ok());
+            QVERIFY_THROWS_EXCEPTION(RuntimeException,
+                                     SaveFileOps::writeInformationPage(track, folder));
+        }
+        QCOMPARE(readFile(page), QByteArray("older"));
+        QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("index.html")});
+        return;
+    }
+    SaveFileOps::writeInformationPage(track, folder);
+    QVERIFY(readFile(page).contains("Das Buch"));
+    // Nothing without a track.
+    SaveFileOps::writeInformationPage(nullptr, m_root->path());
+    QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("index.html"))));
+}
+
+void TestSaveFileOps::temporaryFileIsRemoved()
+{
+    const QString file = m_root->filePath(QStringLiteral("cover-temp.jpg"));
+    QVERIFY(writeBytes(file, "temp"));
+    {
+        SaveFileOps::TemporaryFile temporary;
+        temporary.take(file);
+        QVERIFY(QFile::exists(file));
+    }
+    QVERIFY(!QFile::exists(file));
+    // One that was never taken removes nothing.
+    QVERIFY(writeBytes(file, "kept"));
+    {
+        const SaveFileOps::TemporaryFile temporary;
+    }
+    QCOMPARE(readFile(file), QByteArray("kept"));
+}
+
+CORVELLA_TEST_CORE_MAIN(TestSaveFileOps)
+#include "tst_savefileops.moc"
