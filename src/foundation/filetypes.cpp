@@ -104,7 +104,11 @@ void RegisterAll()
 
 QString TypeNameOf(const QString &path)
 {
-    const QFileInfo info(path);
+    return TypeNameOf(QFileInfo(path));
+}
+
+QString TypeNameOf(const QFileInfo &info)
+{
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     for (const FileType *type : std::as_const(r.registered)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,8 @@ void RegisterAll();
 // The name of the registered type of a path ("Audio/MP3", "special/folder"), or empty.
 // Extensions match whatever their letter case.
 QString TypeNameOf(const QString &path);
+// The same for an entry already looked at (a folder listing's): asks the disk nothing more.
+QString TypeNameOf(const QFileInfo &info);
 
 // Whether a path belongs to one of the types a filter text (";"-separated names) names.
 bool Accepts(const QString &filter, const QString &path);

@@ -41,6 +41,16 @@ bool isMp3Name(const QString &name)
     return FileTypes::TypeNameOf(name) == AudioFileTypes::Mp3().Name;
 }
 
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool isMp3Entry(const QFileInfo &entry)
+{
+    return FileTypes::TypeNameOf(entry) == AudioFileTypes::Mp3().Name;
+}
+
 // Entries whose names Qt cannot decode are missing from its listing: an MP3 file among them, or
 // a folder of a scan with sub-folders, would be left out without a word. They are load errors.
 void reportUndecodableEntries(const QString &folder, bool recursive, const Steps &steps)
@@ -62,6 +72,7 @@ void reportUndecodableEntries(const QString &folder, bool recursive, const Steps
 struct OpenFolder
 {
     QString path;
+    QString canonicalPath;
     QFileInfoList entries;
     qsizetype next = 0;
 };
@@ -82,7 +93,7 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
             return;
         }
         visitedFolders.insert(canonical);
-        open.push_back(OpenFolder{path, entriesOf(path)});
+        open.push_back(OpenFolder{path, canonical, entriesOf(path)});
         reportUndecodableEntries(path, recursive, steps);
         Logging::Info(
             StringUtils::Format2(
@@ -102,7 +113,10 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
         steps.progress(int(double(current.next) * 100 / double(current.entries.size())));
         const QFileInfo raw = current.entries.at(current.next++);
         Logging::Info(
-            StringUtils::Format2(QStringLiteral("Current file is '{0}'."), native(raw.filePath())),
+            [&] {
+                return StringUtils::Format2(QStringLiteral("Current file is '{0}'."),
+                                            native(raw.filePath()));
+            },
             kReadFolder);
         const QFileInfo entry = resolved(raw);
         if (entry.isDir()) {
@@ -110,9 +124,12 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
                 enter(raw.filePath()); // depth-first: the sub-folder is read next
             continue;
         }
-        if (!isMp3Name(entry.filePath()))
+        if (!isMp3Entry(entry))
             continue;
-        const QString canonical = entry.canonicalFilePath();
+        // An entry that is no link lies where its folder lies: no need to resolve its path again.
+        const QString canonical = raw.isSymLink()
+                                      ? entry.canonicalFilePath()
+                                      : childPath(current.canonicalPath, raw.fileName());
         if (!canonical.isEmpty() && listedFiles.contains(canonical)) {
             Logging::Info(StringUtils::Format2(QStringLiteral("'{0}' is listed already."),
                                                native(entry.filePath())),

@@ -173,8 +173,9 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
 
 std::shared_ptr<AudioFile> WindowMain::GetMp3File(const QString &file)
 {
-    Logging::Info(StringUtils::Format2(QStringLiteral("Reading file '{0}'"), native(file)),
-                  QStringLiteral("WindowMain.GetMp3File"));
+    Logging::Info(
+        [&] { return StringUtils::Format2(QStringLiteral("Reading file '{0}'"), native(file)); },
+        QStringLiteral("WindowMain.GetMp3File"));
     return CurrentTagLib().ReadTags(native(file));
 }
 
