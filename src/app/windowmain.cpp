@@ -4,18 +4,18 @@
 #include "app/windowmain.h"
 
 #include "app/app.h"
-#include "app/listbox.h"
 #include "app/mainmenubar.h"
-#include "app/sound.h"
 #include "app/toolbarmain.h"
-#include "app/workerthread.h"
 #include "foundation/colors.h"
+#include "foundation/workerthread.h"
 #include "model/taglib.h"
+#include "tracklist/sound.h"
 #include "viewers/windowcoverimage.h"
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
 #include "viewers/windowtags.h"
 #include "widgets/dropherepanel.h"
+#include "widgets/listbox.h"
 #include "widgets/windowedittext.h"
 
 #include <QCloseEvent>

@@ -1,22 +1,22 @@
 // The main window's layout: its own settings, its 34 controls and the wiring of their events.
 
-#include "app/canvas.h"
-#include "app/filedrop.h"
-#include "app/listbox.h"
 #include "app/mainmenubar.h"
-#include "app/rectanglecontrol.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
-#include "app/workerthread.h"
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
+#include "foundation/workerthread.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/canvas.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/edgelayout.h"
+#include "widgets/filedrop.h"
 #include "widgets/flatbutton.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
+#include "widgets/rectanglecontrol.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The menu bar's commands on the main window, its menu-enabling handler and its item accessors.
 
-#include "app/listbox.h"
 #include "app/mainmenubar.h"
 #include "app/openfilechooser.h"
 #include "app/windowmain.h"
 #include "preferences/windowsettings.h"
 #include "viewers/windowlogging.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 #include <QMenu>

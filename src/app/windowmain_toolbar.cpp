@@ -1,6 +1,5 @@
 // The toolbar's commands: one dispatcher by item name, the help page and the About box.
 
-#include "app/listbox.h"
 #include "app/openfilechooser.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
@@ -8,6 +7,7 @@
 #include "foundation/stringutils.h"
 #include "services/windowabout.h"
 #include "viewers/windowintro.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 

@@ -1,6 +1,5 @@
 // The save command: the check of the book-wide tags, the save dialog, then the save loop.
 
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/config.h"
@@ -9,6 +8,7 @@
 #include "saving/windowsave.h"
 #include "tracklist/trackrow.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
 #include <QPointer>

@@ -2,7 +2,6 @@
 // mask, the moves into a target folder, "cover.jpg" and "index.html".
 
 #include "app/app.h"
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/folderitemextensions.h"
@@ -15,6 +14,7 @@
 #include "saving/savefileops.h"
 #include "tracklist/trackrow.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
 #include <QBuffer>

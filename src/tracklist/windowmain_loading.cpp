@@ -1,7 +1,6 @@
 // Loading a book: a folder, or the folder of a file, read into the track table; Reload.
 
 #include "app/app.h"
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/fileops.h"
 #include "foundation/filetypes.h"
@@ -15,6 +14,7 @@
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,11 +1,11 @@
 // Playback of the selected track from the toolbar, the double-click and the space bar.
 
-#include "app/sound.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/stringresources.h"
 #include "model/audiofile.h"
+#include "tracklist/sound.h"
 #include "tracklist/soundplayer.h"
 
 #include <QAction>

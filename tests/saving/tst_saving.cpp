@@ -3,7 +3,6 @@
 
 #include "readback.h"
 
-#include "app/listbox.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/colors.h"
@@ -23,6 +22,7 @@
 #include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
 #include <QAction>
