@@ -4,7 +4,6 @@
 #include "app/windowmain.h"
 #include "foundation/config.h"
 #include "foundation/stringutils.h"
-#include "services/windowunhandlederror.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -24,6 +23,8 @@ QString address(const char *key, const char *scheme, const char *host, const cha
     const QByteArray fallback = QByteArray(scheme) + "://" + host + path;
     return Texts::lookup(key, fallback.constData(), language);
 }
+
+App::UnhandledErrorViewer unhandledErrorViewer = nullptr;
 
 } // namespace
 
@@ -177,11 +178,26 @@ void App::openPendingDocuments()
     }
 }
 
+void App::setUnhandledErrorViewer(UnhandledErrorViewer viewer)
+{
+    unhandledErrorViewer = viewer;
+}
+
 bool App::Event_UnhandledException(std::exception_ptr error)
 {
     if (!error)
         return false;
-    sharedInstance<WindowUnhandledError>()->Show(error);
+    if (unhandledErrorViewer) {
+        unhandledErrorViewer(error);
+    } else {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            qCCritical(lcApp) << "Unhandled error:" << e.what();
+        } catch (...) {
+            qCCritical(lcApp) << "Unhandled error of an unknown kind.";
+        }
+    }
     // Only a window that exists is re-enabled: making one here could fail the same way again.
     if (WindowMain *window = WindowMain::existing())
         window->EnableAllButCancel();

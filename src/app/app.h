@@ -63,6 +63,11 @@ public:
     void Event_OpenDocument(const QString &item);
     bool Event_UnhandledException(std::exception_ptr error);
 
+    // Shows an error that nothing else caught. The shell includes no area's window, so the
+    // program's start sets the error window here; without one the error is only logged.
+    using UnhandledErrorViewer = void (*)(std::exception_ptr error);
+    static void setUnhandledErrorViewer(UnhandledErrorViewer viewer);
+
     // The last-chance path: hands an error to Event_UnhandledException; an error inside that
     // handler is logged and dropped, so that it never ends the program.
     void handleUnhandled(std::exception_ptr error) noexcept;

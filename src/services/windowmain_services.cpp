@@ -7,6 +7,7 @@
 #include "foundation/workerthread.h"
 #include "services/serviceclient.h"
 #include "services/servicemessage.h"
+#include "services/updatechecker.h"
 #include "widgets/browser.h"
 
 #include <QUrl>

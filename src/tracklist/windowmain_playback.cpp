@@ -70,3 +70,12 @@ void WindowMain::TimerPlaying_Action(QTimer *sender)
     PlaySelectedFile(false);
     sender->stop();
 }
+
+// The close request stops the track first, then asks about unsaved changes.
+bool WindowMain::Event_CancelClose(bool appQuitting)
+{
+    Q_UNUSED(appQuitting)
+    if (CurrentSound)
+        CurrentSound->Stop();
+    return AskHasChanges();
+}

@@ -274,6 +274,7 @@ private Q_SLOTS:
     void documentAfterAFailedLoadStillOpens();
     void exceptionInSlotReachesErrorWindow();
     void exceptionInErrorHandlerIsSwallowed();
+    void unhandledErrorGoesToTheViewerSet();
     void appearanceChangeRecoloursControls();
     void iconsStandOutInBothAppearances_data();
     void iconsStandOutInBothAppearances();
@@ -1301,6 +1302,31 @@ void TestApp::exceptionInErrorHandlerIsSwallowed()
     QTRY_VERIFY(later);
 }
 
+void TestApp::unhandledErrorGoesToTheViewerSet()
+{
+    static QStringList shown;
+    shown.clear();
+    const auto restore =
+        qScopeGuard([] { App::setUnhandledErrorViewer(&WindowUnhandledError::showShared); });
+    App::setUnhandledErrorViewer([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            shown << QString::fromUtf8(e.what());
+        }
+    });
+    QVERIFY(app()->Event_UnhandledException(std::make_exception_ptr(std::runtime_error("one"))));
+    QCOMPARE(shown, QStringList{"one"});
+    QVERIFY(!existingInstance<WindowUnhandledError>());
+
+    // Without a viewer the error is logged, and still counts as handled.
+    App::setUnhandledErrorViewer(nullptr);
+    QTest::ignoreMessage(QtCriticalMsg, "Unhandled error: two");
+    QVERIFY(app()->Event_UnhandledException(std::make_exception_ptr(std::runtime_error("two"))));
+    QCOMPARE(shown, QStringList{"one"});
+    QVERIFY(!existingInstance<WindowUnhandledError>());
+}
+
 void TestApp::appearanceChangeRecoloursControls()
 {
     Colors::SetDarkModeOverride(false);
@@ -1516,6 +1542,7 @@ int main(int argc, char *argv[])
     TestEnvironment::isolate();
     FileTypes::RegisterAll();
     App app(argc, argv);
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestApp tc;
     QTEST_SET_MAIN_SOURCE_PATH

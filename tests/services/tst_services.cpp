@@ -707,6 +707,7 @@ int main(int argc, char *argv[])
     TestEnvironment::isolate();
     FileTypes::RegisterAll();
     App app(argc, argv);
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestServices tc;
     QTEST_SET_MAIN_SOURCE_PATH
