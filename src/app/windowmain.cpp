@@ -177,7 +177,7 @@ void WindowMain::Clear()
     TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
     CurrentParentFolder.clear();
     m_dropHerePanelOverlay->setVisible(true);
-    SetStatusText(QStringLiteral("Willkommen"), false);
+    SetStatusText(kStatusWelcome, false);
 }
 
 TagLib &WindowMain::CurrentTagLib()

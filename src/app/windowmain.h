@@ -130,6 +130,9 @@ public:
     CORVELLA_TEXT(WindowMain, kText_TagPublisher, "Publisher")
     CORVELLA_TEXT(WindowMain, kText_TagYear, "Year")
 
+    // The status bar's text while no book is open (not a translated text).
+    static constexpr QLatin1String kStatusWelcome{"Willkommen"};
+
     // The single instance: the existing window, or a new one, built and opened (its opening
     // sequence, the intro page included, has run when this returns).
     static WindowMain *instance();

@@ -425,7 +425,7 @@ void WindowMain::createFooter()
     FooterStatus->RightBorder = true;
     FooterStatus->RightBorderColor = QColor(0xB3B3B3);
     FooterStatus->StatusAsError = false;
-    FooterStatus->SetStatusText(QStringLiteral("Willkommen"));
+    FooterStatus->SetStatusText(kStatusWelcome);
     FooterStatus->SetProgressPercent(0);
     m_layout->add(FooterStatus, QRect(0, 479, 584, 22), kLRB);
     SeparatorToolbar = separatorLine(QStringLiteral("SeparatorToolbar"), m_content);

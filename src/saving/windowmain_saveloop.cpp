@@ -9,7 +9,7 @@
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 #include "model/taglib.h"
 #include "saving/savefileops.h"
 #include "tracklist/trackrow.h"
@@ -275,10 +275,10 @@ void WindowMain::SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile,
     // (a full disk) is not saved, whatever an earlier save of the track left in it.
     audioFile->Error.clear();
     if (!tagLib.SaveTags(audioFile->File, audioFile, coverFile))
-        throw IOException(kFailedToSaveID3TagsTo() + path, 99);
+        throw IOException(kFailedToSaveID3TagsTo() + path, kErrorTagWriteFailed);
     if (!audioFile->Error.isEmpty())
         throw IOException(kFailedToSaveID3TagsTo() + path + QStringLiteral("\n") + audioFile->Error,
-                          99);
+                          kErrorTagWriteFailed);
 }
 
 void WindowMain::RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile,

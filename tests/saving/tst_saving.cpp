@@ -10,7 +10,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 #include "model/picturecache.h"
 #include "saving/savefileops.h"
 #include "saving/windowsave.h"
