@@ -70,8 +70,9 @@ App *App::instance()
 
 QString App::Version()
 {
-    QString text = StringUtils::Format2(QStringLiteral("{0}.{1}.{2}.{3}"), kMajorVersion,
-                                        kMinorVersion, kBugVersion, kNonReleaseVersion);
+    QString text =
+        StringUtils::Format2(QStringLiteral("{0}.{1}.{2}.{3}"), CORVELLA_VERSION_MAJOR,
+                             CORVELLA_VERSION_MINOR, CORVELLA_VERSION_PATCH, kNonReleaseVersion);
     if (IsBetaVersion())
         text += QStringLiteral(".BETA");
     return text;
@@ -84,8 +85,8 @@ QString App::Copyright()
 
 QString App::ShortVersion()
 {
-    return StringUtils::Format2(QStringLiteral("{0}.{1}.{2}"), kMajorVersion, kMinorVersion,
-                                kBugVersion);
+    return StringUtils::Format2(QStringLiteral("{0}.{1}.{2}"), CORVELLA_VERSION_MAJOR,
+                                CORVELLA_VERSION_MINOR, CORVELLA_VERSION_PATCH);
 }
 
 std::optional<QDateTime> App::BetaEndOfLifeDate()
