@@ -11,6 +11,7 @@
 #include <QFileOpenEvent>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QUrl>
 
 // The debug trace of the application's events; QT_LOGGING_RULES="corvella.app.debug=true".
 Q_LOGGING_CATEGORY(lcApp, "corvella.app", QtInfoMsg)
@@ -153,9 +154,16 @@ void App::Event_OpenDocument(const QString &item)
         WindowMain::instance()->show();
         return;
     }
-    qCDebug(lcApp).noquote() << "App.DocumentOpened(): item=" + QFileInfo(item).fileName();
+    // The desktop passes documents as file:// URLs (the launcher's %U); the window takes paths.
+    QString path = item;
+    if (item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(item);
+        if (url.isLocalFile())
+            path = url.toLocalFile();
+    }
+    qCDebug(lcApp).noquote() << "App.DocumentOpened(): item=" + QFileInfo(path).fileName();
     ShowIntro = false;
-    m_pendingDocuments.append(item);
+    m_pendingDocuments.append(path);
     openPendingDocuments();
 }
 

@@ -269,6 +269,8 @@ private Q_SLOTS:
     void aboutBoxShowsVersion();
     void editCommandsWorkOnFocusedField();
     void openDocumentLoadsItsFolder();
+    void openDocumentTakesFileUrls_data();
+    void openDocumentTakesFileUrls();
     void openDocumentWaitsWhileBusy();
     void documentsOpenOneAfterAnotherInTheirOrder();
     void documentAfterAFailedLoadStillOpens();
@@ -1199,6 +1201,31 @@ void TestApp::openDocumentLoadsItsFolder()
     QCOMPARE(events(), QStringList{"open:/books/one/chapter.mp3:0"});
     QVERIFY(!app()->ShowIntro);
     QVERIFY(m_window->isVisible());
+}
+
+void TestApp::openDocumentTakesFileUrls_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("opened");
+    // The desktop starts the program with file:// URLs (Exec=corvella %U).
+    QTest::newRow("file URL") << "file:///books/one"
+                              << "/books/one";
+    QTest::newRow("escaped URL") << "file:///books/two%20parts/ch%C3%A4pter.mp3"
+                                 << QStringLiteral("/books/two parts/ch\u00e4pter.mp3");
+    QTest::newRow("path") << "/books/three"
+                          << "/books/three";
+    QTest::newRow("path with a percent sign") << "/books/100%25"
+                                              << "/books/100%25";
+}
+
+void TestApp::openDocumentTakesFileUrls()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, opened);
+    openFakeWindow();
+    events().clear();
+    app()->Event_OpenDocument(item);
+    QCOMPARE(events(), QStringList{"open:" + opened + ":0"});
 }
 
 void TestApp::openDocumentWaitsWhileBusy()
