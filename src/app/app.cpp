@@ -4,7 +4,6 @@
 #include "app/windowmain.h"
 #include "foundation/config.h"
 #include "foundation/stringutils.h"
-#include "services/windowunhandlederror.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -12,6 +11,7 @@
 #include <QFileOpenEvent>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QUrl>
 
 // The debug trace of the application's events; QT_LOGGING_RULES="corvella.app.debug=true".
 Q_LOGGING_CATEGORY(lcApp, "corvella.app", QtInfoMsg)
@@ -24,6 +24,8 @@ QString address(const char *key, const char *scheme, const char *host, const cha
     const QByteArray fallback = QByteArray(scheme) + "://" + host + path;
     return Texts::lookup(key, fallback.constData(), language);
 }
+
+App::UnhandledErrorViewer unhandledErrorViewer = nullptr;
 
 } // namespace
 
@@ -69,8 +71,9 @@ App *App::instance()
 
 QString App::Version()
 {
-    QString text = StringUtils::Format2(QStringLiteral("{0}.{1}.{2}.{3}"), kMajorVersion,
-                                        kMinorVersion, kBugVersion, kNonReleaseVersion);
+    QString text =
+        StringUtils::Format2(QStringLiteral("{0}.{1}.{2}.{3}"), CORVELLA_VERSION_MAJOR,
+                             CORVELLA_VERSION_MINOR, CORVELLA_VERSION_PATCH, kNonReleaseVersion);
     if (IsBetaVersion())
         text += QStringLiteral(".BETA");
     return text;
@@ -83,8 +86,8 @@ QString App::Copyright()
 
 QString App::ShortVersion()
 {
-    return StringUtils::Format2(QStringLiteral("{0}.{1}.{2}"), kMajorVersion, kMinorVersion,
-                                kBugVersion);
+    return StringUtils::Format2(QStringLiteral("{0}.{1}.{2}"), CORVELLA_VERSION_MAJOR,
+                                CORVELLA_VERSION_MINOR, CORVELLA_VERSION_PATCH);
 }
 
 std::optional<QDateTime> App::BetaEndOfLifeDate()
@@ -151,9 +154,16 @@ void App::Event_OpenDocument(const QString &item)
         WindowMain::instance()->show();
         return;
     }
-    qCDebug(lcApp).noquote() << "App.DocumentOpened(): item=" + QFileInfo(item).fileName();
+    // The desktop passes documents as file:// URLs (the launcher's %U); the window takes paths.
+    QString path = item;
+    if (item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(item);
+        if (url.isLocalFile())
+            path = url.toLocalFile();
+    }
+    qCDebug(lcApp).noquote() << "App.DocumentOpened(): item=" + QFileInfo(path).fileName();
     ShowIntro = false;
-    m_pendingDocuments.append(item);
+    m_pendingDocuments.append(path);
     openPendingDocuments();
 }
 
@@ -177,11 +187,26 @@ void App::openPendingDocuments()
     }
 }
 
+void App::setUnhandledErrorViewer(UnhandledErrorViewer viewer)
+{
+    unhandledErrorViewer = viewer;
+}
+
 bool App::Event_UnhandledException(std::exception_ptr error)
 {
     if (!error)
         return false;
-    sharedInstance<WindowUnhandledError>()->Show(error);
+    if (unhandledErrorViewer) {
+        unhandledErrorViewer(error);
+    } else {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            qCCritical(lcApp) << "Unhandled error:" << e.what();
+        } catch (...) {
+            qCCritical(lcApp) << "Unhandled error of an unknown kind.";
+        }
+    }
     // Only a window that exists is re-enabled: making one here could fail the same way again.
     if (WindowMain *window = WindowMain::existing())
         window->EnableAllButCancel();

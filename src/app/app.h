@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/texts.h"
+#include "foundation/version.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -18,11 +19,9 @@ class App : public QApplication
     Q_OBJECT
 
 public:
-    static constexpr int kMajorVersion = 1;
-    static constexpr int kMinorVersion = 2;
-    static constexpr int kBugVersion = 60;
-    static constexpr int kNonReleaseVersion = 1083;
-    static constexpr int kStageCode = 3; // final
+    // The version's parts come from the build (CMakeLists.txt's project()).
+    static constexpr int kNonReleaseVersion = CORVELLA_NON_RELEASE_VERSION;
+    static constexpr int kStageCode = CORVELLA_STAGE_CODE; // 3: final
 
     // Our hosts: every service and page address lies on one of them.
     static constexpr const char *kServiceHost = "ws.corvella.invalid";
@@ -62,6 +61,11 @@ public:
     // An empty path stands for "no item".
     void Event_OpenDocument(const QString &item);
     bool Event_UnhandledException(std::exception_ptr error);
+
+    // Shows an error that nothing else caught. The shell includes no area's window, so the
+    // program's start sets the error window here; without one the error is only logged.
+    using UnhandledErrorViewer = void (*)(std::exception_ptr error);
+    static void setUnhandledErrorViewer(UnhandledErrorViewer viewer);
 
     // The last-chance path: hands an error to Event_UnhandledException; an error inside that
     // handler is logged and dropped, so that it never ends the program.

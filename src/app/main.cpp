@@ -5,6 +5,7 @@
 #include "app/windowmain.h"
 #include "foundation/allocatortuning.h"
 #include "foundation/filetypes.h"
+#include "services/windowunhandlederror.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
     // High-resolution displays are always on in Qt 6.
     FileTypes::RegisterAll();
     App app(argc, argv);
+    // The program's start is where the shell meets the areas: the error window is one of them.
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
     try {
         startUp(app, app.arguments().mid(1));
     } catch (...) {

@@ -1,22 +1,16 @@
-// The main window's life cycle: the single instance, opening, the close request, closing, keys,
-// the unsaved-changes question and Clear.
+// The main window's life cycle: the single instance, showing it, keys, the unsaved-changes
+// question and Clear. Its opening and closing steps that involve the viewers are in
+// viewers/windowmain_viewers.cpp, the close request's stop of the sound beside the player.
 
 #include "app/windowmain.h"
 
 #include "app/app.h"
-#include "app/listbox.h"
 #include "app/mainmenubar.h"
-#include "app/sound.h"
 #include "app/toolbarmain.h"
-#include "app/workerthread.h"
-#include "foundation/colors.h"
+#include "foundation/workerthread.h"
 #include "model/taglib.h"
-#include "viewers/windowcoverimage.h"
-#include "viewers/windowintro.h"
-#include "viewers/windowlogging.h"
-#include "viewers/windowtags.h"
 #include "widgets/dropherepanel.h"
-#include "widgets/windowedittext.h"
+#include "widgets/listbox.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -32,12 +26,6 @@ QPointer<WindowMain> &current()
 {
     static QPointer<WindowMain> window;
     return window;
-}
-
-bool showIntro()
-{
-    const App *app = App::instance();
-    return app && app->ShowIntro;
 }
 
 } // namespace
@@ -93,26 +81,6 @@ void WindowMain::openWindow()
     Event_Open();
 }
 
-void WindowMain::Event_Open()
-{
-    setAutoFillBackground(true);
-    QPalette own = palette();
-    own.setColor(QPalette::Window, Colors::WindowBackground());
-    setPalette(own);
-    SetUpdateButtonStatus(false);
-    sharedInstance<WindowTags>()->Visible = false;
-    SetColors();
-    RefreshPicklists();
-    EnableControls(false);
-    if (App::IsBetaVersion())
-        setWindowTitle(windowTitle() + QStringLiteral(" BETA"));
-    if (showIntro()) {
-        PostUsageInfo(QStringLiteral("AppStart;"));
-        sharedInstance<WindowIntro>()->ShowModalWithin(this, false);
-    }
-    GetUpdateInfo();
-}
-
 bool WindowMain::isBusy() const
 {
     return IsLoadingFiles || toolItem("tbCancelAction")->isEnabled();
@@ -141,23 +109,6 @@ WindowMain::YieldingMethod::~YieldingMethod()
     }
     if (!m_window.isBusy())
         Q_EMIT m_window.becameIdle();
-}
-
-bool WindowMain::Event_CancelClose(bool appQuitting)
-{
-    Q_UNUSED(appQuitting)
-    if (CurrentSound)
-        CurrentSound->Stop();
-    return AskHasChanges();
-}
-
-void WindowMain::Event_Close()
-{
-    CloseSaveDialog();
-    closeSharedInstance<WindowEditText>();
-    closeSharedInstance<WindowLogging>();
-    closeSharedInstance<WindowTags>();
-    closeSharedInstance<WindowCoverImage>();
 }
 
 bool WindowMain::Event_KeyDown(const QKeyEvent &key)
@@ -226,7 +177,7 @@ void WindowMain::Clear()
     TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
     CurrentParentFolder.clear();
     m_dropHerePanelOverlay->setVisible(true);
-    SetStatusText(QStringLiteral("Willkommen"), false);
+    SetStatusText(kStatusWelcome, false);
 }
 
 TagLib &WindowMain::CurrentTagLib()

@@ -2,7 +2,6 @@
 
 #include "foundation/texts.h"
 #include "model/audiofile.h"
-#include "services/updatechecker.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -37,13 +36,16 @@ class RectangleControl;
 class Sound;
 class TagLib;
 class ToolbarMain;
+class UpdateChecker;
 class WorkerThread;
+enum class UpdateStatus : int;
 
 // The application's main window and the owner of the open audiobook: its state, its controls,
 // its toolbar and menu commands. One class for the whole window; the member functions are
 // defined in the folder of the area they belong to (app/ the shell, tracklist/ loading, the
-// table and playback, editor/ the edit panel, saving/ the save command and loop, services/ the
-// update query and usage statistics).
+// table and playback, editor/ the edit panel, saving/ the save command and loop, viewers/ and
+// preferences/ the windows they open, services/ the update query, usage statistics and About
+// box).
 //
 // One instance at a time: instance() returns it, making and opening a new one when there is
 // none (also after the previous one was closed, which deletes it).
@@ -127,6 +129,9 @@ public:
     CORVELLA_TEXT(WindowMain, kText_TagNarrator, "Narrator")
     CORVELLA_TEXT(WindowMain, kText_TagPublisher, "Publisher")
     CORVELLA_TEXT(WindowMain, kText_TagYear, "Year")
+
+    // The status bar's text while no book is open (not a translated text).
+    static constexpr QLatin1String kStatusWelcome{"Willkommen"};
 
     // The single instance: the existing window, or a new one, built and opened (its opening
     // sequence, the intro page included, has run when this returns).
@@ -299,7 +304,7 @@ private:
     // Online services (virtual: tests replace them).
     virtual void PostUsageInfo(const QString &data);
     virtual void GetUpdateInfo();
-    void UpdateStatusReceived(UpdateChecker *sender, UpdateChecker::UpdateStatus status);
+    void UpdateStatusReceived(UpdateChecker *sender, UpdateStatus status);
     void SetUpdateButtonStatus(bool updateAvailable);
     void AskOpenDownloadPage();
     void ThreadUsageInfo_Run(WorkerThread *sender);

@@ -1,18 +1,18 @@
 // The busy state, the status bar and the colours of the main window.
 
-#include "app/canvas.h"
-#include "app/listbox.h"
-#include "app/rectanglecontrol.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/canvas.h"
 #include "widgets/flatbutton.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
+#include "widgets/rectanglecontrol.h"
 
 #include <QAction>
 #include <QComboBox>

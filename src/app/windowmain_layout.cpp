@@ -1,23 +1,23 @@
 // The main window's layout: its own settings, its 34 controls and the wiring of their events.
 
-#include "app/canvas.h"
-#include "app/filedrop.h"
-#include "app/listbox.h"
 #include "app/mainmenubar.h"
-#include "app/rectanglecontrol.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
-#include "app/workerthread.h"
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
+#include "foundation/workerthread.h"
 #include "model/picturecache.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/canvas.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/edgelayout.h"
+#include "widgets/filedrop.h"
 #include "widgets/flatbutton.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
+#include "widgets/rectanglecontrol.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -429,7 +429,7 @@ void WindowMain::createFooter()
     FooterStatus->RightBorder = true;
     FooterStatus->RightBorderColor = QColor(0xB3B3B3);
     FooterStatus->StatusAsError = false;
-    FooterStatus->SetStatusText(QStringLiteral("Willkommen"));
+    FooterStatus->SetStatusText(kStatusWelcome);
     FooterStatus->SetProgressPercent(0);
     m_layout->add(FooterStatus, QRect(0, 479, 584, 22), kLRB);
     SeparatorToolbar = separatorLine(QStringLiteral("SeparatorToolbar"), m_content);

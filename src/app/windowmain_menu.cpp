@@ -1,11 +1,9 @@
 // The menu bar's commands on the main window, its menu-enabling handler and its item accessors.
 
-#include "app/listbox.h"
 #include "app/mainmenubar.h"
 #include "app/openfilechooser.h"
 #include "app/windowmain.h"
-#include "preferences/windowsettings.h"
-#include "viewers/windowlogging.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 #include <QMenu>
@@ -62,25 +60,6 @@ bool WindowMain::_FileSave_Action()
 {
     if (!isBusy())
         AskSave();
-    return true;
-}
-
-bool WindowMain::_FileLogWindow_Action()
-{
-    WindowLogging *log = sharedInstance<WindowLogging>();
-    log->show();
-    log->raise();
-    log->activateWindow();
-    return true;
-}
-
-bool WindowMain::_FileSettings_Action()
-{
-    if (isBusy())
-        return true;
-    sharedInstance<WindowSettings>()->ShowModalWithinNoResult(this);
-    SetupSearchButton();
-    RefreshPicklists();
     return true;
 }
 

@@ -1,13 +1,11 @@
-// The toolbar's commands: one dispatcher by item name, the help page and the About box.
+// The toolbar's commands: one dispatcher by item name.
 
-#include "app/listbox.h"
 #include "app/openfilechooser.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
-#include "services/windowabout.h"
-#include "viewers/windowintro.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 
@@ -87,12 +85,3 @@ void WindowMain::toolbarUnlock(QAction *item)
                   (pushed ? QStringLiteral("True") : QStringLiteral("False")));
 }
 
-void WindowMain::ShowHelp()
-{
-    sharedInstance<WindowIntro>()->ShowModalWithin(this, true);
-}
-
-void WindowMain::ShowInfo()
-{
-    sharedInstance<WindowAbout>()->ShowModalWithinNoResult(this);
-}

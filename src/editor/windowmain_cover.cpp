@@ -1,16 +1,16 @@
 // The cover canvas: painting the selected track's cover, and giving the book a cover by drop,
 // by the image chooser or from the selected track, or taking every cover away.
 
-#include "app/canvas.h"
-#include "app/filedrop.h"
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "editor/covercanvas.h"
 #include "foundation/colors.h"
 #include "foundation/filetypes.h"
 #include "model/picturecache.h"
 #include "viewers/windowcoverimage.h"
+#include "widgets/canvas.h"
 #include "widgets/controlextensions.h"
+#include "widgets/filedrop.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 #include <QFile>

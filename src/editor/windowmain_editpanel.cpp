@@ -1,8 +1,6 @@
 // The edit panel's display side: the selected track, filling and emptying the fields, the
 // picklist bindings and the lock.
 
-#include "app/canvas.h"
-#include "app/listbox.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
@@ -10,6 +8,8 @@
 #include "foundation/stringresources.h"
 #include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/canvas.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 

@@ -2,12 +2,12 @@
 // the panel is unlocked, into every track while it is locked. The comment can also be edited in
 // the larger text editor.
 
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/stringutils.h"
 #include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/flatbutton.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 #include "widgets/windowedittext.h"

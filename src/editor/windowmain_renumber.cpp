@@ -1,9 +1,9 @@
 // Renumbering every track in list order from a start number chosen in the prompt.
 
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "editor/windowrenumberstart.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/listbox.h"
 
 void WindowMain::tbTrack_ButtonClicked(ButtonTextField *sender)
 {

@@ -1,10 +1,10 @@
 // The title field's modes: keep the titles, edit the selected title by hand, or compose every
 // title from a title mask.
 
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/controlextensions.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "foundation/folderitemextensions.h"
 
+#include "foundation/fileexists.h"
 #include "foundation/fileops.h"
-#include "foundation/helpers.h"
 #include "foundation/stringutils.h"
 
 #include <QDir>

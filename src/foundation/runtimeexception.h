@@ -35,6 +35,9 @@ public:
     using RuntimeException::RuntimeException;
 };
 
+// Our own error number for a tag write that failed (the binding gives no platform code).
+inline constexpr int kErrorTagWriteFailed = 99;
+
 // A key that a dictionary does not hold.
 class KeyNotFoundException : public RuntimeException
 {

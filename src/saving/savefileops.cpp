@@ -5,7 +5,7 @@
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
 #include "model/audiofile.h"
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 
 #include <QBuffer>
 #include <QDir>

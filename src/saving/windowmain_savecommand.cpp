@@ -7,6 +7,7 @@
 #include "saving/bookcheck.h"
 #include "saving/windowsave.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
 #include <QPointer>

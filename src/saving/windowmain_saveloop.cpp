@@ -2,18 +2,18 @@
 // mask, the moves into a target folder, "cover.jpg" and "index.html".
 
 #include "app/app.h"
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 #include "model/taglib.h"
 #include "saving/savefileops.h"
 #include "tracklist/trackrow.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
 #include <QDir>
@@ -140,10 +140,10 @@ void WindowMain::SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile,
     // (a full disk) is not saved, whatever an earlier save of the track left in it.
     audioFile->Error.clear();
     if (!tagLib.SaveTags(audioFile->File, audioFile, coverFile))
-        throw IOException(kFailedToSaveID3TagsTo() + path, 99);
+        throw IOException(kFailedToSaveID3TagsTo() + path, kErrorTagWriteFailed);
     if (!audioFile->Error.isEmpty())
         throw IOException(kFailedToSaveID3TagsTo() + path + QStringLiteral("\n") + audioFile->Error,
-                          99);
+                          kErrorTagWriteFailed);
 }
 
 void WindowMain::RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile,

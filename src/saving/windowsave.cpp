@@ -5,7 +5,7 @@
 #include "foundation/config.h"
 #include "foundation/stringutils.h"
 #include "model/audiofile.h"
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 #include "widgets/edgelayout.h"
 
 #include <QCheckBox>

@@ -5,6 +5,10 @@
 
 class QNetworkReply;
 
+// The outcome of an update query. Declared outside the class with a fixed type so that the main
+// window can name it without including this header.
+enum class UpdateStatus : int { UpdateAvailable = 0, NoUpdateAvailable = 1, ServiceError = 2 };
+
 // The update query: one object per query, sent to the service address given to it. Its outcome
 // arrives later, once, through UpdateStatusReceived on the main thread; the object then ends
 // itself.
@@ -13,8 +17,7 @@ class UpdateChecker : public QObject
     Q_OBJECT
 
 public:
-    enum class UpdateStatus { UpdateAvailable = 0, NoUpdateAvailable = 1, ServiceError = 2 };
-    Q_ENUM(UpdateStatus)
+    using UpdateStatus = ::UpdateStatus;
 
     // A longer answer is no answer of our service.
     static constexpr qint64 kMaxAnswerBytes = 4096;

@@ -3,10 +3,11 @@
 #include "app/app.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
-#include "app/workerthread.h"
 #include "foundation/config.h"
+#include "foundation/workerthread.h"
 #include "services/serviceclient.h"
 #include "services/servicemessage.h"
+#include "services/updatechecker.h"
 #include "widgets/browser.h"
 
 #include <QUrl>

@@ -182,3 +182,8 @@ void WindowUnhandledError::btnClose_Action()
     }
     close();
 }
+
+void WindowUnhandledError::showShared(std::exception_ptr error)
+{
+    sharedInstance<WindowUnhandledError>()->Show(error);
+}

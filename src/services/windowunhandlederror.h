@@ -66,6 +66,10 @@ public:
     // Fills the window from the details of an error and shows it; returns at once.
     void ShowDetails(const ErrorDetails &details);
 
+    // Shows the error in the one shared window; the application's hook for errors nothing else
+    // caught (App::setUnhandledErrorViewer).
+    static void showShared(std::exception_ptr error);
+
     ImageControl *ImageControl1 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *lbDetails = nullptr;

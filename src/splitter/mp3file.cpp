@@ -104,11 +104,12 @@ void tagChapter(TagLib &tagger, const QString &part, const QString &path,
         throw IOException(reason.isEmpty()
                               ? Format2(Mp3File::kText_CannotTag(), path)
                               : Format2(Mp3File::kText_CannotTagBecause(), path, reason),
-                          99);
+                          kErrorTagWriteFailed);
     }
     // The tag layer counts a failed cover as saved; a chapter without it is not done.
     if (!chapter->Error.isEmpty())
-        throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error), 99);
+        throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error),
+                          kErrorTagWriteFailed);
 }
 
 // A new, empty, hidden file beside the chapter at path, in which the chapter is made.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sound.h"
+#include "tracklist/sound.h"
 
 #include <QString>
 

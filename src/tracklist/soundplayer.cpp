@@ -1,7 +1,7 @@
 #include "tracklist/soundplayer.h"
 
-#include "app/sound.h"
 #include "tracklist/mediasound.h"
+#include "tracklist/sound.h"
 
 namespace SoundPlayer {
 

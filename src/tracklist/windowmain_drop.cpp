@@ -2,14 +2,14 @@
 // track table afterwards.
 
 #include "app/app.h"
-#include "app/filedrop.h"
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/filetypes.h"
 #include "foundation/stringutils.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/edgelayout.h"
+#include "widgets/filedrop.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

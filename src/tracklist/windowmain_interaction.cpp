@@ -1,7 +1,6 @@
 // What the user does with the filled track list: selecting, double-clicking, keys and the
 // context menu; the tag view of the selected track.
 
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/config.h"
 #include "foundation/stringutils.h"
@@ -12,6 +11,7 @@
 #include "viewers/windowtags.h"
 #include "widgets/browser.h"
 #include "widgets/controlextensions.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,6 @@
 // Loading a book: a folder, or the folder of a file, read into the track table; Reload.
 
 #include "app/app.h"
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/logging.h"
 #include "foundation/stringutils.h"
@@ -14,6 +13,7 @@
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // Playback of the selected track from the toolbar, the double-click and the space bar.
 
-#include "app/sound.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/stringresources.h"
 #include "model/audiofile.h"
+#include "tracklist/sound.h"
 #include "tracklist/soundplayer.h"
 
 #include <QAction>
@@ -69,4 +69,13 @@ void WindowMain::TimerPlaying_Action(QTimer *sender)
     showPlayItem(toolItem("tbPlay"), false);
     PlaySelectedFile(false);
     sender->stop();
+}
+
+// The close request stops the track first, then asks about unsaved changes.
+bool WindowMain::Event_CancelClose(bool appQuitting)
+{
+    Q_UNUSED(appQuitting)
+    if (CurrentSound)
+        CurrentSound->Stop();
+    return AskHasChanges();
 }

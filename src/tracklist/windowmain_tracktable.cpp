@@ -2,8 +2,6 @@
 // order of the rows.
 
 #include "app/app.h"
-#include "app/filedrop.h"
-#include "app/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/filetypes.h"
@@ -11,6 +9,8 @@
 #include "tracklist/eventpacer.h"
 #include "tracklist/trackrow.h"
 #include "widgets/controlextensions.h"
+#include "widgets/filedrop.h"
+#include "widgets/listbox.h"
 
 #include <QDir>
 #include <QHeaderView>

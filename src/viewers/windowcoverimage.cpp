@@ -1,7 +1,7 @@
 #include "viewers/windowcoverimage.h"
 
-#include "app/canvas.h"
 #include "foundation/colors.h"
+#include "widgets/canvas.h"
 #include "widgets/edgelayout.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "viewers/windowtags.h"
 
-#include "app/canvas.h"
 #include "foundation/stringutils.h"
 #include "model/audiofile.h"
 #include "model/taglib.h"
+#include "widgets/canvas.h"
 #include "widgets/edgelayout.h"
 
 #include <QCloseEvent>

@@ -1,23 +1,21 @@
 #include "app/app.h"
-#include "app/listbox.h"
 #include "app/mainmenubar.h"
-#include "app/rectanglecontrol.h"
-#include "app/sound.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
-#include "app/workerthread.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "foundation/texts.h"
+#include "foundation/workerthread.h"
 #include "model/taglib.h"
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "tracklist/sound.h"
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
 #include "viewers/windowtags.h"
@@ -27,8 +25,10 @@
 #include "widgets/flatbutton.h"
 #include "widgets/footercontrol.h"
 #include "widgets/imagecontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
+#include "widgets/rectanglecontrol.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -269,11 +269,14 @@ private Q_SLOTS:
     void aboutBoxShowsVersion();
     void editCommandsWorkOnFocusedField();
     void openDocumentLoadsItsFolder();
+    void openDocumentTakesFileUrls_data();
+    void openDocumentTakesFileUrls();
     void openDocumentWaitsWhileBusy();
     void documentsOpenOneAfterAnotherInTheirOrder();
     void documentAfterAFailedLoadStillOpens();
     void exceptionInSlotReachesErrorWindow();
     void exceptionInErrorHandlerIsSwallowed();
+    void unhandledErrorGoesToTheViewerSet();
     void appearanceChangeRecoloursControls();
     void iconsStandOutInBothAppearances_data();
     void iconsStandOutInBothAppearances();
@@ -1200,6 +1203,31 @@ void TestApp::openDocumentLoadsItsFolder()
     QVERIFY(m_window->isVisible());
 }
 
+void TestApp::openDocumentTakesFileUrls_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("opened");
+    // The desktop starts the program with file:// URLs (Exec=corvella %U).
+    QTest::newRow("file URL") << "file:///books/one"
+                              << "/books/one";
+    QTest::newRow("escaped URL") << "file:///books/two%20parts/ch%C3%A4pter.mp3"
+                                 << QStringLiteral("/books/two parts/ch\u00e4pter.mp3");
+    QTest::newRow("path") << "/books/three"
+                          << "/books/three";
+    QTest::newRow("path with a percent sign") << "/books/100%25"
+                                              << "/books/100%25";
+}
+
+void TestApp::openDocumentTakesFileUrls()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, opened);
+    openFakeWindow();
+    events().clear();
+    app()->Event_OpenDocument(item);
+    QCOMPARE(events(), QStringList{"open:" + opened + ":0"});
+}
+
 void TestApp::openDocumentWaitsWhileBusy()
 {
     openFakeWindow();
@@ -1299,6 +1327,31 @@ void TestApp::exceptionInErrorHandlerIsSwallowed()
     bool later = false;
     QTimer::singleShot(0, m_window, [&later] { later = true; });
     QTRY_VERIFY(later);
+}
+
+void TestApp::unhandledErrorGoesToTheViewerSet()
+{
+    static QStringList shown;
+    shown.clear();
+    const auto restore =
+        qScopeGuard([] { App::setUnhandledErrorViewer(&WindowUnhandledError::showShared); });
+    App::setUnhandledErrorViewer([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            shown << QString::fromUtf8(e.what());
+        }
+    });
+    QVERIFY(app()->Event_UnhandledException(std::make_exception_ptr(std::runtime_error("one"))));
+    QCOMPARE(shown, QStringList{"one"});
+    QVERIFY(!existingInstance<WindowUnhandledError>());
+
+    // Without a viewer the error is logged, and still counts as handled.
+    App::setUnhandledErrorViewer(nullptr);
+    QTest::ignoreMessage(QtCriticalMsg, "Unhandled error: two");
+    QVERIFY(app()->Event_UnhandledException(std::make_exception_ptr(std::runtime_error("two"))));
+    QCOMPARE(shown, QStringList{"one"});
+    QVERIFY(!existingInstance<WindowUnhandledError>());
 }
 
 void TestApp::appearanceChangeRecoloursControls()
@@ -1516,6 +1569,7 @@ int main(int argc, char *argv[])
     TestEnvironment::isolate();
     FileTypes::RegisterAll();
     App app(argc, argv);
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestApp tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -2,15 +2,15 @@
 
 #include "tst_editor.h"
 
-#include "app/canvas.h"
-#include "app/listbox.h"
 #include "editor/covercanvas.h"
 #include "foundation/colors.h"
 #include "model/picturecache.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "viewers/windowcoverimage.h"
+#include "widgets/canvas.h"
 #include "widgets/imagecontrol.h"
+#include "widgets/listbox.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

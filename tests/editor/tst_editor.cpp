@@ -1,8 +1,6 @@
 #include "tst_editor.h"
 
 #include "app/app.h"
-#include "app/canvas.h"
-#include "app/listbox.h"
 #include "app/toolbarmain.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
@@ -12,7 +10,9 @@
 #include "tracklist/trackrow.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/canvas.h"
 #include "widgets/controlextensions.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 #include "widgets/windowbase.h"

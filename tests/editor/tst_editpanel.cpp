@@ -2,12 +2,12 @@
 
 #include "tst_editor.h"
 
-#include "app/listbox.h"
 #include "foundation/config.h"
 #include "foundation/stringresources.h"
 #include "support/modalanswer.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/flatbutton.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 #include "widgets/windowedittext.h"

@@ -2,10 +2,10 @@
 
 #include "tst_editor.h"
 
-#include "app/listbox.h"
 #include "editor/windowrenumberstart.h"
 #include "support/modalanswer.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/listbox.h"
 
 #include <QLabel>
 #include <QLineEdit>

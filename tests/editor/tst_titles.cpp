@@ -2,8 +2,8 @@
 
 #include "tst_editor.h"
 
-#include "app/listbox.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/listbox.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,7 +3,6 @@
 
 #include "readback.h"
 
-#include "app/listbox.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/colors.h"
@@ -11,7 +10,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 #include "model/picturecache.h"
 #include "saving/savefileops.h"
 #include "saving/windowsave.h"
@@ -23,6 +22,7 @@
 #include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // A row of the track table without a track is no part of the book: the check, the save and the
 // book's totals after a load pass over it.
 
-#include "app/listbox.h"
+#include "widgets/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"

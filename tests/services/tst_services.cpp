@@ -1,12 +1,12 @@
 #include "app/app.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
-#include "app/workerthread.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/texts.h"
+#include "foundation/workerthread.h"
 #include "services/serviceclient.h"
 #include "services/servicemessage.h"
 #include "services/updatechecker.h"
@@ -707,6 +707,7 @@ int main(int argc, char *argv[])
     TestEnvironment::isolate();
     FileTypes::RegisterAll();
     App app(argc, argv);
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestServices tc;
     QTEST_SET_MAIN_SOURCE_PATH

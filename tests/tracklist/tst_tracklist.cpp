@@ -1,5 +1,3 @@
-#include "app/listbox.h"
-#include "app/sound.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/colors.h"
@@ -13,6 +11,7 @@
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "tracklist/sound.h"
 #include "tracklist/soundplayer.h"
 #include "tracklist/splitfiledialog.h"
 #include "tracklist/trackrow.h"
@@ -25,6 +24,7 @@
 #include "widgets/dropherepanel.h"
 #include "widgets/footercontrol.h"
 #include "widgets/imagecontrol.h"
+#include "widgets/listbox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,6 @@
 #include "foundation/config.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
-#include "app/listbox.h"
 #include "support/testenvironment.h"
 #include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
@@ -15,6 +14,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
+#include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+// The Helpers module's file test; its definition is beside FolderItemExtensions'.
 namespace Helpers {
 
 // Whether the folder has an item (file or folder) of that name.

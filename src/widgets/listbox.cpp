@@ -1,4 +1,4 @@
-#include "app/listbox.h"
+#include "widgets/listbox.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

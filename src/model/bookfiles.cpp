@@ -1,4 +1,4 @@
-#include "model/helpers.h"
+#include "model/bookfiles.h"
 
 #include "foundation/folderitemextensions.h"
 #include "foundation/runtimeexception.h"

@@ -1,4 +1,4 @@
-#include "app/canvas.h"
+#include "widgets/canvas.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "app/filedrop.h"
+#include "widgets/filedrop.h"
 
 #include "foundation/filetypes.h"
 

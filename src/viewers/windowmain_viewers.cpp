@@ -1,0 +1,64 @@
+// The main window's members that open or close the viewers: opening the window (the intro), the
+// log window, the help page, and closing the viewers with the window.
+
+#include "app/app.h"
+#include "app/windowmain.h"
+#include "foundation/colors.h"
+#include "viewers/windowcoverimage.h"
+#include "viewers/windowintro.h"
+#include "viewers/windowlogging.h"
+#include "viewers/windowtags.h"
+#include "widgets/windowedittext.h"
+
+namespace {
+
+bool showIntro()
+{
+    const App *app = App::instance();
+    return app && app->ShowIntro;
+}
+
+} // namespace
+
+void WindowMain::Event_Open()
+{
+    setAutoFillBackground(true);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, Colors::WindowBackground());
+    setPalette(own);
+    SetUpdateButtonStatus(false);
+    sharedInstance<WindowTags>()->Visible = false;
+    SetColors();
+    RefreshPicklists();
+    EnableControls(false);
+    if (App::IsBetaVersion())
+        setWindowTitle(windowTitle() + QStringLiteral(" BETA"));
+    if (showIntro()) {
+        PostUsageInfo(QStringLiteral("AppStart;"));
+        sharedInstance<WindowIntro>()->ShowModalWithin(this, false);
+    }
+    GetUpdateInfo();
+}
+
+void WindowMain::Event_Close()
+{
+    CloseSaveDialog();
+    closeSharedInstance<WindowEditText>();
+    closeSharedInstance<WindowLogging>();
+    closeSharedInstance<WindowTags>();
+    closeSharedInstance<WindowCoverImage>();
+}
+
+bool WindowMain::_FileLogWindow_Action()
+{
+    WindowLogging *log = sharedInstance<WindowLogging>();
+    log->show();
+    log->raise();
+    log->activateWindow();
+    return true;
+}
+
+void WindowMain::ShowHelp()
+{
+    sharedInstance<WindowIntro>()->ShowModalWithin(this, true);
+}
