@@ -26,16 +26,6 @@
 #include <QTimer>
 #include <QtTest>
 
-QWidget *WindowMainTestAccess::itemButton(WindowMain &w, const char *name)
-{
-    return w.ToolbarMain1->widgetForAction(w.toolItem(name));
-}
-
-QLabel *WindowMainTestAccess::label(WindowMain &w, const char *name)
-{
-    return w.findChild<QLabel *>(QString::fromLatin1(name));
-}
-
 namespace PopupAnswer {
 
 namespace {
@@ -208,14 +198,14 @@ void TestEditor::cleanup()
     QCOMPARE(QDir(m_book).entryList(QDir::Files).size(), kTracks);
 }
 
-EditorWindow *TestEditor::openBook()
+OfflineWindowMain *TestEditor::openBook()
 {
     return openFolder(m_book, kTracks);
 }
 
-EditorWindow *TestEditor::openFolder(const QString &folder, int files)
+OfflineWindowMain *TestEditor::openFolder(const QString &folder, int files)
 {
-    m_window = new EditorWindow();
+    m_window = new OfflineWindowMain();
     m_window->openWindow();
     m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window))

@@ -7,6 +7,7 @@
 #include "preferences/searchurldelegate.h"
 #include "preferences/windowsettings.h"
 #include "support/modalanswer.h"
+#include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
 #include "widgets/browser.h"
 #include "widgets/flatbutton.h"
@@ -33,14 +34,6 @@
 #include <QtTest>
 
 namespace {
-
-// The main window without its network services.
-class QuietMainWindow : public WindowMain
-{
-private:
-    void PostUsageInfo(const QString &) override {}
-    void GetUpdateInfo() override {}
-};
 
 QString appFile(const QString &name)
 {
@@ -976,7 +969,7 @@ void TestPreferences::mainWindowFollowsAfterClosing()
 {
     QFETCH(bool, ok);
     App::instance()->ShowIntro = false;
-    auto *main = new QuietMainWindow();
+    auto *main = new OfflineWindowMain();
     main->openWindow();
     auto *narrator = main->findChild<PicklistComboBox *>("tbNarrator");
     QVERIFY(narrator);

@@ -18,7 +18,9 @@
 #include "support/filesizelimit.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
+#include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
+#include "support/windowmaintestaccess.h"
 #include "support/withoutoverride.h"
 #include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
@@ -51,31 +53,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The test's view of the main window's private members.
-struct WindowMainTestAccess
-{
-    static bool &HasChanges(WindowMain &w) { return w.HasChanges; }
-    static QStringList GetDistinctValues(WindowMain &w, AudioFile::AudioFileProperties property)
-    {
-        return w.GetDistinctValues(property);
-    }
-    static void SaveFiles(WindowMain &w, const QString &mask, const QString &target, bool cover,
-                          bool index)
-    {
-        w.SaveFiles(mask, target, cover, index);
-    }
-    static ListBox *list(WindowMain &w) { return w.listAudioFiles; }
-    static FooterControl *footer(WindowMain &w) { return w.FooterStatus; }
-    static ButtonTextField *tbAlbum(WindowMain &w) { return w.tbAlbum; }
-    static void tbTitleButtonClicked(WindowMain &w) { w.tbTitle_ButtonClicked(w.tbTitle); }
-    static QWidget *toolButton(WindowMain &w, const char *name)
-    {
-        return w.ToolbarMain1->widgetForAction(w.ToolbarMain1->Item(QString::fromLatin1(name)));
-    }
-    static bool busy(WindowMain &w) { return w.isBusy(); }
-    static void Reload(WindowMain &w) { w.Reload(); }
-};
-
 using Access = WindowMainTestAccess;
 
 // Runs a helper that checks with QVERIFY/QCOMPARE and ends the test when it failed.
@@ -105,17 +82,6 @@ const QStringList kMasks = {
     QStringLiteral("{track} - {title}"),
     QStringLiteral("{track} - {title} - {album}"),
     QStringLiteral("{track} - {album} - {title}"),
-};
-
-// The main window without its network services; the usage texts are kept.
-class TestWindow : public WindowMain
-{
-public:
-    QStringList usage;
-
-private:
-    void PostUsageInfo(const QString &text) override { usage.append(text); }
-    void GetUpdateInfo() override {}
 };
 
 QColor chapterColor(int number)
@@ -481,7 +447,7 @@ private:
 
     QByteArray m_originalTmpDir;
     std::unique_ptr<QTemporaryDir> m_root;
-    TestWindow *m_window = nullptr;
+    OfflineWindowMain *m_window = nullptr;
 };
 
 void TestSaving::initTestCase()
@@ -503,7 +469,7 @@ void TestSaving::init()
     Config::SetWriteIndexHtml(true);
     Config::SetWriteCombinedAuthorNarrator(true);
     Config::SetWriteComposer(false);
-    m_window = new TestWindow();
+    m_window = new OfflineWindowMain();
     m_window->openWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
@@ -569,7 +535,7 @@ void TestSaving::chooseTitleMode(const char *name)
 
 void TestSaving::clickSave()
 {
-    QWidget *button = Access::toolButton(*m_window, "tbSave");
+    QWidget *button = Access::itemButton(*m_window, "tbSave");
     QVERIFY(button);
     QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
@@ -619,8 +585,8 @@ void TestSaving::verifyIdle(const QString &status, bool isError)
     QCOMPARE(footer->StatusText(), status);
     QCOMPARE(footer->StatusAsError, isError);
     QCOMPARE(footer->ProgressPercent(), 0);
-    QVERIFY(!Access::busy(*m_window));
-    QVERIFY(Access::toolButton(*m_window, "tbSave")->isEnabled());
+    QVERIFY(!m_window->isBusy());
+    QVERIFY(Access::itemButton(*m_window, "tbSave")->isEnabled());
 }
 
 // ---- File operations --------------------------------------------------------------------------
@@ -1243,7 +1209,7 @@ void TestSaving::validation()
     }
     for (qsizetype i = 0; i < files.size(); ++i)
         QCOMPARE(readFile(files.at(i)), before.at(i));
-    QVERIFY(!Access::busy(*m_window));
+    QVERIFY(!m_window->isBusy());
 }
 
 void TestSaving::warningConfirmedThenDialogCancelled()
@@ -1802,7 +1768,7 @@ void TestSaving::cancelAfterSecondFile()
     // The user presses Cancel while the window waits after the second file.
     const QString secondDone = QDir(targetFolder()).filePath(expectedName(kMasks.at(1), 2, false));
     const QString thirdDone = QDir(targetFolder()).filePath(expectedName(kMasks.at(1), 3, false));
-    QWidget *cancel = Access::toolButton(*m_window, "tbCancelAction");
+    QWidget *cancel = Access::itemButton(*m_window, "tbCancelAction");
     bool cancelledInTime = false;
     EveryPass canceller([secondDone, thirdDone, cancel, &cancelledInTime] {
         if (!QFile::exists(secondDone))
