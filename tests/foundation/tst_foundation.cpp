@@ -9,6 +9,7 @@
 #include "foundation/stringutils.h"
 #include "support/filesizelimit.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -24,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+using TestHelpers::readFile;
+
 using namespace StringUtils;
 
 namespace {
@@ -35,14 +38,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 // Removes the settings file and its folder's other files, then reads the settings afresh.

@@ -20,6 +20,7 @@
 #include "support/mp3synth.h"
 #include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "support/windowmaintestaccess.h"
 #include "support/withoutoverride.h"
 #include "tracklist/trackrow.h"
@@ -52,6 +53,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using TestHelpers::centreColorNear;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
 
 using Access = WindowMainTestAccess;
 
@@ -134,27 +139,6 @@ QStringList writeChapters(const QString &folder, int count, const Adjust &adjust
         files.append(path);
     }
     return files;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool colorNear(const QImage &picture, const QColor &expected)
-{
-    if (picture.isNull())
-        return false;
-    const QColor found = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    return qAbs(found.red() - expected.red()) < 16 && qAbs(found.green() - expected.green()) < 16 &&
-           qAbs(found.blue() - expected.blue()) < 16;
 }
 
 // Every entry of a folder, hidden ones included, sorted.
@@ -1312,7 +1296,7 @@ void TestSaving::saveEndToEnd()
         if (number == 1)
             firstCover = tags.frontCover;
         QCOMPARE(tags.frontCover, firstCover);
-        QVERIFY(colorNear(QImage::fromData(tags.frontCover), chapterColor(1)));
+        QVERIFY(centreColorNear(QImage::fromData(tags.frontCover), chapterColor(1), 15));
         // The row's track names its file where it now lies, and the row shows it.
         QCOMPARE(trackAt(number - 1)->File, path);
         QVERIFY(rowShowsFile(number - 1, path));

@@ -13,6 +13,7 @@
 #include "support/mp3synth.h"
 #include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "support/windowmaintestaccess.h"
 #include "tracklist/soundplayer.h"
 #include "tracklist/splitfiledialog.h"
@@ -50,6 +51,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using TestHelpers::writeBytes;
 
 using Access = WindowMainTestAccess;
 
@@ -118,13 +121,6 @@ bool makeMp3(const QString &path, unsigned track, double seconds = 1.0,
     options.seconds = seconds;
     options.id3v2 = tags;
     return QDir().mkpath(QFileInfo(path).absolutePath()) && Mp3Synth::writeFile(path, options);
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
-           file.write(bytes) == bytes.size();
 }
 
 // The texts of one column, from the first row to the last.

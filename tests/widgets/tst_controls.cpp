@@ -8,6 +8,7 @@
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
@@ -33,6 +34,10 @@
 
 #include <functional>
 #include <memory>
+
+using TestHelpers::colorsNear;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
 
 namespace {
 
@@ -106,21 +111,6 @@ void chooseInNextPopup(const QString &text, bool *seen = nullptr)
     });
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 QStringList rows(const QComboBox &box)
 {
     QStringList items;
@@ -145,12 +135,6 @@ QRect boundsOf(const QImage &image, QColor color)
             if (image.pixelColor(x, y) == color)
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
-}
-
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QImage render(QWidget *widget)
@@ -422,7 +406,7 @@ void TestControls::textField_buttonLook()
 
     const QImage image = render(field);
     // Inside the button, away from its unpainted 1-pixel margin.
-    QVERIFY2(near(image.pixelColor(279 + 4, 1 + 4), expected),
+    QVERIFY2(colorsNear(image.pixelColor(279 + 4, 1 + 4), expected, 3),
              qPrintable(image.pixelColor(283, 5).name()));
     // The margin shows the background canvas.
     QCOMPARE(image.pixelColor(279, 10), QColor(0xFFFFFF));
@@ -1096,7 +1080,7 @@ void TestControls::picklist_load()
         QCOMPARE(rows(box), expected);
     // A load is no change: nothing to write afterwards.
     box.SavePicklist();
-    QCOMPARE(readBytes(path), file);
+    QCOMPARE(readFile(path), file);
 }
 
 void TestControls::picklist_focusLoss_data()
@@ -1160,7 +1144,7 @@ void TestControls::picklist_focusLoss()
     QCOMPARE(edited.count(), typed.size());
 
     QCOMPARE(QFile::exists(path), !expectedFile.isNull());
-    QCOMPARE(readBytes(path), expectedFile);
+    QCOMPARE(readFile(path), expectedFile);
     QCOMPARE(box->currentText(), expectedText);
     QCOMPARE(rows(*box), expectedRows);
 }
@@ -1184,7 +1168,7 @@ void TestControls::picklist_duplicatesOrderIgnoresCase()
     box->setEditText(QStringLiteral("B"));
     m_host->other->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!box->hasFocus());
-    const QList<QByteArray> written = readBytes(path).split('\n');
+    const QList<QByteArray> written = readFile(path).split('\n');
     QCOMPARE(written.size(), 5);
     QCOMPARE(written.at(3), QByteArray("B"));
     QCOMPARE(written.at(4), QByteArray());
@@ -1241,7 +1225,7 @@ void TestControls::picklist_failedLoadKeepsRowsAndNeverSaves()
     box->setEditText(QStringLiteral("Aurora"));
     m_host->other->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!box->hasFocus());
-    QCOMPARE(readBytes(good), QByteArray("Aurora\nPress\nVerlag\n"));
+    QCOMPARE(readFile(good), QByteArray("Aurora\nPress\nVerlag\n"));
 }
 
 void TestControls::picklist_failedSaveTriesAgain()
@@ -1261,7 +1245,7 @@ void TestControls::picklist_failedSaveTriesAgain()
     // The change is still pending: the next save writes.
     QVERIFY(QDir(path).removeRecursively());
     box.SavePicklist();
-    QCOMPARE(readBytes(path), QByteArray("Ann\n"));
+    QCOMPARE(readFile(path), QByteArray("Ann\n"));
     // And then it is done.
     QVERIFY(QFile::remove(path));
     box.SavePicklist();
@@ -1363,7 +1347,7 @@ void TestControls::picklist_storedWhenTheWindowIsLeft()
         QVERIFY(QTest::qWaitForWindowActive(&other));
     }
     QTRY_COMPARE(lost.count(), 1);
-    QCOMPARE(readBytes(path), QByteArray("Mike\nZulu\n"));
+    QCOMPARE(readFile(path), QByteArray("Mike\nZulu\n"));
     QCOMPARE(rows(*box), (QStringList{"Mike", "Zulu"}));
 }
 
@@ -1492,7 +1476,7 @@ void TestControls::flatButton_look()
     button->setEnabled(false);
     image = look();
     QCOMPARE(image.pixelColor(0, 0), QColor(0xFFFFFF));
-    QVERIFY(near(image.pixelColor(10, 10), QColor(0x808080)));
+    QVERIFY(colorsNear(image.pixelColor(10, 10), QColor(0x808080), 3));
 
     // Still under the pointer when enabled again.
     button->setEnabled(true);

@@ -1,0 +1,40 @@
+#include "support/testhelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace TestHelpers {
+
+QByteArray readFile(const QString &path, const QByteArray &unreadable)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : unreadable;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool colorsNear(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool centreColorNear(const QImage &picture, QColor expected, int tolerance)
+{
+    return !picture.isNull() &&
+           colorsNear(picture.pixelColor(picture.width() / 2, picture.height() / 2), expected,
+                      tolerance);
+}
+
+} // namespace TestHelpers
