@@ -1,8 +1,6 @@
 // The save command, the save dialog and the save loop, driven through the real main window on
 // books of synthesised MP3 files; every file is read back with TagLib's own C++ API.
 
-#include "readback.h"
-
 #include "app/listbox.h"
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
@@ -19,6 +17,7 @@
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/offlinewindowmain.h"
+#include "support/readback.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 #include "support/windowmaintestaccess.h"
