@@ -11,10 +11,11 @@
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -1116,5 +1117,5 @@ void TestFoundation::images()
     QVERIFY(AppImages::image(QStringLiteral("imgDoesNotExist")).isNull());
 }
 
-CORVELLA_TEST_MAIN(TestFoundation)
+CORVELLA_TEST_GUI_MAIN(TestFoundation)
 #include "tst_foundation.moc"
