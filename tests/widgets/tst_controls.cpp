@@ -7,6 +7,7 @@
 #include "foundation/config.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
+#include "support/modalanswer.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 #include "widgets/browser.h"
@@ -230,6 +231,9 @@ private Q_SLOTS:
     void dropHere_paint_data();
     void dropHere_paint();
     void dropHere_lineBreakSharesLeftEdge();
+
+    // The program's own watch over modal runs.
+    void menuNobodyAnswersIsClosed();
 
 private:
     std::unique_ptr<Host> m_host;
@@ -1724,6 +1728,29 @@ void TestControls::dropHere_lineBreakSharesLeftEdge()
     QVERIFY(first >= 0);
     QCOMPARE(second, first);
     QVERIFY(qAbs(first - (300 - longWidth / 2)) < 4);
+}
+
+// This program answers its menus from timers of its own, never through ModalAnswer: the watch
+// over modal runs must be here all the same, so that a menu nothing answers fails the test
+// within seconds instead of hanging it.
+void TestControls::menuNobodyAnswersIsClosed()
+{
+    QVERIFY(m_host->open());
+    QMenu menu(m_host.get());
+    menu.addAction(QStringLiteral("Never chosen"));
+    bool closedByFallback = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, &menu, [&] {
+        closedByFallback = true;
+        menu.close();
+    });
+    fallback.start(3 * ModalAnswer::kUnansweredLimitMs);
+    QEXPECT_FAIL("", "nothing chooses from this menu", Continue);
+    const QAction *chosen = menu.exec(m_host->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(!chosen);
+    QVERIFY(!menu.isVisible());
+    QVERIFY2(!closedByFallback, "no watch over modal runs closed the menu");
 }
 
 CORVELLA_TEST_MAIN(TestControls)
