@@ -28,6 +28,8 @@
 #include "model/picturecache.h"
 #include "model/taglib.h"
 #include "rawread.h"
+#include "support/offlinewindowmain.h"
+#include "support/windowmaintestaccess.h"
 #include "widgets/footercontrol.h"
 
 #include <QApplication>
@@ -46,18 +48,7 @@
 
 #include <sys/resource.h>
 
-// The benchmark's view of the window's load results.
-struct WindowMainTestAccess
-{
-    static int failed(const WindowMain &w) { return int(w.LoadErrors.size()); }
-    // The save mode's way in.
-    static void tbTitleButtonClicked(WindowMain &w) { w.tbTitle_ButtonClicked(w.tbTitle); }
-    static void SaveFiles(WindowMain &w, const QString &mask)
-    {
-        w.SaveFiles(mask, QString(), Config::WriteCoverImage(), Config::WriteIndexHtml());
-    }
-    static QString statusText(const WindowMain &w) { return w.FooterStatus->StatusText(); }
-};
+using Access = WindowMainTestAccess;
 
 namespace {
 
@@ -67,14 +58,6 @@ int usage()
                          "       bench_window save DIR MASK\n");
     return 2;
 }
-
-// The main window without its network services: no update query, no usage statistics.
-class OfflineWindow : public WindowMain
-{
-private:
-    void PostUsageInfo(const QString &) override {}
-    void GetUpdateInfo() override {}
-};
 
 bool hasSubfolders(const QString &folder)
 {
@@ -145,7 +128,7 @@ int load(const QString &folder, bool cold)
         return std::fprintf(stderr, "%s has sub-folders\n", qPrintable(folder)), 1;
     if (!cold)
         warmUp(folder);
-    auto *window = new OfflineWindow();
+    auto *window = new OfflineWindowMain();
     window->openWindow();
     // The window as the user sees it before opening a book: shown and painted once.
     QApplication::processEvents();
@@ -156,7 +139,7 @@ int load(const QString &folder, bool cold)
     const qint64 nanoseconds = timer.nsecsElapsed();
     const int files =
         window->findChild<QTreeWidget *>(QStringLiteral("listAudioFiles"))->topLevelItemCount();
-    const int failed = WindowMainTestAccess::failed(*window);
+    const int failed = int(Access::LoadErrors(*window).size());
     const double seconds = double(nanoseconds) / 1e9;
     std::printf("files=%d failed=%d seconds=%.3f files_per_second=%.0f\n", files, failed, seconds,
                 seconds > 0 ? files / seconds : 0.0);
@@ -208,13 +191,13 @@ int save(const QString &folder, const QString &mask)
     if (hasSubfolders(folder))
         return std::fprintf(stderr, "%s has sub-folders\n", qPrintable(folder)), 1;
     warmUp(folder);
-    auto *window = new OfflineWindow();
+    auto *window = new OfflineWindowMain();
     window->openWindow();
     window->OpenFolder(folder, false);
     const int files =
         window->findChild<QTreeWidget *>(QStringLiteral("listAudioFiles"))->topLevelItemCount();
     answerTitleMenu();
-    WindowMainTestAccess::tbTitleButtonClicked(*window);
+    Access::tbTitleButtonClicked(*window);
     const auto selected = window->SelectedAudioFile();
     if (!selected || selected->TitleMask != QLatin1String("{track} - {album}")) {
         delete window;
@@ -225,10 +208,11 @@ int save(const QString &folder, const QString &mask)
     closeMessageBoxes(answers);
     QElapsedTimer timer;
     timer.start();
-    WindowMainTestAccess::SaveFiles(*window, mask);
+    Access::SaveFiles(*window, mask, QString(), Config::WriteCoverImage(),
+                      Config::WriteIndexHtml());
     const qint64 nanoseconds = timer.nsecsElapsed();
     answers.stop();
-    const QString status = WindowMainTestAccess::statusText(*window);
+    const QString status = Access::footer(*window)->StatusText();
     const bool completed = status == WindowMain::kText_ChangesSaved();
     if (!completed)
         std::fprintf(stderr, "%s\n", qPrintable(status));

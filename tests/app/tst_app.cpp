@@ -15,6 +15,7 @@
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/windowmaintestaccess.h"
 #include "tracklist/sound.h"
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
@@ -52,55 +53,6 @@
 
 #include <cmath>
 #include <functional>
-
-// The test's view of the main window's private members.
-struct WindowMainTestAccess
-{
-    static bool &HasChanges(WindowMain &w) { return w.HasChanges; }
-    static bool &CancelAction(WindowMain &w) { return w.CancelAction; }
-    static bool &IsLoadingFiles(WindowMain &w) { return w.IsLoadingFiles; }
-    static bool &IsSoundPlaying(WindowMain &w) { return w.IsSoundPlaying; }
-    static bool &ListFilesUserRowChanged(WindowMain &w) { return w.ListFilesUserRowChanged; }
-    static bool &ReadRecursive(WindowMain &w) { return w.ReadRecursive; }
-    static QStringList &CurrentParentFolder(WindowMain &w) { return w.CurrentParentFolder; }
-    static QStringList &LoadErrors(WindowMain &w) { return w.LoadErrors; }
-    static std::shared_ptr<Sound> &CurrentSound(WindowMain &w) { return w.CurrentSound; }
-    static QString &UsageInfoPostData(WindowMain &w) { return w.UsageInfoPostData; }
-    static bool hasTagLib(WindowMain &w) { return w.mCurrentTagLib != nullptr; }
-    static TagLib *CurrentTagLib(WindowMain &w) { return &w.CurrentTagLib(); }
-    static bool Unlocked(WindowMain &w) { return w.Unlocked(); }
-    static WindowMain::TitleMenuSelectedItems &TitleMenuSelectedItem(WindowMain &w)
-    {
-        return w.TitleMenuSelectedItem;
-    }
-    static void SetStatusText(WindowMain &w, const QString &text, bool isError)
-    {
-        w.SetStatusText(text, isError);
-    }
-    static void DisableAllButCancel(WindowMain &w) { w.DisableAllButCancel(); }
-    static void Clear(WindowMain &w) { w.Clear(); }
-    static void HandleToolbarActions(WindowMain &w, const QString &name, const QString &tag = {})
-    {
-        w.HandleToolbarActions(w.ToolbarMain1->Item(name), tag);
-    }
-    static void SearchOnline(WindowMain &w, const QString &url) { w.SearchOnline(url); }
-    static void SetupSearchButton(WindowMain &w) { w.SetupSearchButton(); }
-    static void PostUsageInfo(WindowMain &w, const QString &text)
-    {
-        w.WindowMain::PostUsageInfo(text);
-    }
-    static void SetUpdateButtonStatus(WindowMain &w, bool available)
-    {
-        w.SetUpdateButtonStatus(available);
-    }
-    static QThread *ThreadUsageInfo(WindowMain &w) { return w.ThreadUsageInfo; }
-    static ToolbarMain *toolbar(WindowMain &w) { return w.ToolbarMain1; }
-    static QAction *item(WindowMain &w, const QString &name) { return w.ToolbarMain1->Item(name); }
-    static ListBox *list(WindowMain &w) { return w.listAudioFiles; }
-    static FooterControl *footer(WindowMain &w) { return w.FooterStatus; }
-    static RectangleControl *editArea(WindowMain &w) { return w.rectEditArea; }
-    static QWidget *content(WindowMain &w) { return w.m_content; }
-};
 
 using Access = WindowMainTestAccess;
 

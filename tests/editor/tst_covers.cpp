@@ -7,6 +7,7 @@
 #include "model/picturecache.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
+#include "support/testhelpers.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/canvas.h"
 #include "widgets/imagecontrol.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QtTest>
+
+using TestHelpers::colorsNear;
 
 using Access = WindowMainTestAccess;
 
@@ -396,12 +399,6 @@ QColor chapterColor(int chapter)
     return QColor::fromHsv((chapter * 37) % 360, 255, 230);
 }
 
-bool nearColor(QColor painted, QColor wanted)
-{
-    return qAbs(painted.red() - wanted.red()) < 40 && qAbs(painted.green() - wanted.green()) < 40 &&
-           qAbs(painted.blue() - wanted.blue()) < 40;
-}
-
 // Writes chapters 1..count into folder, each with its own cover from makeCover.
 bool writeChapters(const QString &folder, int count,
                    const std::function<QByteArray(int chapter)> &makeCover)
@@ -456,7 +453,7 @@ void TestEditor::distinctCoversDecodeWhenShown()
             continue;
         const int x = box->header()->sectionViewportPosition(0) + box->header()->sectionSize(0) / 2;
         const QColor cell = painted.pixelColor(x, rect.center().y());
-        QVERIFY2(nearColor(cell, chapterColor(row + 1)), qPrintable(cell.name()));
+        QVERIFY2(colorsNear(cell, chapterColor(row + 1), 39), qPrintable(cell.name()));
     }
     QVERIFY(shown > 1);
     QVERIFY2(shown < kChapters, "every row is in view: the window is too tall for this test");
@@ -486,7 +483,7 @@ void TestEditor::distinctCoversDecodeWhenShown()
 
     clickRow(kChapters - 1);
     const QImage panel = rendered(canvas(), 1);
-    QVERIFY(nearColor(panel.pixelColor(panel.rect().center()), chapterColor(kChapters)));
+    QVERIFY(colorsNear(panel.pixelColor(panel.rect().center()), chapterColor(kChapters), 39));
     QCOMPARE(PictureCache::fullDecodeCount(), 0);
     // The enlarged cover is the whole picture.
     QCOMPARE(m_window->SelectedAudioFile()->FirstCoverImage().size(), QSize(300 + kChapters, 300));
@@ -526,8 +523,8 @@ void TestEditor::undecodableCoverShowsNothing()
     const int x = box->header()->sectionViewportPosition(0) + box->header()->sectionSize(0) / 2;
     const QRect second = box->visualItemRect(box->topLevelItem(1));
     const QRect third = box->visualItemRect(box->topLevelItem(2));
-    QVERIFY(!nearColor(painted.pixelColor(x, second.center().y()), chapterColor(2)));
-    QVERIFY(nearColor(painted.pixelColor(x, third.center().y()), chapterColor(3)));
+    QVERIFY(!colorsNear(painted.pixelColor(x, second.center().y()), chapterColor(2), 39));
+    QVERIFY(colorsNear(painted.pixelColor(x, third.center().y()), chapterColor(3), 39));
 
     clickRow(1);
     QCOMPARE(m_window->SelectedAudioFile(), all.at(1));
@@ -536,7 +533,7 @@ void TestEditor::undecodableCoverShowsNothing()
     QVERIFY(all.at(1)->FirstCoverImage().isNull());
     clickRow(2);
     const QImage next = rendered(canvas(), 1);
-    QVERIFY(nearColor(next.pixelColor(next.rect().center()), chapterColor(3)));
+    QVERIFY(colorsNear(next.pixelColor(next.rect().center()), chapterColor(3), 39));
     QVERIFY(!hasChanges());
     QDir(folder).removeRecursively();
 }

@@ -7,6 +7,7 @@
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "tracklist/trackrow.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/buttontextfield.h"
@@ -26,15 +27,8 @@
 #include <QTimer>
 #include <QtTest>
 
-QWidget *WindowMainTestAccess::itemButton(WindowMain &w, const char *name)
-{
-    return w.ToolbarMain1->widgetForAction(w.toolItem(name));
-}
-
-QLabel *WindowMainTestAccess::label(WindowMain &w, const char *name)
-{
-    return w.findChild<QLabel *>(QString::fromLatin1(name));
-}
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
 
 namespace PopupAnswer {
 
@@ -117,18 +111,6 @@ QStringList describe(const QMenu *menu)
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 Mp3Synth::Tags tagsOfTrack(int i)
 {
     Mp3Synth::Tags tags;
@@ -168,7 +150,7 @@ void TestEditor::initTestCase()
         options.seconds = 0.2;
         options.id3v2 = tagsOfTrack(i);
         QVERIFY(Mp3Synth::writeFile(path, options));
-        m_bookBytes.insert(path, readAll(path));
+        m_bookBytes.insert(path, readFile(path));
     }
 
     m_png = m_files.filePath(QStringLiteral("cover.png"));
@@ -176,9 +158,9 @@ void TestEditor::initTestCase()
     red.fill(Qt::red);
     QVERIFY(red.save(m_png));
     m_jpg = m_files.filePath(QStringLiteral("cover.jpg"));
-    QVERIFY(writeAll(m_jpg, Mp3Synth::makeJpeg(QSize(60, 80), Qt::blue)));
+    QVERIFY(writeBytes(m_jpg, Mp3Synth::makeJpeg(QSize(60, 80), Qt::blue)));
     m_damagedPng = m_files.filePath(QStringLiteral("damaged.png"));
-    QVERIFY(writeAll(m_damagedPng, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(200, 'x')));
+    QVERIFY(writeBytes(m_damagedPng, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(200, 'x')));
     m_mp3Elsewhere = m_files.filePath(QStringLiteral("other.mp3"));
     Mp3Synth::Options other;
     other.seconds = 0.2;
@@ -204,18 +186,18 @@ void TestEditor::cleanup()
         delete other;
     // Nothing reaches the disk before saving, whatever was edited.
     for (auto it = m_bookBytes.cbegin(); it != m_bookBytes.cend(); ++it)
-        QVERIFY2(readAll(it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY2(readFile(it.key()) == it.value(), qPrintable(it.key()));
     QCOMPARE(QDir(m_book).entryList(QDir::Files).size(), kTracks);
 }
 
-EditorWindow *TestEditor::openBook()
+OfflineWindowMain *TestEditor::openBook()
 {
     return openFolder(m_book, kTracks);
 }
 
-EditorWindow *TestEditor::openFolder(const QString &folder, int files)
+OfflineWindowMain *TestEditor::openFolder(const QString &folder, int files)
 {
-    m_window = new EditorWindow();
+    m_window = new OfflineWindowMain();
     m_window->openWindow();
     m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window))

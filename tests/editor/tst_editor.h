@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/windowmain.h"
+#include "support/offlinewindowmain.h"
+#include "support/windowmaintestaccess.h"
 
 #include <QHash>
 #include <QObject>
@@ -16,39 +17,6 @@ class MyTextArea;
 class PicklistComboBox;
 class QLabel;
 class QMenu;
-
-// The test's view of the main window's private members.
-struct WindowMainTestAccess
-{
-    static bool &HasChanges(WindowMain &w) { return w.HasChanges; }
-    static bool &IsLoadingFiles(WindowMain &w) { return w.IsLoadingFiles; }
-    static bool &ListFilesUserRowChanged(WindowMain &w) { return w.ListFilesUserRowChanged; }
-    static bool Unlocked(WindowMain &w) { return w.Unlocked(); }
-    static WindowMain::TitleMenuSelectedItems TitleMode(WindowMain &w)
-    {
-        return w.TitleMenuSelectedItem;
-    }
-    static QAction *item(WindowMain &w, const char *name) { return w.toolItem(name); }
-    static QWidget *itemButton(WindowMain &w, const char *name);
-    static ListBox *list(WindowMain &w) { return w.listAudioFiles; }
-    static QLabel *label(WindowMain &w, const char *name);
-    static void ClearInputFields(WindowMain &w) { w.ClearInputFields(); }
-    static void RefreshPicklists(WindowMain &w) { w.RefreshPicklists(); }
-    static void RenumberTracks(WindowMain &w, qint64 first) { w.RenumberTracks(first); }
-    static void Clear(WindowMain &w) { w.Clear(); }
-    static bool ConstructCoverMenu(WindowMain &w, QMenu *menu)
-    {
-        return w.canvasCoverImg_ConstructContextualMenu(w.canvasCoverImg, menu, 0, 0);
-    }
-};
-
-// The main window with its network services silenced.
-class EditorWindow : public WindowMain
-{
-private:
-    void PostUsageInfo(const QString &data) override { Q_UNUSED(data) }
-    void GetUpdateInfo() override {}
-};
 
 // Answers the next popup menu (a QMenu run with exec()) from a timer of the menu's own event loop.
 namespace PopupAnswer {
@@ -70,10 +38,10 @@ public:
 
 private:
     // The window with the book loaded, track 1 selected; nullptr (and a failure) when it fails.
-    EditorWindow *openBook();
+    OfflineWindowMain *openBook();
     // The window with another folder loaded; nullptr when not all of its files became rows.
-    EditorWindow *openFolder(const QString &folder, int files);
-    EditorWindow &window() { return *m_window; }
+    OfflineWindowMain *openFolder(const QString &folder, int files);
+    OfflineWindowMain &window() { return *m_window; }
     // The tracks in list order.
     QList<std::shared_ptr<AudioFile>> tracks() const;
     QVariantList values(AudioFile::AudioFileProperties property) const;
@@ -98,7 +66,7 @@ private:
     QString m_damagedPng;
     QString m_mp3Elsewhere;
     QHash<QString, QByteArray> m_bookBytes;
-    EditorWindow *m_window = nullptr;
+    OfflineWindowMain *m_window = nullptr;
 
 private Q_SLOTS:
     void initTestCase();

@@ -72,7 +72,7 @@ void selectAllText(QWidget *field)
 
 void TestEditor::fillingShowsTheSelectedTrack()
 {
-    m_window = new EditorWindow();
+    m_window = new OfflineWindowMain();
     m_window->openWindow();
     QCOMPARE(Access::label(window(), "lbBitrate")->text(), QStringLiteral("-"));
     QCOMPARE(Access::label(window(), "lbSampleRate")->text(), QStringLiteral("-"));

@@ -142,7 +142,7 @@ void TestEditor::renumberPromptDismissed()
 
 void TestEditor::renumberPromptValues()
 {
-    m_window = new EditorWindow();
+    m_window = new OfflineWindowMain();
     m_window->openWindow();
     WindowRenumberStart prompt;
     prompt.show();

@@ -85,7 +85,7 @@ void TestEditor::titleModes()
         chooseTitleMode(QStringLiteral("mnSetAlbumTrack"));
     else
         chooseTitleMode(QStringLiteral("mnEditManually"));
-    const int checkedBefore = int(Access::TitleMode(window()));
+    const int checkedBefore = int(Access::TitleMenuSelectedItem(window()));
     Access::HasChanges(window()) = false;
 
     QStringList offered;
@@ -97,7 +97,7 @@ void TestEditor::titleModes()
     QVERIFY(!PopupAnswer::pending());
     QCOMPARE(offered, menuWithCheck(checkedBefore));
 
-    QCOMPARE(int(Access::TitleMode(window())), mode);
+    QCOMPARE(int(Access::TitleMenuSelectedItem(window())), mode);
     QCOMPARE(textField("tbTitle")->ReadOnly(), readOnly);
     const QList<std::shared_ptr<AudioFile>> all = tracks();
     for (int row = 0; row < kTracks; ++row) {
@@ -140,7 +140,7 @@ void TestEditor::dismissedTitleMenuChangesNothing()
     QTest::mouseClick(textField("tbTitle")->cvButton(), Qt::LeftButton);
     QVERIFY(!PopupAnswer::pending());
     QCOMPARE(offered, menuWithCheck(int(Mode::SetTrackAlbum)));
-    QCOMPARE(Access::TitleMode(window()), Mode::SetTrackAlbum);
+    QCOMPARE(Access::TitleMenuSelectedItem(window()), Mode::SetTrackAlbum);
     QVERIFY(textField("tbTitle")->ReadOnly());
     QCOMPARE(values(AudioFile::AudioFileProperties::Title), titles);
     for (const auto &track : tracks())
@@ -216,6 +216,6 @@ void TestEditor::titleButtonWithoutTrackDisablesTheField()
     QTest::qWait(50);
     QVERIFY(PopupAnswer::pending());
     QVERIFY(!textField("tbTitle")->Enabled());
-    QCOMPARE(Access::TitleMode(window()), Mode::KeepText);
+    QCOMPARE(Access::TitleMenuSelectedItem(window()), Mode::KeepText);
     QVERIFY(!hasChanges());
 }

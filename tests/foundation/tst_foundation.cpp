@@ -10,11 +10,13 @@
 #include "foundation/stringutils.h"
 #include "support/filesizelimit.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +26,8 @@
 #include <functional>
 #include <unistd.h>
 #include <vector>
+
+using TestHelpers::readFile;
 
 using namespace StringUtils;
 
@@ -36,14 +40,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 // Removes the settings file and its folder's other files, then reads the settings afresh.
@@ -1124,7 +1120,6 @@ void TestFoundation::images()
     QVERIFY(AppImages::image(QStringLiteral("imgDoesNotExist")).isNull());
 }
 
-CORVELLA_TEST_MAIN(TestFoundation)
 void TestFoundation::allocatorTunables_data()
 {
     QTest::addColumn<QByteArray>("given");
@@ -1151,4 +1146,5 @@ void TestFoundation::allocatorTunables()
              QByteArray("glibc.malloc.arena_max=2"));
 }
 
+CORVELLA_TEST_GUI_MAIN(TestFoundation)
 #include "tst_foundation.moc"

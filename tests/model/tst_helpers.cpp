@@ -3,6 +3,7 @@
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
 #include "model/bookfiles.h"
+#include "support/testhelpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QtTest>
+
+using TestHelpers::readFile;
 
 namespace {
 
@@ -35,12 +38,6 @@ std::shared_ptr<AudioFile> book()
     file->AlbumTotalLengthSec = 37230;
     file->Comment = QStringLiteral("D");
     return file;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList pageLines(const QString &path)

@@ -6,6 +6,7 @@
 #include "model/picturecache.h"
 #include "model/taglib.h"
 #include "support/mp3synth.h"
+#include "support/testhelpers.h"
 #include "support/withoutoverride.h"
 #include "taglib_c/tag_c.h"
 
@@ -13,6 +14,10 @@
 #include <QFile>
 #include <QSet>
 #include <QtTest>
+
+using TestHelpers::centreColorNear;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
 
 namespace {
 
@@ -37,27 +42,6 @@ Mp3Synth::Tags someTags()
     tags.year = 2001;
     tags.track = 1;
     return tags;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool nearColor(const QImage &picture, const QColor &expected)
-{
-    if (picture.isNull())
-        return false;
-    const QColor found = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    return qAbs(found.red() - expected.red()) < 16 && qAbs(found.green() - expected.green()) < 16 &&
-           qAbs(found.blue() - expected.blue()) < 16;
 }
 
 QStringList coverTemporaries()
@@ -326,7 +310,7 @@ void TestModel::coverRules()
 
     const auto read = TagLib().ReadTags(path);
     QVERIFY(read);
-    QVERIFY(nearColor(read->FirstCoverImage(), colors.value(expected)));
+    QVERIFY(centreColorNear(read->FirstCoverImage(), colors.value(expected), 15));
 }
 
 void TestModel::saveWithoutCoverStoresPlaceholder()

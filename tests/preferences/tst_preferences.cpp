@@ -7,7 +7,9 @@
 #include "preferences/searchurldelegate.h"
 #include "preferences/windowsettings.h"
 #include "support/modalanswer.h"
+#include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "widgets/browser.h"
 #include "widgets/flatbutton.h"
 #include "widgets/linklabel.h"
@@ -32,35 +34,19 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-namespace {
+using TestHelpers::writeBytes;
 
-// The main window without its network services.
-class QuietMainWindow : public WindowMain
-{
-private:
-    void PostUsageInfo(const QString &) override {}
-    void GetUpdateInfo() override {}
-};
+namespace {
 
 QString appFile(const QString &name)
 {
     return QDir(Config::AppFolder()).filePath(name);
 }
 
+// A missing file reads as "<missing>", so that a comparison tells it from an empty one.
 QByteArray readBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return TestHelpers::readFile(path, QByteArrayLiteral("<missing>"));
 }
 
 // Removes every file of the application's folder and reads the (now empty) settings.
@@ -791,7 +777,8 @@ void TestPreferences::doubleclickActionStoredAndRead()
     QFETCH(int, expected);
     if (!stored.isEmpty()) {
         // As a hand edit would leave it.
-        writeBytes(appFile("config.cfg"), "TrackListDoubleclickAction=" + stored.toHex() + "\n");
+        QVERIFY(writeBytes(appFile("config.cfg"),
+                           "TrackListDoubleclickAction=" + stored.toHex() + "\n"));
         Config::Read();
     }
     WindowSettings *w = openWindow();
@@ -843,7 +830,7 @@ void TestPreferences::picklistEditedWhole()
     QFETCH(QByteArray, before);
     QFETCH(QString, edited);
     if (!before.isEmpty())
-        writeBytes(appFile(file), before);
+        QVERIFY(writeBytes(appFile(file), before));
     WindowSettings *w = openWindow();
     QString seen;
     answerEditor(&seen, edited);
@@ -882,7 +869,7 @@ void TestPreferences::picklistEditCancelledWritesNothing()
     QFETCH(QString, file);
     QFETCH(QByteArray, before);
     if (!before.isEmpty())
-        writeBytes(appFile(file), before);
+        QVERIFY(writeBytes(appFile(file), before));
     WindowSettings *w = openWindow();
     ModalAnswer::whenShown([](QWidget *dialog) {
         auto *editor = qobject_cast<WindowEditText *>(dialog);
@@ -976,7 +963,7 @@ void TestPreferences::mainWindowFollowsAfterClosing()
 {
     QFETCH(bool, ok);
     App::instance()->ShowIntro = false;
-    auto *main = new QuietMainWindow();
+    auto *main = new OfflineWindowMain();
     main->openWindow();
     auto *narrator = main->findChild<PicklistComboBox *>("tbNarrator");
     QVERIFY(narrator);

@@ -7,6 +7,7 @@
 #include "support/filesizelimit.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,33 +19,17 @@
 #include <memory>
 #include <sys/stat.h>
 
+using TestHelpers::onOtherFileSystems;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
+
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
 
 // Every entry of a folder, hidden ones included, sorted.
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-bool onOtherFileSystems(const QString &a, const QString &b)
-{
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a), &first) == 0 &&
-           ::stat(QFile::encodeName(b), &second) == 0 && first.st_dev != second.st_dev;
 }
 
 QByteArray pngBytes()

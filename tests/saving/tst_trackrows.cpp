@@ -6,7 +6,9 @@
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
 #include "support/mp3synth.h"
+#include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
+#include "support/windowmaintestaccess.h"
 #include "tracklist/trackrow.h"
 #include "widgets/footercontrol.h"
 
@@ -17,28 +19,9 @@
 
 #include <memory>
 
-// The test's view of the main window's private members.
-struct WindowMainTestAccess
-{
-    static ListBox *list(WindowMain &w) { return w.listAudioFiles; }
-    static FooterControl *footer(WindowMain &w) { return w.FooterStatus; }
-    static bool Validate(WindowMain &w) { return w.Validate(); }
-    static void SaveFiles(WindowMain &w, const QString &mask, const QString &target)
-    {
-        w.SaveFiles(mask, target, false, false);
-    }
-};
-
 using Access = WindowMainTestAccess;
 
 namespace {
-
-class TestWindow : public WindowMain
-{
-private:
-    void PostUsageInfo(const QString &) override {}
-    void GetUpdateInfo() override {}
-};
 
 bool writeChapter(const QString &folder, int number)
 {
@@ -74,7 +57,7 @@ class TestTrackRows : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_root;
-    TestWindow *m_window = nullptr;
+    OfflineWindowMain *m_window = nullptr;
 
     QString folder(const QString &name) const { return m_root->filePath(name); }
 
@@ -100,7 +83,7 @@ void TestTrackRows::init()
     QVERIFY(m_root->isValid());
     QVERIFY(writeChapter(folder("book"), 1));
     QVERIFY(writeChapter(folder("book"), 2));
-    m_window = new TestWindow();
+    m_window = new OfflineWindowMain();
     m_window->openWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->OpenFolder(folder("book"), false);
@@ -125,7 +108,8 @@ void TestTrackRows::checkAndSavePassOverIt()
     QCOMPARE(footer->StatusText(), before);
 
     QVERIFY(QDir().mkpath(folder("target")));
-    Access::SaveFiles(*m_window, QStringLiteral("{track} - {album}"), folder("target"));
+    Access::SaveFiles(*m_window, QStringLiteral("{track} - {album}"), folder("target"), false,
+                      false);
 
     QCOMPARE(footer->StatusText(), QStringLiteral("Changes saved."));
     QVERIFY(!footer->StatusAsError);

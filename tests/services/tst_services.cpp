@@ -15,6 +15,7 @@
 #include "support/loopbackhttpsserver.h"
 #include "support/modalanswer.h"
 #include "support/testenvironment.h"
+#include "support/windowmaintestaccess.h"
 #include "widgets/browser.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
@@ -33,29 +34,16 @@
 #include <QTimer>
 #include <QtTest>
 
-// The test's view of the main window's private members.
-struct WindowMainTestAccess
-{
-    static void PostUsageInfo(WindowMain &w, const QString &text)
-    {
-        w.WindowMain::PostUsageInfo(text);
-    }
-    static WorkerThread *ThreadUsageInfo(WindowMain &w) { return w.ThreadUsageInfo; }
-    static QString &UsageInfoPostData(WindowMain &w) { return w.UsageInfoPostData; }
-    static ToolItemStyle updateStyle(WindowMain &w)
-    {
-        return w.ToolbarMain1->Style(w.ToolbarMain1->Item(QStringLiteral("tbUpdate")));
-    }
-    static void pressUpdate(WindowMain &w)
-    {
-        w.HandleToolbarActions(w.ToolbarMain1->Item(QStringLiteral("tbUpdate")), QString());
-    }
-};
-
 using Access = WindowMainTestAccess;
 using Request = LoopbackHttpsServer::Request;
 
 namespace {
+
+// How the toolbar shows the update item: a blank space, or a button once an update is known.
+ToolItemStyle updateStyle(WindowMain &w)
+{
+    return Access::toolbar(w)->Style(Access::item(w, QStringLiteral("tbUpdate")));
+}
 
 // The lines of the services' debug trace, from any thread.
 QMutex traceMutex;
@@ -349,10 +337,10 @@ void TestServices::updateOutcomes()
         trustServer(false);
     }
     WindowMain &w = *openWindow();
-    QCOMPARE(Access::updateStyle(w), ToolItemStyle::Space);
+    QCOMPARE(updateStyle(w), ToolItemStyle::Space);
     QTRY_VERIFY2(traced(line), qPrintable(trace().join('\n')));
     QCOMPARE(trace().size(), 1);
-    QCOMPARE(Access::updateStyle(w), available ? ToolItemStyle::PushButton : ToolItemStyle::Space);
+    QCOMPARE(updateStyle(w), available ? ToolItemStyle::PushButton : ToolItemStyle::Space);
     if (how == QLatin1String("untrusted")) {
         QVERIFY(m_server->requests().isEmpty());
         QTRY_VERIFY(m_server->failedHandshakes() > 0);
@@ -363,7 +351,7 @@ void TestServices::updateOutcomes()
         QCOMPARE(m_server->requests().size(), 1);
     }
     if (available) {
-        Access::pressUpdate(w);
+        Access::HandleToolbarActions(w, QStringLiteral("tbUpdate"));
         QCOMPARE(m_opened, QList<QUrl>{QUrl(App::kUrl_UpdatePage())});
         QVERIFY(App::kUrl_UpdatePage().startsWith(QStringLiteral("https://")));
     }
@@ -374,7 +362,7 @@ void TestServices::updateQueryFailingToStartIsTraced()
     Texts::installTable(Texts::userLanguage(), {{"App.kUrl_CheckUpdate", "not a url"}});
     WindowMain &w = *openWindow();
     QVERIFY(traced(QStringLiteral("ERROR reading UpdateInfo: ")));
-    QCOMPARE(Access::updateStyle(w), ToolItemStyle::Space);
+    QCOMPARE(updateStyle(w), ToolItemStyle::Space);
     QVERIFY(w.findChildren<UpdateChecker *>().isEmpty());
 }
 
@@ -391,7 +379,7 @@ void TestServices::redirectToPlainHttpIsRefused()
                  qPrintable(trace().join('\n')));
     QCOMPARE(m_server->requests().size(), 1);
     QVERIFY(!plain.hasPendingConnections());
-    QCOMPARE(Access::updateStyle(w), ToolItemStyle::Space);
+    QCOMPARE(updateStyle(w), ToolItemStyle::Space);
 }
 
 void TestServices::usageWithoutConsentSendsNothing()

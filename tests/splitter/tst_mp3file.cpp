@@ -8,6 +8,7 @@
 #include "splitter/mp3file_p.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using TestHelpers::readFile;
 
 using namespace Mp3FileParts;
 
@@ -131,12 +134,6 @@ qint64 audioEnd(const QByteArray &fileBytes)
 {
     const Mp3Synth::Range range = Mp3Synth::audioRange(fileBytes);
     return range.offset + range.length;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -11,6 +11,7 @@
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@
 
 #include <functional>
 #include <memory>
+
+using TestHelpers::readFile;
 
 namespace {
 
@@ -61,12 +64,6 @@ struct FakeTrash
         };
     }
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // MPEG-2 Layer III frames at 22050 Hz (64 kbit/s, 208 bytes each): no MPEG-1 frame among them.
 QByteArray mpeg2Stream(int frames)
@@ -547,7 +544,7 @@ void TestSplitDialog::failedSplitKeepsTheFile()
         file.close();
         expected = StringUtils::Format2(Mp3File::kText_NoAudioFrames(), source);
     } else if (failure == QLatin1String("MPEG-2 speech")) {
-        QVERIFY(fileBytes(source).count(Mp3Synth::kStrayHeader) > 1000);
+        QVERIFY(readFile(source).count(Mp3Synth::kStrayHeader) > 1000);
         expected = StringUtils::Format2(Mp3File::kText_NoAudioFrames(), source);
     } else if (failure == QLatin1String("file gone")) {
         QVERIFY(QFile::remove(source));
@@ -564,8 +561,8 @@ void TestSplitDialog::failedSplitKeepsTheFile()
         expected = StringUtils::Format2(Trash::kText_CannotMoveToTrash(), source,
                                         Trash::kText_TrashRefused());
     }
-    const QByteArray sourceBytes = fileBytes(source);
-    const QByteArray takenBytes = fileBytes(firstChapter);
+    const QByteArray sourceBytes = readFile(source);
+    const QByteArray takenBytes = readFile(firstChapter);
 
     QString status;
     QString tooltip;
@@ -616,14 +613,14 @@ void TestSplitDialog::failedSplitKeepsTheFile()
 
     // The split file stays where it was, whole.
     QVERIFY(m_trash->taken.isEmpty());
-    QCOMPARE(fileBytes(source), sourceBytes);
+    QCOMPARE(readFile(source), sourceBytes);
     QCOMPARE(QDir(m_trash->folder).entryList(QDir::Files), QStringList());
     const bool trashAsked = failure.startsWith(QLatin1String("trash"));
     QCOMPARE(m_trash->offered, trashAsked ? QStringList{source} : QStringList());
     QStringList chapters = QDir(folder).entryList({QStringLiteral("*_Book.mp3")}, QDir::Files);
     QCOMPARE(chapters.size(), chaptersLeft);
     if (failure == QLatin1String("chapter name taken"))
-        QCOMPARE(fileBytes(firstChapter), takenBytes);
+        QCOMPARE(readFile(firstChapter), takenBytes);
 }
 
 void TestSplitDialog::resultTellsWhetherSplitWasTried_data()

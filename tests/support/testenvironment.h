@@ -28,6 +28,19 @@ QString dataHome();
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
+// The same with a QGuiApplication, for tests of code that paints or reads the palette but shows
+// no widget: the program links no Qt Widgets.
+#define CORVELLA_TEST_GUI_MAIN(TestObject)                                                         \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TestEnvironment::isolate();                                                                \
+        QGuiApplication app(argc, argv);                                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
 // The same with a QCoreApplication, for tests of code without windows.
 #define CORVELLA_TEST_CORE_MAIN(TestObject)                                                        \
     int main(int argc, char *argv[])                                                               \

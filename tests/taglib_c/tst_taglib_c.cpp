@@ -1,5 +1,6 @@
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "taglib_c/tag_c.h"
 
 #include <QDateTime>
@@ -17,6 +18,9 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
 #endif
 
 namespace {
@@ -34,19 +38,6 @@ QString text(const char *utf8)
 QString lastMessage()
 {
     return text(taglib_last_message());
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // One file opened through the binding, released on every path out of a test.
@@ -155,7 +146,7 @@ struct stat statOf(const QString &path)
 // Everything after the ID3v2 tag: the audio and an ID3v1 tag.
 QByteArray afterTag(const QString &path)
 {
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readFile(path);
     return bytes.mid(Mp3Synth::audioRange(bytes).offset);
 }
 
@@ -273,7 +264,7 @@ private:
     QString imageFile(const QString &name, const QByteArray &bytes) const
     {
         const QString file = path(name);
-        if (!writeAll(file, bytes))
+        if (!writeBytes(file, bytes))
             qFatal("cannot write %s", qPrintable(file));
         return file;
     }
@@ -376,7 +367,7 @@ QString TestTagLibC::brokenFile(Broken kind) const
         break;
     case Broken::CutInsideTag:
     case Broken::TagWithoutAudio: {
-        const QByteArray whole = readAll(taggedFixture(QStringLiteral("ganz.mp3")));
+        const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
         const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
         bytes = whole.left(kind == Broken::CutInsideTag ? tagEnd / 2 : tagEnd);
         break;
@@ -400,7 +391,7 @@ QString TestTagLibC::brokenFile(Broken kind) const
         bytes = Mp3Synth::framesInsideOtherFormat("\x1A\x45\xDF\xA3");
         break;
     case Broken::TagThenFlacWithFrames: {
-        const QByteArray whole = readAll(taggedFixture(QStringLiteral("ganz.mp3")));
+        const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
         bytes = whole.left(Mp3Synth::audioRange(whole).offset) +
                 Mp3Synth::framesInsideOtherFormat("fLaC");
         break;
@@ -412,7 +403,7 @@ QString TestTagLibC::brokenFile(Broken kind) const
         ::mkfifo(native(file).constData(), 0644);
         return file;
     }
-    if (!writeAll(file, bytes))
+    if (!writeBytes(file, bytes))
         qFatal("cannot write %s", qPrintable(file));
     return file;
 }
@@ -580,7 +571,7 @@ void TestTagLibC::numbersWrittenOnlyWhenChanged()
     if (v23) {
         const QByteArray tag = id3v23Tag(
             {{"TIT2", "Kapitel 3"}, {"TRCK", "3/12"}, {"TYER", "2019"}, {"TDAT", "0305"}});
-        QVERIFY(writeAll(file, tag + Mp3Synth::mpegStream(options)));
+        QVERIFY(writeBytes(file, tag + Mp3Synth::mpegStream(options)));
     } else {
         options.id3v2 = Mp3Synth::Tags();
         options.id3v2->title = QStringLiteral("Kapitel 3");
@@ -734,7 +725,7 @@ void TestTagLibC::onlyTextFramesCanBeSet()
     options.id3v2->popularimeter = Mp3Synth::Popularimeter{QStringLiteral("a@b.c"), 10, 3};
     options.id3v2->frontCover = Mp3Synth::makeJpeg(QSize(8, 8));
     const QString file = fixture(QStringLiteral("Nur Text.mp3"), options);
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     {
         Handle handle(file);
         handle.setValue(frameId.constData(), QStringLiteral("x"));
@@ -742,7 +733,7 @@ void TestTagLibC::onlyTextFramesCanBeSet()
         taglib_tag_set_tag_value(handle.tag(), frameId.constData(), "");
         QVERIFY(handle.save());
     }
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
     taglib_tag_set_tag_value(nullptr, "TPE3", "x");
     taglib_tag_set_tag_value(Handle(file).tag(), nullptr, "x");
 }
@@ -795,7 +786,7 @@ void TestTagLibC::id3v1KeptConsistent()
     options.id3v1 = options.id3v2;
     const QString file = fixture(QStringLiteral("Beide.mp3"), options);
     const QByteArray audio = Mp3Synth::audioBytes(file);
-    QCOMPARE(readAll(file).right(128).mid(3, 3), QByteArray("Alt"));
+    QCOMPARE(readFile(file).right(128).mid(3, 3), QByteArray("Alt"));
     {
         Handle handle(file);
         taglib_tag_set_title(handle.tag(), "Neue Größe");
@@ -807,7 +798,7 @@ void TestTagLibC::id3v1KeptConsistent()
     QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Neue Größe"));
     QCOMPARE(text(taglib_tag_artist(handle.tag())), QString());
     QCOMPARE(text(taglib_tag_album(handle.tag())), QStringLiteral("Чехов"));
-    const QByteArray id3v1 = readAll(file).right(128);
+    const QByteArray id3v1 = readFile(file).right(128);
     QVERIFY(id3v1.startsWith("TAG"));
     QCOMPARE(id3v1.mid(3, 30), QByteArray("Neue Gr\xf6\xdf"
                                           "e")
@@ -835,7 +826,7 @@ void TestTagLibC::id3v1OnlyFileGetsId3v2()
     QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("東京"));
     QCOMPARE(handle.value("TPE3"), QStringLiteral("Лаптева"));
     QCOMPARE(taglib_tag_year(handle.tag()), 1999u);
-    QVERIFY(readAll(file).startsWith("ID3"));
+    QVERIFY(readFile(file).startsWith("ID3"));
     QVERIFY(Mp3Synth::audioBytes(file) == audio);
 }
 
@@ -992,14 +983,14 @@ void TestTagLibC::writePictureFailures()
         imageFile(QStringLiteral("Bild ✓.jpg"), QByteArray());
     else if (image == QLatin1String("folder"))
         QDir().mkpath(imagePath);
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
 
     const long long result =
         taglib_write_picture(native(file).constData(), native(imagePath).constData(), type,
                              mimeType.isNull() ? nullptr : mimeType.constData());
     QVERIFY2(result < 0, QByteArray::number(result).constData());
     QVERIFY(!lastMessage().isEmpty());
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
 }
 
 // Growing the tag past its padding rewrites the file; the audio frames must come through whole.
@@ -1066,7 +1057,7 @@ void TestTagLibC::invalidFiles()
     const QString file = brokenFile(kind);
     // Reading a named pipe would block: compare regular files only.
     const bool regular = QFileInfo(file).isFile();
-    const QByteArray before = regular ? readAll(file) : QByteArray();
+    const QByteArray before = regular ? readFile(file) : QByteArray();
     const bool existed = QFileInfo::exists(file);
     {
         Handle handle(file);
@@ -1099,7 +1090,7 @@ void TestTagLibC::invalidFiles()
     QCOMPARE(QFileInfo::exists(file), existed);
     QCOMPARE(QFileInfo(file).isFile(), regular);
     if (regular)
-        QVERIFY(readAll(file) == before);
+        QVERIFY(readFile(file) == before);
 }
 
 void TestTagLibC::audioAfterTagIsValid_data()
@@ -1123,7 +1114,7 @@ void TestTagLibC::audioAfterTagIsValid()
     if (kind == QLatin1String("id3v1")) {
         options.id3v2.reset();
         options.id3v1 = basicTags(QStringLiteral("v1"));
-        bytes = readAll(fixture(QStringLiteral("zwei.mp3"), options));
+        bytes = readFile(fixture(QStringLiteral("zwei.mp3"), options));
     } else if (kind == QLatin1String("mpeg2")) {
         // 64 kbit/s at 24 kHz: frames of 192 bytes.
         bytes = (QByteArray("\xFF\xF3\x84\x44", 4) + QByteArray(188, '\0')).repeated(40);
@@ -1131,13 +1122,13 @@ void TestTagLibC::audioAfterTagIsValid()
         // 8 kbit/s at 8 kHz: frames of 72 bytes.
         bytes = (QByteArray("\xFF\xE3\x18\x44", 4) + QByteArray(68, '\0')).repeated(40);
     } else {
-        bytes = readAll(fixture(QStringLiteral("zwei.mp3"), options));
+        bytes = readFile(fixture(QStringLiteral("zwei.mp3"), options));
         const qint64 tagEnd = Mp3Synth::audioRange(bytes).offset;
         if (kind == QLatin1String("padded"))
             bytes.insert(tagEnd, QByteArray(3000, '\0'));
     }
     const QString file = path(QStringLiteral("gut.mp3"));
-    QVERIFY(writeAll(file, bytes));
+    QVERIFY(writeBytes(file, bytes));
     Handle handle(file);
     QVERIFY2(handle.valid(), qPrintable(lastMessage()));
 }
@@ -1149,9 +1140,9 @@ void TestTagLibC::truncatedAudioStaysReadable()
     options.seconds = 10;
     options.id3v2 = fullTags();
     const QString file = fixture(QStringLiteral("Abgeschnitten.mp3"), options);
-    const QByteArray whole = readAll(file);
+    const QByteArray whole = readFile(file);
     const Mp3Synth::Range range = Mp3Synth::audioRange(whole);
-    QVERIFY(writeAll(file, whole.left(range.offset + range.length * 6 / 10 + 100)));
+    QVERIFY(writeBytes(file, whole.left(range.offset + range.length * 6 / 10 + 100)));
 
     Handle handle(file);
     QVERIFY(handle.valid());
@@ -1171,7 +1162,7 @@ void TestTagLibC::damagedFilesNeverCrash()
     options.id3v2->frontCover = Mp3Synth::makeJpeg(QSize(16, 16));
     options.id3v2->popularimeter = Mp3Synth::Popularimeter{QStringLiteral("x@y.z"), 5, 6};
     options.id3v1 = basicTags(QStringLiteral("v1"));
-    const QByteArray whole = readAll(fixture(QStringLiteral("Vorlage.mp3"), options));
+    const QByteArray whole = readFile(fixture(QStringLiteral("Vorlage.mp3"), options));
     const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
     const QString image = imageFile(QStringLiteral("b.jpg"), Mp3Synth::makeJpeg(QSize(2, 2)));
     QRandomGenerator random(2024);
@@ -1190,7 +1181,7 @@ void TestTagLibC::damagedFilesNeverCrash()
             bytes = QByteArray("\xFF\xFB\x90\x00", 4) + noise;
         }
         const QString file = path(QStringLiteral("beschädigt %1.mp3").arg(round));
-        QVERIFY(writeAll(file, bytes));
+        QVERIFY(writeBytes(file, bytes));
         {
             Handle handle(file);
             taglib_tag_title(handle.tag());
@@ -1221,7 +1212,7 @@ void TestTagLibC::readOnlyFile()
     options.id3v2->frontCover = QByteArray(64, 'c');
     const QString file = fixture(QStringLiteral("Schreibgeschützt ✓.mp3"), options);
     const QString image = imageFile(QStringLiteral("b.jpg"), Mp3Synth::makeJpeg(QSize(2, 2)));
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     const QStringList entries = folderEntries();
     ReadOnlyFile readOnly(file);
     if (readOnly.writable())
@@ -1239,7 +1230,7 @@ void TestTagLibC::readOnlyFile()
     QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
                                  "image/jpeg") < 0);
     QVERIFY2(lastMessage().contains(QLatin1String("read-only")), qPrintable(lastMessage()));
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
     QCOMPARE(folderEntries(), entries);
 }
 
@@ -1310,7 +1301,7 @@ void TestTagLibC::tagOfOtherSizeReplacesFile()
         QCOMPARE(handle.value("TPE3"), QStringLiteral("alt TPE3"));
     }
     if (id3v1)
-        QVERIFY(readAll(file).right(128).startsWith("TAG"));
+        QVERIFY(readFile(file).right(128).startsWith("TAG"));
 }
 
 // After its file was replaced, a handle still holds the old one open: every later save must
@@ -1353,11 +1344,11 @@ void TestTagLibC::savingAgainAfterReplacement()
     // Another program wrote the file meanwhile: what the handle knows of it no longer holds.
     options.id3v2->frontCover = randomBytes(3000, 3);
     QVERIFY(Mp3Synth::writeFile(file, options));
-    const QByteArray foreign = readAll(file);
+    const QByteArray foreign = readFile(file);
     taglib_tag_set_title(handle.tag(), "Vierter");
     QVERIFY(!handle.save());
     QVERIFY2(lastMessage().contains(QLatin1String("changed")), qPrintable(lastMessage()));
-    QVERIFY(readAll(file) == foreign);
+    QVERIFY(readFile(file) == foreign);
     QCOMPARE(folderEntries(), entries);
 }
 
@@ -1379,7 +1370,7 @@ void TestTagLibC::failedReplacementLeavesFileWhole()
     options.id3v2 = fullTags();
     const QString file = fixture(QStringLiteral("Gesperrt ✓.mp3"), options);
     const QString image = imageFile(QStringLiteral("groß.jpg"), randomBytes(20000, 4));
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     const QByteArray audio = Mp3Synth::audioBytes(file);
     const QStringList entries = folderEntries();
 
@@ -1404,12 +1395,12 @@ void TestTagLibC::failedReplacementLeavesFileWhole()
     QVERIFY(!handle->save());
     QVERIFY2(lastMessage().contains(QStringLiteral("Gesperrt ✓.mp3': ")),
              qPrintable(lastMessage()));
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
     QCOMPARE(folderEntries(), entries);
     QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
                                  "image/jpeg") < 0);
     QVERIFY(!lastMessage().isEmpty());
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
     QCOMPARE(folderEntries(), entries);
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "taglib_c/systemcalls.h"
 #include "taglib_c/tag_c.h"
 
@@ -36,6 +37,9 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
+
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
 #endif
 
 namespace {
@@ -50,19 +54,6 @@ QByteArray native(const QString &path)
 QString lastMessage()
 {
     return QString::fromUtf8(taglib_last_message());
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
 }
 
 ino_t inodeOf(const QString &path)
@@ -150,10 +141,10 @@ bool writeBookFile(const QString &path, Kind kind)
         return false;
     if (kind != Kind::Ape && kind != Kind::ApeAndId3v1)
         return true;
-    QByteArray bytes = readAll(path);
+    QByteArray bytes = readFile(path);
     const qsizetype at = options.id3v1 ? bytes.size() - 128 : bytes.size();
     bytes.insert(at, apeTag(QStringLiteral("Alt")));
-    return writeAll(path, bytes);
+    return writeBytes(path, bytes);
 }
 
 // The tags that TagLib itself reads back from the file.
@@ -406,12 +397,12 @@ bool saveBook(const QString &folder, const QString &image, QList<QList<QByteArra
                 return false;
         }
         if (done)
-            done->append({readAll(file)});
+            done->append({readFile(file)});
         if (taglib_write_picture(native(file).constData(), native(image).constData(), 3,
                                  "image/jpeg") < 0)
             return false;
         if (done)
-            done->last().append(readAll(file));
+            done->last().append(readFile(file));
     }
     return true;
 }
@@ -548,7 +539,7 @@ void TestTagLibCFaults::trailingTagsWrittenAnew()
     const QByteArray stream = Mp3Synth::mpegStream(optionsFor(kind));
     const QStringList entries = folderEntries();
     const ino_t before = inodeOf(file);
-    QVERIFY(readAll(file).contains(stream));
+    QVERIFY(readFile(file).contains(stream));
     {
         Handle handle(file);
         QVERIFY(handle.valid());
@@ -558,7 +549,7 @@ void TestTagLibCFaults::trailingTagsWrittenAnew()
     }
     QVERIFY(inodeOf(file) != before);
     QCOMPARE(folderEntries(), entries);
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = readFile(file);
     const qsizetype audio = bytes.indexOf(stream);
     QVERIFY(audio > 0);
     QVERIFY(bytes.startsWith("ID3"));
@@ -598,7 +589,7 @@ void TestTagLibCFaults::fullDiskLeavesFileWhole()
     QFETCH(double, room);
     QFETCH(bool, lockFolder);
     const QString file = bookFile(QStringLiteral("Voll.mp3"), kind);
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     const QStringList entries = folderEntries();
     std::unique_ptr<LockedFolder> locked;
     if (lockFolder) {
@@ -624,7 +615,7 @@ void TestTagLibCFaults::fullDiskLeavesFileWhole()
             ::setrlimit(RLIMIT_FSIZE, &size);
         });
     QCOMPARE(result, 1);
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
     locked.reset();
     QCOMPARE(folderEntries(), entries);
 }
@@ -666,8 +657,8 @@ void TestTagLibCFaults::failedCallLeavesFileWhole()
     QFETCH(bool, whole);
     const QString file = bookFile(QStringLiteral("Fehler – ü.mp3"), kind);
     const QString image = path(QStringLiteral("cover.jpg"));
-    QVERIFY(writeAll(image, Mp3Synth::makeJpeg(QSize(300, 300), Qt::red)));
-    const QByteArray before = readAll(file);
+    QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(300, 300), Qt::red)));
+    const QByteArray before = readFile(file);
     const QStringList entries = folderEntries();
     std::unique_ptr<LockedFolder> locked;
     if (lockFolder) {
@@ -691,7 +682,7 @@ void TestTagLibCFaults::failedCallLeavesFileWhole()
     QVERIFY(!saved);
     QVERIFY2(lastMessage().contains(QStringLiteral("Fehler – ü.mp3")), qPrintable(lastMessage()));
     if (whole)
-        QVERIFY(readAll(file) == before);
+        QVERIFY(readFile(file) == before);
     locked.reset();
     QCOMPARE(folderEntries(), entries);
 }
@@ -702,11 +693,11 @@ void TestTagLibCFaults::failedCallLeavesFileWhole()
 void TestTagLibCFaults::crashLeavesEveryFileWhole()
 {
     const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
-    QVERIFY(writeAll(image, Mp3Synth::makeJpeg(QSize(200, 200), Qt::blue)));
+    QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(200, 200), Qt::blue)));
     QList<QByteArray> original;
     for (const auto &[name, kind] : crashBook()) {
         QVERIFY(writeBookFile(path(name), kind));
-        original.append(readAll(path(name)));
+        original.append(readFile(path(name)));
     }
     const QStringList entries = folderEntries();
 
@@ -730,12 +721,12 @@ void TestTagLibCFaults::crashLeavesEveryFileWhole()
     QRandomGenerator random(20261212);
     for (int round = 0; round < 50; ++round) {
         for (int i = 0; i < crashBook().size(); ++i)
-            QVERIFY(writeAll(path(crashBook()[i].first), original[i]));
+            QVERIFY(writeBytes(path(crashBook()[i].first), original[i]));
         const long survive = long(random.bounded(quint32(writes)));
         QCOMPARE(runSaver(m_folder, image, survive), -SIGKILL);
         QCOMPARE(folderEntries(), entries);
         for (int i = 0; i < crashBook().size(); ++i) {
-            const QByteArray now = readAll(path(crashBook()[i].first));
+            const QByteArray now = readFile(path(crashBook()[i].first));
             QVERIFY2(
                 now == original[i] || now == saved[i][0] || now == saved[i][1],
                 qPrintable(
@@ -780,13 +771,13 @@ void TestTagLibCFaults::unreadFramesRefuseSave()
                               textFrame(version, "TPE1", QStringLiteral("Jemand")) +
                               textFrame(version, "TRCK", QStringLiteral("7"));
     const QString file = path(QStringLiteral("Leerer Rahmen ✓.mp3"));
-    QVERIFY(writeAll(
+    QVERIFY(writeBytes(
         file, id3v2Tag(version, leading + (emptyFirst ? empty + others : others + empty), 512) +
                   Mp3Synth::mpegStream({})));
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     const QStringList entries = folderEntries();
     const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
-    QVERIFY(writeAll(image, Mp3Synth::makeJpeg(QSize(50, 50))));
+    QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(50, 50))));
 
     Handle handle(file);
     QVERIFY(handle.valid());
@@ -803,11 +794,11 @@ void TestTagLibCFaults::unreadFramesRefuseSave()
     QVERIFY2(lastMessage().contains(QStringLiteral("Leerer Rahmen ✓.mp3")) &&
                  lastMessage().contains(QLatin1String(emptyFrame)),
              qPrintable(lastMessage()));
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
     QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
                                  "image/jpeg") < 0);
     QVERIFY(lastMessage().contains(QLatin1String(emptyFrame)));
-    QVERIFY(readAll(file) == before);
+    QVERIFY(readFile(file) == before);
     QCOMPARE(folderEntries(), entries);
 }
 
@@ -880,14 +871,14 @@ void TestTagLibCFaults::otherHardLinksKeepOldFile()
     const QString file = bookFile(QStringLiteral("Verknüpft.mp3"), Kind::Id3v1);
     const QString other = m_dir->filePath(QStringLiteral("zweiter Name.mp3"));
     QVERIFY(::link(native(file).constData(), native(other).constData()) == 0);
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     {
         Handle handle(file);
         taglib_tag_set_title(handle.tag(), "Neu");
         QVERIFY2(handle.save(), qPrintable(lastMessage()));
         QVERIFY2(lastMessage().contains(QLatin1String("hard link")), qPrintable(lastMessage()));
     }
-    QVERIFY(readAll(other) == before);
+    QVERIFY(readFile(other) == before);
     QCOMPARE(viewOf(file).id3v2Title, QStringLiteral("Neu"));
     QVERIFY(inodeOf(file) != inodeOf(other));
 }

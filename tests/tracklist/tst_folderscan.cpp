@@ -3,6 +3,7 @@
 
 #include "foundation/filetypes.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "tracklist/folderscan.h"
 
 #include <QDir>
@@ -18,14 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using TestHelpers::writeBytes;
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
+namespace {
 
 // A folder entry named by raw bytes, as a name that is not UTF-8 can only be made.
 bool makeRawEntry(const QString &folder, const QByteArray &name, bool isFolder)

@@ -10,7 +10,10 @@
 #include "model/taglib.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
+#include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
+#include "support/windowmaintestaccess.h"
 #include "tracklist/sound.h"
 #include "tracklist/soundplayer.h"
 #include "tracklist/splitfiledialog.h"
@@ -50,50 +53,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The test's view of the main window's private members.
-struct WindowMainTestAccess
-{
-    static bool &HasChanges(WindowMain &w) { return w.HasChanges; }
-    static bool &CancelAction(WindowMain &w) { return w.CancelAction; }
-    static bool &IsLoadingFiles(WindowMain &w) { return w.IsLoadingFiles; }
-    static bool &IsSoundPlaying(WindowMain &w) { return w.IsSoundPlaying; }
-    static bool &ListFilesUserRowChanged(WindowMain &w) { return w.ListFilesUserRowChanged; }
-    static bool ReadRecursive(WindowMain &w) { return w.ReadRecursive; }
-    static QStringList CurrentParentFolder(WindowMain &w) { return w.CurrentParentFolder; }
-    static QStringList LoadErrors(WindowMain &w) { return w.LoadErrors; }
-    static ListBox *list(WindowMain &w) { return w.listAudioFiles; }
-    static FooterControl *footer(WindowMain &w) { return w.FooterStatus; }
-    static QLabel *totalLength(WindowMain &w) { return w.lbTotalLength; }
-    static ButtonTextField *field(WindowMain &w, const QString &name)
-    {
-        return w.findChild<ButtonTextField *>(name);
-    }
-    static QTimer *timer(WindowMain &w) { return w.TimerPlaying; }
-    static QAction *item(WindowMain &w, const char *name) { return w.toolItem(name); }
-    static void Reload(WindowMain &w) { w.Reload(); }
-    static void Clear(WindowMain &w) { w.Clear(); }
-    static void PlaySelectedFile(WindowMain &w, bool play) { w.PlaySelectedFile(play); }
-    static void tick(WindowMain &w) { w.TimerPlaying_Action(w.TimerPlaying); }
-    static void UpdateRow(WindowMain &w, const std::shared_ptr<AudioFile> &track, int row)
-    {
-        w.ListAudioFiles_UpdateRow(track, row);
-    }
-};
+using TestHelpers::writeBytes;
 
 using Access = WindowMainTestAccess;
 
 namespace {
-
-// The main window with its network services replaced by a recorder of usage texts.
-class TestWindow : public WindowMain
-{
-public:
-    QStringList usage;
-
-private:
-    void PostUsageInfo(const QString &data) override { usage << data; }
-    void GetUpdateInfo() override {}
-};
 
 class FakeSound : public Sound
 {
@@ -158,13 +122,6 @@ bool makeMp3(const QString &path, unsigned track, double seconds = 1.0,
     options.seconds = seconds;
     options.id3v2 = tags;
     return QDir().mkpath(QFileInfo(path).absolutePath()) && Mp3Synth::writeFile(path, options);
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
-           file.write(bytes) == bytes.size();
 }
 
 // The texts of one column, from the first row to the last.
@@ -295,7 +252,7 @@ class TestTrackList : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<OfflineWindowMain> window;
     std::unique_ptr<QTemporaryDir> temp;
     QList<std::shared_ptr<FakeSound>> sounds;
     bool soundFails = false;
@@ -406,7 +363,7 @@ void TestTrackList::init()
         return true;
     });
     Config::SetTrackListDoubleclickAction(0);
-    window = std::make_unique<TestWindow>();
+    window = std::make_unique<OfflineWindowMain>();
     window->openWindow();
 }
 
@@ -1472,7 +1429,7 @@ void TestTrackList::closeWaitsForTheRunningMethod()
         openFolder("two");
     }
     // The window deletes itself once closed.
-    const QPointer<TestWindow> w = window.release();
+    const QPointer<OfflineWindowMain> w = window.release();
     const auto deleteLeftOver = qScopeGuard([&w] { delete w.data(); });
     auto closeSoon = [&w] { QTimer::singleShot(0, w, [&w] { w->close(); }); };
 

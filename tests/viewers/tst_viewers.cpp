@@ -6,6 +6,7 @@
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "viewers/windowcoverimage.h"
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 #include <optional>
+
+using TestHelpers::colorsNear;
 
 using OptionalRect = std::optional<QRectF>;
 Q_DECLARE_METATYPE(OptionalRect)
@@ -58,12 +61,6 @@ QList<QLabel *> valueLabels(const WindowTags *tags)
             tags->lbYear,     tags->lbTrack,     tags->lbPublisher, tags->lbPerfromer,
             tags->lbComment,  tags->lbSize,      tags->lbModified,  tags->lbSampleRate,
             tags->lbBitRate,  tags->lbLength};
-}
-
-bool near(QColor a, QColor b)
-{
-    return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 &&
-           qAbs(a.blue() - b.blue()) < 8;
 }
 
 } // namespace
@@ -530,8 +527,8 @@ void TestViewers::tagCoverPainted()
     QCOMPARE(tags->canvasCoverImg->size(), QSize(118, 118));
     const QImage shot = tags->canvasCoverImg->grab().toImage();
     QCOMPARE(shot.pixelColor(4, 4), QColor(0xE6E6E6));
-    QVERIFY(near(shot.pixelColor(59, 59), Qt::red));
-    QVERIFY(near(shot.pixelColor(10, 30), Qt::red));
+    QVERIFY(colorsNear(shot.pixelColor(59, 59), Qt::red, 7));
+    QVERIFY(colorsNear(shot.pixelColor(10, 30), Qt::red, 7));
     QCOMPARE(shot.pixelColor(59, 20), QColor(0xE6E6E6));
 }
 
@@ -617,14 +614,14 @@ void TestViewers::coverWindowPaints()
     QCOMPARE(cover->size(), QSize(400, 360));
     QCOMPARE(cover->Canvas1->geometry(), QRect(4, 4, 392, 352));
     const QImage shot = cover->grab().toImage();
-    QVERIFY(near(shot.pixelColor(4 + 196, 4 + 176), Qt::red));
-    QVERIFY(near(shot.pixelColor(4 + 22, 4 + 2), Qt::red));
+    QVERIFY(colorsNear(shot.pixelColor(4 + 196, 4 + 176), Qt::red, 7));
+    QVERIFY(colorsNear(shot.pixelColor(4 + 22, 4 + 2), Qt::red, 7));
     QCOMPARE(shot.pixelColor(4 + 10, 4 + 176), QColor(Qt::white));
     // Resizing refits the picture and keeps the margins.
     cover->resize(200, 400);
     QCOMPARE(cover->Canvas1->geometry(), QRect(4, 4, 192, 392));
     const QImage resized = cover->grab().toImage();
-    QVERIFY(near(resized.pixelColor(100, 200), Qt::red));
+    QVERIFY(colorsNear(resized.pixelColor(100, 200), Qt::red, 7));
     QCOMPARE(resized.pixelColor(100, 20), QColor(Qt::white));
 }
 

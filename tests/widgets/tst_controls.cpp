@@ -7,7 +7,9 @@
 #include "foundation/config.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
+#include "support/modalanswer.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 #include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
@@ -34,6 +36,10 @@
 
 #include <functional>
 #include <memory>
+
+using TestHelpers::colorsNear;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
 
 namespace {
 
@@ -107,21 +113,6 @@ void chooseInNextPopup(const QString &text, bool *seen = nullptr)
     });
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 QStringList rows(const QComboBox &box)
 {
     QStringList items;
@@ -146,12 +137,6 @@ QRect boundsOf(const QImage &image, QColor color)
             if (image.pixelColor(x, y) == color)
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
-}
-
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QImage render(QWidget *widget)
@@ -250,6 +235,9 @@ private Q_SLOTS:
     void dropHere_paint_data();
     void dropHere_paint();
     void dropHere_lineBreakSharesLeftEdge();
+
+    // The program's own watch over modal runs.
+    void menuNobodyAnswersIsClosed();
 
 private:
     std::unique_ptr<Host> m_host;
@@ -426,7 +414,7 @@ void TestControls::textField_buttonLook()
 
     const QImage image = render(field);
     // Inside the button, away from its unpainted 1-pixel margin.
-    QVERIFY2(near(image.pixelColor(279 + 4, 1 + 4), expected),
+    QVERIFY2(colorsNear(image.pixelColor(279 + 4, 1 + 4), expected, 3),
              qPrintable(image.pixelColor(283, 5).name()));
     // The margin shows the background canvas.
     QCOMPARE(image.pixelColor(279, 10), QColor(0xFFFFFF));
@@ -1100,7 +1088,7 @@ void TestControls::picklist_load()
         QCOMPARE(rows(box), expected);
     // A load is no change: nothing to write afterwards.
     box.SavePicklist();
-    QCOMPARE(readBytes(path), file);
+    QCOMPARE(readFile(path), file);
 }
 
 void TestControls::picklist_focusLoss_data()
@@ -1164,7 +1152,7 @@ void TestControls::picklist_focusLoss()
     QCOMPARE(edited.count(), typed.size());
 
     QCOMPARE(QFile::exists(path), !expectedFile.isNull());
-    QCOMPARE(readBytes(path), expectedFile);
+    QCOMPARE(readFile(path), expectedFile);
     QCOMPARE(box->currentText(), expectedText);
     QCOMPARE(rows(*box), expectedRows);
 }
@@ -1188,7 +1176,7 @@ void TestControls::picklist_duplicatesOrderIgnoresCase()
     box->setEditText(QStringLiteral("B"));
     m_host->other->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!box->hasFocus());
-    const QList<QByteArray> written = readBytes(path).split('\n');
+    const QList<QByteArray> written = readFile(path).split('\n');
     QCOMPARE(written.size(), 5);
     QCOMPARE(written.at(3), QByteArray("B"));
     QCOMPARE(written.at(4), QByteArray());
@@ -1245,7 +1233,7 @@ void TestControls::picklist_failedLoadKeepsRowsAndNeverSaves()
     box->setEditText(QStringLiteral("Aurora"));
     m_host->other->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!box->hasFocus());
-    QCOMPARE(readBytes(good), QByteArray("Aurora\nPress\nVerlag\n"));
+    QCOMPARE(readFile(good), QByteArray("Aurora\nPress\nVerlag\n"));
 }
 
 void TestControls::picklist_failedSaveTriesAgain()
@@ -1265,7 +1253,7 @@ void TestControls::picklist_failedSaveTriesAgain()
     // The change is still pending: the next save writes.
     QVERIFY(QDir(path).removeRecursively());
     box.SavePicklist();
-    QCOMPARE(readBytes(path), QByteArray("Ann\n"));
+    QCOMPARE(readFile(path), QByteArray("Ann\n"));
     // And then it is done.
     QVERIFY(QFile::remove(path));
     box.SavePicklist();
@@ -1367,7 +1355,7 @@ void TestControls::picklist_storedWhenTheWindowIsLeft()
         QVERIFY(QTest::qWaitForWindowActive(&other));
     }
     QTRY_COMPARE(lost.count(), 1);
-    QCOMPARE(readBytes(path), QByteArray("Mike\nZulu\n"));
+    QCOMPARE(readFile(path), QByteArray("Mike\nZulu\n"));
     QCOMPARE(rows(*box), (QStringList{"Mike", "Zulu"}));
 }
 
@@ -1496,7 +1484,7 @@ void TestControls::flatButton_look()
     button->setEnabled(false);
     image = look();
     QCOMPARE(image.pixelColor(0, 0), QColor(0xFFFFFF));
-    QVERIFY(near(image.pixelColor(10, 10), QColor(0x808080)));
+    QVERIFY(colorsNear(image.pixelColor(10, 10), QColor(0x808080), 3));
 
     // Still under the pointer when enabled again.
     button->setEnabled(true);
@@ -1744,6 +1732,29 @@ void TestControls::dropHere_lineBreakSharesLeftEdge()
     QVERIFY(first >= 0);
     QCOMPARE(second, first);
     QVERIFY(qAbs(first - (300 - longWidth / 2)) < 4);
+}
+
+// This program answers its menus from timers of its own, never through ModalAnswer: the watch
+// over modal runs must be here all the same, so that a menu nothing answers fails the test
+// within seconds instead of hanging it.
+void TestControls::menuNobodyAnswersIsClosed()
+{
+    QVERIFY(m_host->open());
+    QMenu menu(m_host.get());
+    menu.addAction(QStringLiteral("Never chosen"));
+    bool closedByFallback = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, &menu, [&] {
+        closedByFallback = true;
+        menu.close();
+    });
+    fallback.start(3 * ModalAnswer::kUnansweredLimitMs);
+    QEXPECT_FAIL("", "nothing chooses from this menu", Continue);
+    const QAction *chosen = menu.exec(m_host->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(!chosen);
+    QVERIFY(!menu.isVisible());
+    QVERIFY2(!closedByFallback, "no watch over modal runs closed the menu");
 }
 
 CORVELLA_TEST_MAIN(TestControls)

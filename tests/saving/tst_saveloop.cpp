@@ -1,0 +1,301 @@
+// Saving end to end: every mask, moves, covers, the page, progress and usage texts.
+
+#include "tst_saving.h"
+
+#include "widgets/listbox.h"
+#include "model/picturecache.h"
+#include "support/modalanswer.h"
+#include "support/readback.h"
+#include "widgets/footercontrol.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+
+QString booleanText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// Records the progress that the status bar shows, each value once in a row.
+class ProgressRecorder : public QObject
+{
+public:
+    explicit ProgressRecorder(FooterControl *footer)
+        : m_footer(footer)
+    {
+        footer->installEventFilter(this);
+    }
+
+    QList<int> values;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_footer && event->type() == QEvent::Paint) {
+            const int value = m_footer->ProgressPercent();
+            if (values.isEmpty() || values.last() != value)
+                values.append(value);
+        }
+        return false;
+    }
+
+private:
+    FooterControl *m_footer;
+};
+
+} // namespace
+
+void TestSaving::saveEndToEnd_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("withTarget");
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<bool>("index");
+    QTest::addColumn<bool>("composedTitles");
+
+    QTest::newRow("keep names, here, cover, index") << 0 << false << true << true << false;
+    QTest::newRow("{track} - {album}, moved, cover") << 1 << true << true << false << false;
+    QTest::newRow("{track} - {author} - {album}, here, index")
+        << 2 << false << false << true << false;
+    QTest::newRow("{title} - {album}, moved, index") << 3 << true << false << true << false;
+    QTest::newRow("{title} - {author} - {album}, here, cover")
+        << 4 << false << true << false << true;
+    QTest::newRow("{title}, moved, cover, index") << 5 << true << true << true << true;
+    QTest::newRow("{track} - {title}, here") << 6 << false << false << false << false;
+    QTest::newRow("{track} - {title} - {album}, moved") << 7 << true << false << false << true;
+    QTest::newRow("{track} - {album} - {title}, moved, cover, index")
+        << 8 << true << true << true << false;
+    QTest::newRow("keep names, moved, cover") << 0 << true << true << false << false;
+}
+
+void TestSaving::saveEndToEnd()
+{
+    QFETCH(int, mask);
+    QFETCH(bool, withTarget);
+    QFETCH(bool, cover);
+    QFETCH(bool, index);
+    QFETCH(bool, composedTitles);
+
+    const QStringList files = writeChapters(bookFolder(), kChapters);
+    QCOMPARE(files.size(), kChapters);
+    QList<QByteArray> audio;
+    for (const QString &file : files)
+        audio.append(Mp3Synth::audioBytes(file));
+    CHECKED(load(bookFolder()));
+    CHECKED(editAlbum(kEditedAlbum));
+    if (composedTitles)
+        CHECKED(chooseTitleMode("mnSetTrackAlbum"));
+
+    const QString target = withTarget ? targetFolder() : QString();
+    answerSaveDialog({mask, cover, index, target});
+    CHECKED(clickSave());
+    QVERIFY(!ModalAnswer::pending());
+
+    const QString where = withTarget ? targetFolder() : bookFolder();
+    const QString maskText = kMasks.at(mask);
+    const QByteArray coverBytes = readFile(QDir(where).filePath(kCover));
+    QCOMPARE(coverBytes.isEmpty(), !cover);
+    QStringList expectedEntries;
+    QByteArray firstCover;
+    for (int number = 1; number <= kChapters; ++number) {
+        const QString name = expectedName(maskText, number, composedTitles);
+        expectedEntries.append(name);
+        const QString path = QDir(where).filePath(name);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        verifyChapter(path, number, kEditedAlbum, audio.at(number - 1));
+        const ReadBack::FileTags tags = ReadBack::read(path);
+        QCOMPARE(tags.title, composedTitles
+                                 ? twoDigits(number) + QStringLiteral(" - ") + kEditedAlbum
+                                 : QStringLiteral("Kapitel %1").arg(number));
+        // The selected track's cover in every file, the very bytes of "cover.jpg".
+        if (cover)
+            QCOMPARE(tags.frontCover, coverBytes);
+        if (number == 1)
+            firstCover = tags.frontCover;
+        QCOMPARE(tags.frontCover, firstCover);
+        QVERIFY(centreColorNear(QImage::fromData(tags.frontCover), chapterColor(1), 15));
+        // The row's track names its file where it now lies, and the row shows it.
+        QCOMPARE(trackAt(number - 1)->File, path);
+        QVERIFY(rowShowsFile(number - 1, path));
+    }
+    if (cover)
+        expectedEntries.append(kCover);
+    if (index)
+        expectedEntries.append(kIndex);
+    expectedEntries.sort();
+    QCOMPARE(entriesOf(where), expectedEntries);
+    if (withTarget)
+        QCOMPARE(entriesOf(bookFolder()), QStringList());
+    else
+        QCOMPARE(entriesOf(targetFolder()), QStringList());
+    QCOMPARE(coverTemporaries(), QStringList());
+    if (index)
+        QVERIFY(readFile(QDir(where).filePath(kIndex)).contains(kEditedAlbum.toUtf8()));
+
+    verifyIdle(QStringLiteral("Changes saved."), false);
+    QVERIFY(!Access::HasChanges(*m_window));
+    QCOMPARE(m_window->usage.last(),
+             QStringLiteral("SaveFiles, fileCount:10; MoveToFile: %1; WriteCoverImg: %2; "
+                            "WriteInfoFile: %3; FileMask: %4")
+                 .arg(booleanText(withTarget), booleanText(cover), booleanText(index),
+                      mask == 0 ? QString() : maskText));
+}
+
+void TestSaving::saveAgainWhereFilesNowLie()
+{
+    QVERIFY(!writeChapters(bookFolder(), kChapters).isEmpty());
+    CHECKED(load(bookFolder()));
+    CHECKED(editAlbum(kEditedAlbum));
+    answerSaveDialog({1, true, false, targetFolder()});
+    CHECKED(clickSave());
+    QCOMPARE(Access::footer(*m_window)->StatusText(), QStringLiteral("Changes saved."));
+
+    // The same mask again, no target folder: the files stay where they lie and keep their names.
+    answerSaveDialog({1, false, false, QString()});
+    CHECKED(clickSave());
+    verifyIdle(QStringLiteral("Changes saved."), false);
+    QStringList expected;
+    for (int number = 1; number <= kChapters; ++number) {
+        expected.append(expectedName(kMasks.at(1), number, false));
+        QCOMPARE(trackAt(number - 1)->File,
+                 QDir(targetFolder()).filePath(expectedName(kMasks.at(1), number, false)));
+    }
+    expected.append(kCover);
+    expected.sort();
+    QCOMPARE(entriesOf(targetFolder()), expected);
+    QCOMPARE(entriesOf(bookFolder()), QStringList());
+}
+
+void TestSaving::reloadReadsTargetFolder()
+{
+    QVERIFY(!writeChapters(bookFolder(), kChapters).isEmpty());
+    CHECKED(load(bookFolder()));
+    CHECKED(editAlbum(kEditedAlbum));
+    answerSaveDialog({1, false, false, targetFolder()});
+    CHECKED(clickSave());
+    verifyIdle(QStringLiteral("Changes saved."), false);
+    QCOMPARE(entriesOf(bookFolder()), QStringList());
+
+    Access::Reload(*m_window);
+    QCOMPARE(Access::list(*m_window)->topLevelItemCount(), kChapters);
+    for (int number = 1; number <= kChapters; ++number) {
+        const std::shared_ptr<AudioFile> track = trackAt(number - 1);
+        QVERIFY(track);
+        QCOMPARE(QFileInfo(track->File).absolutePath(),
+                 QFileInfo(targetFolder()).absoluteFilePath());
+        QCOMPARE(track->Album, kEditedAlbum);
+    }
+}
+
+void TestSaving::coverBytesStayOverSaves_data()
+{
+    QTest::addColumn<QByteArray>("cover");
+    QTest::addColumn<QSize>("size");
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(noisePicture(QSize(120, 90)).save(&buffer, "JPG", 97));
+    QTest::newRow("JPEG") << buffer.data() << QSize(120, 90);
+    // Beyond what Qt decodes by default (128 MB).
+    QTest::newRow("7000x7000 JPEG")
+        << Mp3Synth::makeJpeg(QSize(7000, 7000), Qt::darkRed) << QSize(7000, 7000);
+    QByteArray broken = Mp3Synth::makeJpeg(QSize(64, 48));
+    broken.truncate(40);
+    broken.append(QByteArray(400, '\x5a'));
+    QTest::newRow("cannot be decoded") << broken << QSize(0, 0);
+}
+
+// Every save gives the files and "cover.jpg" the cover's own bytes: nothing is encoded again.
+void TestSaving::coverBytesStayOverSaves()
+{
+    QFETCH(QByteArray, cover);
+    QFETCH(QSize, size);
+    const QStringList files = writeChapters(
+        bookFolder(), 3, [&cover](int, Mp3Synth::Tags &tags) { tags.frontCover = cover; });
+    QVERIFY(!files.isEmpty());
+    CHECKED(load(bookFolder()));
+    const std::shared_ptr<AudioFile> selected = m_window->SelectedAudioFile();
+    QVERIFY(selected->HasCoverImage());
+    QCOMPARE(selected->FirstCoverImage().size(), size);
+    // Nothing decodes the whole picture again to save it.
+    PictureCache::clear();
+    for (const QString &album : {kEditedAlbum, QStringLiteral("Drittes Buch")}) {
+        CHECKED(editAlbum(album));
+        answerSaveDialog({0, true, false, QString()});
+        CHECKED(clickSave());
+        verifyIdle(QStringLiteral("Changes saved."), false);
+        QVERIFY(readFile(QDir(bookFolder()).filePath(kCover)) == cover);
+        for (const QString &file : files) {
+            const ReadBack::FileTags tags = ReadBack::read(file);
+            QCOMPARE(tags.album, album);
+            QCOMPARE(tags.pictureCount, 1);
+            QVERIFY(tags.frontCover == cover);
+        }
+    }
+    QCOMPARE(PictureCache::fullDecodeCount(), 0);
+}
+
+void TestSaving::saveAcrossFileSystems()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/corvella-saving-XXXXXX"));
+    if (!other.isValid() || !onOtherFileSystems(bookFolder(), other.path()))
+        QSKIP("No second file system to move to.");
+
+    const QStringList files = writeChapters(bookFolder(), kChapters);
+    QList<QByteArray> audio;
+    for (const QString &file : files)
+        audio.append(Mp3Synth::audioBytes(file));
+    CHECKED(load(bookFolder()));
+    CHECKED(editAlbum(kEditedAlbum));
+    answerSaveDialog({1, true, true, other.path()});
+    CHECKED(clickSave());
+    verifyIdle(QStringLiteral("Changes saved."), false);
+    QStringList expected = {kCover, kIndex};
+    for (int number = 1; number <= kChapters; ++number) {
+        const QString name = expectedName(kMasks.at(1), number, false);
+        expected.append(name);
+        verifyChapter(QDir(other.path()).filePath(name), number, kEditedAlbum,
+                      audio.at(number - 1));
+    }
+    expected.sort();
+    QCOMPARE(entriesOf(other.path()), expected);
+    QCOMPARE(entriesOf(bookFolder()), QStringList());
+}
+
+void TestSaving::progressAndUsage_data()
+{
+    QTest::addColumn<int>("chapters");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::newRow("4 rows") << 4 << QList<int>{0, 25, 50, 75, 100, 0};
+    QTest::newRow("3 rows") << 3 << QList<int>{0, 33, 66, 100, 0};
+}
+
+void TestSaving::progressAndUsage()
+{
+    QFETCH(int, chapters);
+    QFETCH(QList<int>, progress);
+    QVERIFY(!writeChapters(bookFolder(), chapters).isEmpty());
+    CHECKED(load(bookFolder()));
+    ProgressRecorder recorder(Access::footer(*m_window));
+    Access::SaveFiles(*m_window, QStringLiteral("{track} - {title}"), targetFolder(), true, false);
+    QCOMPARE(recorder.values, progress);
+    QCOMPARE(m_window->usage.last(),
+             QStringLiteral("SaveFiles, fileCount:%1; MoveToFile: True; WriteCoverImg: True; "
+                            "WriteInfoFile: False; FileMask: {track} - {title}")
+                 .arg(chapters));
+}
+
+void TestSaving::emptyTable()
+{
+    ProgressRecorder recorder(Access::footer(*m_window));
+    Access::SaveFiles(*m_window, QString(), QString(), true, true);
+    QCOMPARE(recorder.values, (QList<int>{0, 100, 0}));
+    verifyIdle(QStringLiteral("Changes saved."), false);
+    QCOMPARE(m_window->usage.last(),
+             QStringLiteral("SaveFiles, fileCount:0; MoveToFile: False; WriteCoverImg: True; "
+                            "WriteInfoFile: True; FileMask: "));
+    QCOMPARE(entriesOf(bookFolder()), QStringList());
+    QCOMPARE(coverTemporaries(), QStringList());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// Small helpers that many test programs need: files read and written whole, colours compared
+// with a tolerance.
+namespace TestHelpers {
+
+// The whole file; `unreadable` when it cannot be read (by default empty: a test that must tell a
+// missing file from an empty one passes a marker).
+QByteArray readFile(const QString &path, const QByteArray &unreadable = {});
+
+// Writes a fixture whole, making its folder first and replacing what was there. False when any
+// step fails.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
+// The two paths lie on different file systems (both must exist).
+bool onOtherFileSystems(const QString &a, const QString &b);
+
+// Every channel of `a` differs from `b`'s by at most `tolerance` (alpha not counted): pictures
+// that pass through JPEG, scaling or smoothing come back near, not equal.
+bool colorsNear(QColor a, QColor b, int tolerance);
+
+// The picture's centre pixel is near `expected` (see colorsNear); false for a null picture.
+bool centreColorNear(const QImage &picture, QColor expected, int tolerance);
+
+} // namespace TestHelpers
