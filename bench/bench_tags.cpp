@@ -164,7 +164,8 @@ int make(const QString &folder, const MakeOptions &options)
         return std::fprintf(stderr, "cannot write %s\n", qPrintable(coverFile.fileName())), 1;
     coverFile.close();
 
-    const QImage large = options.ownCoverPixels > 0 ? photograph(options.ownCoverPixels, 3) : QImage();
+    const QImage large =
+        options.ownCoverPixels > 0 ? photograph(options.ownCoverPixels, 3) : QImage();
     qint64 coverBytes = 0;
     for (int chapter = 1; chapter <= options.chapters; ++chapter) {
         Mp3Synth::Tags tags;

@@ -84,4 +84,3 @@ void WindowMain::toolbarUnlock(QAction *item)
     PostUsageInfo(QStringLiteral("HandleToolbarActions, Unlock=") +
                   (pushed ? QStringLiteral("True") : QStringLiteral("False")));
 }
-

@@ -6,7 +6,10 @@
 
 namespace AppImages {
 
-QString resourcePath(const QString &name) { return QStringLiteral(":/images/%1.png").arg(name); }
+QString resourcePath(const QString &name)
+{
+    return QStringLiteral(":/images/%1.png").arg(name);
+}
 
 namespace {
 

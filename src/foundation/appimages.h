@@ -37,7 +37,10 @@ QImage image(const QString &name);
     X(imgDownload)
 
 #define CORVELLA_DECLARE_APP_IMAGE(Name)                                                           \
-    inline QImage Name() { return image(QStringLiteral(#Name)); }
+    inline QImage Name()                                                                           \
+    {                                                                                              \
+        return image(QStringLiteral(#Name));                                                       \
+    }
 CORVELLA_APP_IMAGES(CORVELLA_DECLARE_APP_IMAGE)
 #undef CORVELLA_DECLARE_APP_IMAGE
 

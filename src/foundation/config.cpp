@@ -126,8 +126,9 @@ void Read()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("Cannot read '%1': %2").arg(file.fileName(), file.errorString()),
-                          int(file.error()));
+        throw IOException(
+            QStringLiteral("Cannot read '%1': %2").arg(file.fileName(), file.errorString()),
+            int(file.error()));
     const QStringList lines = splitLines(QString::fromUtf8(file.readAll()));
     auto &map = *items();
     for (const QString &line : lines) {
@@ -136,8 +137,9 @@ void Read()
         const QStringList pieces = line.split(QLatin1Char('='));
         if (pieces.size() < 2) {
             // Stopping here would lose every later setting at the next save.
-            Logging::Warn(QStringLiteral("Skipped a line without '=' in config.cfg: '%1'").arg(line),
-                          QStringLiteral("Config.Read"));
+            Logging::Warn(
+                QStringLiteral("Skipped a line without '=' in config.cfg: '%1'").arg(line),
+                QStringLiteral("Config.Read"));
             continue;
         }
         map.insert(pieces.at(0).trimmed(), QByteArray::fromHex(pieces.at(1).trimmed().toLatin1()));
@@ -159,8 +161,14 @@ void Save()
                           written.error);
 }
 
-bool SendUsageInfo() { return readBool(kKeySendUsageInfo, "true"); }
-void SetSendUsageInfo(bool value) { storeBool(kKeySendUsageInfo, value); }
+bool SendUsageInfo()
+{
+    return readBool(kKeySendUsageInfo, "true");
+}
+void SetSendUsageInfo(bool value)
+{
+    storeBool(kKeySendUsageInfo, value);
+}
 
 int TrackListDoubleclickAction()
 {
@@ -173,14 +181,38 @@ void SetTrackListDoubleclickAction(int value)
     store(kKeyDoubleclickAction, QByteArray::number(value));
 }
 
-bool WriteCombinedAuthorNarrator() { return readBool(kKeyCombinedAuthorNarrator, ""); }
-void SetWriteCombinedAuthorNarrator(bool value) { storeBool(kKeyCombinedAuthorNarrator, value); }
-bool WriteComposer() { return readBool(kKeyComposer, "false"); }
-void SetWriteComposer(bool value) { storeBool(kKeyComposer, value); }
-bool WriteCoverImage() { return readBool(kKeyWriteCoverImage, ""); }
-void SetWriteCoverImage(bool value) { storeBool(kKeyWriteCoverImage, value); }
-bool WriteIndexHtml() { return readBool(kKeyWriteIndexHtml, ""); }
-void SetWriteIndexHtml(bool value) { storeBool(kKeyWriteIndexHtml, value); }
+bool WriteCombinedAuthorNarrator()
+{
+    return readBool(kKeyCombinedAuthorNarrator, "");
+}
+void SetWriteCombinedAuthorNarrator(bool value)
+{
+    storeBool(kKeyCombinedAuthorNarrator, value);
+}
+bool WriteComposer()
+{
+    return readBool(kKeyComposer, "false");
+}
+void SetWriteComposer(bool value)
+{
+    storeBool(kKeyComposer, value);
+}
+bool WriteCoverImage()
+{
+    return readBool(kKeyWriteCoverImage, "");
+}
+void SetWriteCoverImage(bool value)
+{
+    storeBool(kKeyWriteCoverImage, value);
+}
+bool WriteIndexHtml()
+{
+    return readBool(kKeyWriteIndexHtml, "");
+}
+void SetWriteIndexHtml(bool value)
+{
+    storeBool(kKeyWriteIndexHtml, value);
+}
 
 SearchUrlList SearchUrls()
 {
@@ -225,9 +257,18 @@ QString InstallationGuid()
     return created;
 }
 
-QString ArtistPicklistFile() { return folderChild(QStringLiteral("artists.dat")); }
-QString NarratorPickListFile() { return folderChild(QStringLiteral("narrators.dat")); }
-QString PublisherPicklistFile() { return folderChild(QStringLiteral("publishers.dat")); }
+QString ArtistPicklistFile()
+{
+    return folderChild(QStringLiteral("artists.dat"));
+}
+QString NarratorPickListFile()
+{
+    return folderChild(QStringLiteral("narrators.dat"));
+}
+QString PublisherPicklistFile()
+{
+    return folderChild(QStringLiteral("publishers.dat"));
+}
 
 QString GenrePicklistFile()
 {

@@ -40,7 +40,10 @@ void registerType(const FileType &type)
         r.registered.append(&type);
 }
 
-bool isFolderType(const FileType &type) { return type.Name == AudioFileTypes::SpecialFolder().Name; }
+bool isFolderType(const FileType &type)
+{
+    return type.Name == AudioFileTypes::SpecialFolder().Name;
+}
 
 } // namespace
 
@@ -48,8 +51,8 @@ namespace ImageFileTypes {
 
 const FileType &Png()
 {
-    static const FileType type = makeType("Image (.png)", ".png", "PNGf", "ogle",
-                                          "public.image, public.data", "public.png");
+    static const FileType type =
+        makeType("Image (.png)", ".png", "PNGf", "ogle", "public.image, public.data", "public.png");
     return type;
 }
 
@@ -60,9 +63,15 @@ const FileType &Jpeg()
     return type;
 }
 
-QString All() { return QStringLiteral("Image (.png);Image (.jpg)"); }
+QString All()
+{
+    return QStringLiteral("Image (.png);Image (.jpg)");
+}
 
-QList<const FileType *> List() { return {&Png(), &Jpeg()}; }
+QList<const FileType *> List()
+{
+    return {&Png(), &Jpeg()};
+}
 
 QString SetName()
 {
@@ -75,20 +84,27 @@ namespace AudioFileTypes {
 
 const FileType &Mp3()
 {
-    static const FileType type = makeType("Audio/MP3", ".mp3", "Mp3 ", "TVOD",
-                                          "public.audio, public.data", "public.mp3");
+    static const FileType type =
+        makeType("Audio/MP3", ".mp3", "Mp3 ", "TVOD", "public.audio, public.data", "public.mp3");
     return type;
 }
 
 const FileType &SpecialFolder()
 {
-    static const FileType type = makeType("special/folder", "", "fold", "MACS", ", public.data", "");
+    static const FileType type =
+        makeType("special/folder", "", "fold", "MACS", ", public.data", "");
     return type;
 }
 
-QString All() { return QStringLiteral("Audio/MP3;special/folder"); }
+QString All()
+{
+    return QStringLiteral("Audio/MP3;special/folder");
+}
 
-QList<const FileType *> List() { return {&Mp3(), &SpecialFolder()}; }
+QList<const FileType *> List()
+{
+    return {&Mp3(), &SpecialFolder()};
+}
 
 } // namespace AudioFileTypes
 
@@ -120,7 +136,8 @@ QString TypeNameOf(const QFileInfo &info)
         if (info.isDir())
             continue;
         const QString suffix = QLatin1Char('.') + info.suffix();
-        for (const QString &extension : type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        for (const QString &extension :
+             type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
                 return type->Name;
         }
@@ -145,7 +162,8 @@ QStringList DialogNameFilters(const QString &filter, const QString &setName)
         if (isFolderType(*type) || !names.contains(type->Name))
             continue;
         QStringList patterns;
-        for (const QString &extension : type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString &extension :
+             type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             patterns << QLatin1Char('*') + extension;
         filters << QStringLiteral("%1 (%2)").arg(type->Name, patterns.join(QLatin1Char(' ')));
         allPatterns << patterns;

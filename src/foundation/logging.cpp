@@ -40,14 +40,20 @@ void Info(const QString &message, const QString &category)
     log(message, QStringLiteral("INFO"), category);
 }
 
-void Warn(const QString &message) { log(message, QStringLiteral("WARN"), kDefaultCategory); }
+void Warn(const QString &message)
+{
+    log(message, QStringLiteral("WARN"), kDefaultCategory);
+}
 
 void Warn(const QString &message, const QString &category)
 {
     log(message, QStringLiteral("WARN"), category);
 }
 
-void Error(const QString &message) { log(message, QStringLiteral("ERROR"), kDefaultCategory); }
+void Error(const QString &message)
+{
+    log(message, QStringLiteral("ERROR"), kDefaultCategory);
+}
 
 void Error(const QString &message, const QString &category)
 {

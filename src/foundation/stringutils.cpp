@@ -87,7 +87,10 @@ QString formatNumberPattern(double value, const QString &pattern)
     return result;
 }
 
-QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 QString argumentText(const QVariant &argument, const QString &ident)
 {
@@ -139,9 +142,10 @@ QString FormatDate(const QVariant &argument, const QString &ident)
     else
         throw IllegalCastException(QStringLiteral("The argument is not a date."));
 
-    static const QStringList months = QStringLiteral(
-        "January,February,March,April,May,June,July,August,September,October,November,December")
-                                          .split(QLatin1Char(','));
+    static const QStringList months =
+        QStringLiteral(
+            "January,February,March,April,May,June,July,August,September,October,November,December")
+            .split(QLatin1Char(','));
     static const QStringList days =
         QStringLiteral("Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,Saturday")
             .split(QLatin1Char(','));

@@ -26,8 +26,14 @@ QString FormatDouble(const QVariant &argument, const QString &ident);
 QString FormatDate(const QVariant &argument, const QString &ident);
 QString FormatString(const QString &pattern, const QVariantList &arguments);
 
-inline QVariant toFormatArgument(const QString &value) { return value; }
-inline QVariant toFormatArgument(const char *value) { return QString::fromUtf8(value); }
+inline QVariant toFormatArgument(const QString &value)
+{
+    return value;
+}
+inline QVariant toFormatArgument(const char *value)
+{
+    return QString::fromUtf8(value);
+}
 template <typename T>
 QVariant toFormatArgument(const T &value)
 {

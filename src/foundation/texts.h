@@ -22,8 +22,8 @@ void clearTables();
 
 // Declares a localized text constant: `static QString Name(const QString &language = {})`.
 // Used inside a class for its constants, or at namespace scope for a module's.
-#define CORVELLA_TEXT(Owner, Name, Default)                                                       \
-    static inline QString Name(const QString &language = {})                                     \
-    {                                                                                             \
-        return Texts::lookup(#Owner "." #Name, Default, language);                                \
+#define CORVELLA_TEXT(Owner, Name, Default)                                                        \
+    static inline QString Name(const QString &language = {})                                       \
+    {                                                                                              \
+        return Texts::lookup(#Owner "." #Name, Default, language);                                 \
     }

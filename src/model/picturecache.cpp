@@ -241,10 +241,9 @@ QImage thumbnailWhenDecoded(const QByteArray &encoded, const QSize &size)
     QMutexLocker lock(&all.mutex);
     if (const QImage *kept = keptThumbnail(all, encoded, size))
         return *kept;
-    const bool asked = std::any_of(all.pending.cbegin(), all.pending.cend(),
-                                   [&](const Thumbnail &entry) {
-                                       return sameThumbnail(entry, encoded, size);
-                                   });
+    const bool asked =
+        std::any_of(all.pending.cbegin(), all.pending.cend(),
+                    [&](const Thumbnail &entry) { return sameThumbnail(entry, encoded, size); });
     if (asked)
         return {};
     all.pending.append({encoded, 0, size, {}});
@@ -255,9 +254,8 @@ QImage thumbnailWhenDecoded(const QByteArray &encoded, const QSize &size)
             Cache &all = cache();
             QMutexLocker lock(&all.mutex);
             ++all.decodes;
-            all.pending.removeIf([&](const Thumbnail &entry) {
-                return sameThumbnail(entry, encoded, size);
-            });
+            all.pending.removeIf(
+                [&](const Thumbnail &entry) { return sameThumbnail(entry, encoded, size); });
             insertThumbnail(all, {encoded, 0, size, picture});
         }
         Q_EMIT told->thumbnailDecoded();

@@ -501,8 +501,8 @@ void TestEditor::focusMarks()
     QVERIFY(control);
     // A point on the mark: the left edge of the button, or of the list's rows.
     auto *area = qobject_cast<QAbstractScrollArea *>(control);
-    const QPoint probe = area ? area->viewport()->mapTo(control, QPoint(1, 10))
-                              : QPoint(1, control->height() / 2);
+    const QPoint probe =
+        area ? area->viewport()->mapTo(control, QPoint(1, 10)) : QPoint(1, control->height() / 2);
     const QColor mark = control->palette().color(QPalette::Highlight);
     const auto markShown = [&] { return control->grab().toImage().pixelColor(probe) == mark; };
 

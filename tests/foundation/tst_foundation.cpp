@@ -33,7 +33,10 @@ using namespace StringUtils;
 
 namespace {
 
-QString appFolder() { return Config::AppFolder(); }
+QString appFolder()
+{
+    return Config::AppFolder();
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -56,7 +59,10 @@ void writeConfig(const QByteArray &bytes)
     Config::Read();
 }
 
-QByteArray hex(const char *text) { return QByteArray(text).toHex(); }
+QByteArray hex(const char *text)
+{
+    return QByteArray(text).toHex();
+}
 
 } // namespace
 
@@ -163,26 +169,24 @@ void TestFoundation::format2_data()
     QTest::newRow("two texts") << "{0} {1}" << QVariantList{"a", "b"} << "a b";
     QTest::newRow("status text") << "{1} '{0}'..." << QVariantList{"x", "Saving"}
                                  << "Saving 'x'...";
-    QTest::newRow("only the first occurrence") << "{0} and {0}" << QVariantList{"x"}
-                                               << "x and {0}";
-    QTest::newRow("last occurrence is the table's") << "{0:00} {0}" << QVariantList{5}
-                                                    << "{0:00} 5";
+    QTest::newRow("only the first occurrence") << "{0} and {0}" << QVariantList{"x"} << "x and {0}";
+    QTest::newRow("last occurrence is the table's")
+        << "{0:00} {0}" << QVariantList{5} << "{0:00} 5";
     QTest::newRow("brace word is index 0") << "{track}" << QVariantList{"7"} << "7";
-    QTest::newRow("replacement holds a later placeholder") << "{0} {1}"
-                                                           << QVariantList{"{1}", "z"} << "z {1}";
+    QTest::newRow("replacement holds a later placeholder")
+        << "{0} {1}" << QVariantList{"{1}", "z"} << "z {1}";
     QTest::newRow("no placeholders") << "plain text" << QVariantList{} << "plain text";
     QTest::newRow("integer ignores the format") << "{0:00}" << QVariantList{5} << "5";
     QTest::newRow("double uses the format") << "{0:00}" << QVariantList{5.0} << "05";
     QTest::newRow("double with decimals") << "{0:0.00}" << QVariantList{3.14159} << "3.14";
-    QTest::newRow("negative 64-bit") << "{0}" << QVariantList{qint64(-1234567890123)}
-                                     << "-1234567890123";
+    QTest::newRow("negative 64-bit")
+        << "{0}" << QVariantList{qint64(-1234567890123)} << "-1234567890123";
     QTest::newRow("boolean") << "{0}/{1}" << QVariantList{true, false} << "True/False";
     QTest::newRow("empty value") << "[{0}]" << QVariantList{QVariant()} << "[]";
     QTest::newRow("case-insensitive find") << "{0:HH}" << QVariantList{1} << "1";
-    QTest::newRow("version text") << "{0}.{1}.{2}.{3}" << QVariantList{1, 2, 60, 0}
-                                  << "1.2.60.0";
-    QTest::newRow("non-latin text") << "«{0}»" << QVariantList{QStringLiteral("Чехов")}
-                                    << QStringLiteral("«Чехов»");
+    QTest::newRow("version text") << "{0}.{1}.{2}.{3}" << QVariantList{1, 2, 60, 0} << "1.2.60.0";
+    QTest::newRow("non-latin text")
+        << "«{0}»" << QVariantList{QStringLiteral("Чехов")} << QStringLiteral("«Чехов»");
 }
 
 void TestFoundation::format2()
@@ -238,10 +242,10 @@ void TestFoundation::format2_dateAndNumberKinds_data()
     QTest::newRow("month name") << "{0:MMM yyyy}" << QDateTime(QDate(2019, 3, 28), QTime(0, 0))
                                 << "March 2019";
     QTest::newRow("day and month names") << "{0:ddd, d. MMM}" << tuesday << "Tuesday, 5. March";
-    QTest::newRow("May keeps its M") << "{0:MMM M}" << QDateTime(QDate(2020, 5, 1), QTime(0, 0))
-                                     << "May 5";
-    QTest::newRow("Sunday keeps its d") << "{0:ddd d}" << QDateTime(QDate(2019, 3, 3), QTime(0, 0))
-                                        << "Sunday 3";
+    QTest::newRow("May keeps its M")
+        << "{0:MMM M}" << QDateTime(QDate(2020, 5, 1), QTime(0, 0)) << "May 5";
+    QTest::newRow("Sunday keeps its d")
+        << "{0:ddd d}" << QDateTime(QDate(2019, 3, 3), QTime(0, 0)) << "Sunday 3";
     QTest::newRow("two-digit year") << "{0:yy}" << tuesday << "19";
     QTest::newRow("no format") << "{0}" << tuesday << "";
 }
@@ -294,16 +298,29 @@ void TestFoundation::createSafeFilename_data()
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("leading dot") << ".hidden" << "_" << "_hidden";
-    QTest::newRow("inner dots stay") << "a.b.mp3" << "_" << "a.b.mp3";
-    QTest::newRow("slash colon question") << "AC/DC: Live?" << "_" << "AC_DC_ Live_";
-    QTest::newRow("all ten") << ":?/\\$\"<>*|" << "_" << "__________";
-    QTest::newRow("removed") << ".a:b?c/d" << "" << "abcd";
-    QTest::newRow("control characters") << QStringLiteral("a\tb\nc") + QChar(0) + "d" << "_"
+    QTest::newRow("leading dot") << ".hidden"
+                                 << "_"
+                                 << "_hidden";
+    QTest::newRow("inner dots stay") << "a.b.mp3"
+                                     << "_"
+                                     << "a.b.mp3";
+    QTest::newRow("slash colon question") << "AC/DC: Live?"
+                                          << "_"
+                                          << "AC_DC_ Live_";
+    QTest::newRow("all ten") << ":?/\\$\"<>*|"
+                             << "_"
+                             << "__________";
+    QTest::newRow("removed") << ".a:b?c/d"
+                             << ""
+                             << "abcd";
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc") + QChar(0) + "d"
+                                        << "_"
                                         << "a_b_c_d";
-    QTest::newRow("other scripts stay") << QStringLiteral("Война и мир {1}") << "_"
-                                        << QStringLiteral("Война и мир {1}");
-    QTest::newRow("empty") << "" << "_" << "";
+    QTest::newRow("other scripts stay")
+        << QStringLiteral("Война и мир {1}") << "_" << QStringLiteral("Война и мир {1}");
+    QTest::newRow("empty") << ""
+                           << "_"
+                           << "";
     QTest::newRow("cut to 255") << QString(300, QLatin1Char('x')) << "_"
                                 << QString(255, QLatin1Char('x'));
 }
@@ -332,10 +349,18 @@ void TestFoundation::replaceEx_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no stand-alone M") << "d. MMM" << "M" << "d. MMM";
-    QTest::newRow("first stand-alone") << "M/d" << "M" << "3/d";
-    QTest::newRow("only the first") << "d d" << "d" << "3 d";
-    QTest::newRow("inside a word stays") << "March" << "M" << "March";
+    QTest::newRow("no stand-alone M") << "d. MMM"
+                                      << "M"
+                                      << "d. MMM";
+    QTest::newRow("first stand-alone") << "M/d"
+                                       << "M"
+                                       << "3/d";
+    QTest::newRow("only the first") << "d d"
+                                    << "d"
+                                    << "3 d";
+    QTest::newRow("inside a word stays") << "March"
+                                         << "M"
+                                         << "March";
 }
 
 void TestFoundation::replaceEx()
@@ -414,7 +439,8 @@ void TestFoundation::config_defaults()
     QVERIFY(urls[0].second.endsWith(
         QStringLiteral("/gp/search?index=books&field-author={author}&field-title={album}")));
     QCOMPARE(urls[1].first, QStringLiteral("Thalia"));
-    QVERIFY(urls[1].second.endsWith(QStringLiteral("/suche?filterPATHROOT=c3677&sq={author}+{album}")));
+    QVERIFY(
+        urls[1].second.endsWith(QStringLiteral("/suche?filterPATHROOT=c3677&sq={author}+{album}")));
 
     // Nothing set: saving writes no file.
     QFile::remove(Config::ConfigFile());
@@ -438,8 +464,8 @@ void TestFoundation::config_lines_data()
                         << false << 1;
     QTest::newRow("blanks and second =") << "  SendUsageInfo  =  " + f.toUpper() + "  =junk\n\n  \n"
                                          << false << 0;
-    QTest::newRow("later duplicate wins") << "SendUsageInfo=" + f + "\nSendUsageInfo=" + hex("true")
-                                          << true << 0;
+    QTest::newRow("later duplicate wins")
+        << "SendUsageInfo=" + f + "\nSendUsageInfo=" + hex("true") << true << 0;
     QTest::newRow("empty file") << QByteArray() << true << 0;
 }
 
@@ -546,8 +572,9 @@ void TestFoundation::config_roundTripAllSettings()
     Config::SetWriteComposer(true);
     Config::SetWriteCoverImage(false);
     Config::SetWriteIndexHtml(true);
-    Config::SetSearchUrls({{QStringLiteral("Bücher"), QStringLiteral("https://b.example/?q={author}")},
-                           {QStringLiteral("A"), QStringLiteral("https://a.example/{album}")}});
+    Config::SetSearchUrls(
+        {{QStringLiteral("Bücher"), QStringLiteral("https://b.example/?q={author}")},
+         {QStringLiteral("A"), QStringLiteral("https://a.example/{album}")}});
     Config::Save();
 
     // One line per setting, key=hex, nothing else.
@@ -847,8 +874,9 @@ void TestFoundation::renameTo_errors()
         QFAIL("no exception");
     } catch (const FolderItemExtensions::FolderItemException &e) {
         QCOMPARE(e.ErrorNumber(), errorNumber);
-        QVERIFY2(e.Message().startsWith(QStringLiteral("Cannot rename 'a.mp3' to '%1'. ").arg(newName)),
-                 qPrintable(e.Message()));
+        QVERIFY2(
+            e.Message().startsWith(QStringLiteral("Cannot rename 'a.mp3' to '%1'. ").arg(newName)),
+            qPrintable(e.Message()));
     }
     // Nothing was replaced or moved.
     QCOMPARE(readFile(dir.filePath(QStringLiteral("b.mp3"))), QByteArray("audio b"));
@@ -945,14 +973,12 @@ void TestFoundation::palette_data()
     // Order: ControlDisabled, ControlFrame, ControlLightBackground, Highlight, ListRow,
     // ListRowAlternative, TextAlternative, TextBackgoundDisabled, TextBackground,
     // TextForegroundDisabled, TextHeader, TextHyperlink, TextWarning, WindowBackground.
-    QTest::newRow("dark") << true
-                          << QList<QRgb>{0x373737, 0x414141, 0x292929, 0x073F80, 0x1D1D1D,
-                                         0x242424, 0x83BEFE, 0x2D2D2D, 0x363636, 0xE6E6E6,
-                                         0x999999, 0x073F80, 0xFC6665, 0x333333};
-    QTest::newRow("light") << false
-                           << QList<QRgb>{0xCCCCCC, 0xB3B3B3, 0xF0F0F2, 0x93B5E6, 0xFFFFFF,
-                                          0xE6E6E6, 0x1D4E80, 0xF6F6F6, 0xFFFEFE, 0x676767,
-                                          0x4C4C4C, 0x073F80, 0x800002, 0xF5F6F7};
+    QTest::newRow("dark") << true << QList<QRgb>{0x373737, 0x414141, 0x292929, 0x073F80, 0x1D1D1D,
+                                                 0x242424, 0x83BEFE, 0x2D2D2D, 0x363636, 0xE6E6E6,
+                                                 0x999999, 0x073F80, 0xFC6665, 0x333333};
+    QTest::newRow("light") << false << QList<QRgb>{0xCCCCCC, 0xB3B3B3, 0xF0F0F2, 0x93B5E6, 0xFFFFFF,
+                                                   0xE6E6E6, 0x1D4E80, 0xF6F6F6, 0xFFFEFE, 0x676767,
+                                                   0x4C4C4C, 0x073F80, 0x800002, 0xF5F6F7};
 }
 
 void TestFoundation::palette()
@@ -961,13 +987,20 @@ void TestFoundation::palette()
     QFETCH(QList<QRgb>, expected);
     Colors::SetDarkModeOverride(dark);
     QCOMPARE(Colors::DarkMode(), dark);
-    const QList<QColor> actual{Colors::ControlDisabled(),        Colors::ControlFrame(),
-                               Colors::ControlLightBackground(), Colors::Highlight(),
-                               Colors::ListRow(),                Colors::ListRowAlternative(),
-                               Colors::TextAlternative(),        Colors::TextBackgoundDisabled(),
-                               Colors::TextBackground(),         Colors::TextForegroundDisabled(),
-                               Colors::TextHeader(),             Colors::TextHyperlink(),
-                               Colors::TextWarning(),            Colors::WindowBackground()};
+    const QList<QColor> actual{Colors::ControlDisabled(),
+                               Colors::ControlFrame(),
+                               Colors::ControlLightBackground(),
+                               Colors::Highlight(),
+                               Colors::ListRow(),
+                               Colors::ListRowAlternative(),
+                               Colors::TextAlternative(),
+                               Colors::TextBackgoundDisabled(),
+                               Colors::TextBackground(),
+                               Colors::TextForegroundDisabled(),
+                               Colors::TextHeader(),
+                               Colors::TextHyperlink(),
+                               Colors::TextWarning(),
+                               Colors::WindowBackground()};
     for (int i = 0; i < actual.size(); ++i) {
         QCOMPARE(actual[i].alpha(), 255);
         QCOMPARE(actual[i].rgb() & 0xFFFFFF, expected[i]);
@@ -1007,8 +1040,8 @@ void TestFoundation::texts_defaultsAndTranslations()
     // No translation: the default text.
     QCOMPARE(StringResources::kMenu_FileOpen(QStringLiteral("xx")), QStringLiteral("&Open..."));
     // A translation in the asked language wins; a key it lacks falls back to the default.
-    Texts::installTable(QStringLiteral("de"),
-                        {{QStringLiteral("StringResources.kMenu_FileOpen"), QStringLiteral("Ö&ffnen...")}});
+    Texts::installTable(QStringLiteral("de"), {{QStringLiteral("StringResources.kMenu_FileOpen"),
+                                                QStringLiteral("Ö&ffnen...")}});
     QCOMPARE(StringResources::kMenu_FileOpen(QStringLiteral("de")), QStringLiteral("Ö&ffnen..."));
     QCOMPARE(StringResources::kMenu_FileExit(QStringLiteral("de")), QStringLiteral("&Exit"));
     QCOMPARE(StringResources::kMenu_FileOpen(QStringLiteral("en")), QStringLiteral("&Open..."));
@@ -1018,7 +1051,8 @@ void TestFoundation::texts_defaultsAndTranslations()
     QCOMPARE(StringResources::kToolbar_HelpText_Open(QStringLiteral("en")), QString());
     // Nested owner: the key is the class's own name.
     Texts::installTable(QStringLiteral("fr"),
-                        {{QStringLiteral("FolderItemException.kText_AccessDenied"), QStringLiteral("Accès refusé.")}});
+                        {{QStringLiteral("FolderItemException.kText_AccessDenied"),
+                          QStringLiteral("Accès refusé.")}});
     QCOMPARE(FolderItemExtensions::FolderItemException::kText_AccessDenied(QStringLiteral("fr")),
              QStringLiteral("Accès refusé."));
 }
@@ -1039,11 +1073,10 @@ void TestFoundation::texts_sharedDefaults()
                             "automatically."));
     QCOMPARE(kToolbar_Caption_CancelAction(en), kButtonText_Cancel(en));
     QCOMPARE(kToolbar_Caption_Save(en), kMenu_Save(en));
-    const QStringList toolbar{kToolbar_Caption_Open(en),  kToolbar_Caption_Save(en),
-                              kToolbar_Caption_Clear(en), kToolbar_Caption_Reload(en),
-                              kToolbar_Caption_CancelAction(en), kToolbar_Caption_Search(en),
-                              kToolbar_Caption_Play(en),  kToolbar_Caption_Locked(en),
-                              kMenu_HelpHelp(en)};
+    const QStringList toolbar{
+        kToolbar_Caption_Open(en),   kToolbar_Caption_Save(en),         kToolbar_Caption_Clear(en),
+        kToolbar_Caption_Reload(en), kToolbar_Caption_CancelAction(en), kToolbar_Caption_Search(en),
+        kToolbar_Caption_Play(en),   kToolbar_Caption_Locked(en),       kMenu_HelpHelp(en)};
     QCOMPARE(toolbar, (QStringList{"Open...", "Save...", "Clear", "Reload", "Cancel", "Search",
                                    "Play", "Locked", "Help"}));
     QCOMPARE(Config::kTextDefaultGenre(en).toUtf8().size(), 39);
@@ -1079,15 +1112,24 @@ void TestFoundation::fileTypes_typeNames_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("audio");
     QTest::addColumn<bool>("image");
-    QTest::newRow("mp3") << "a.mp3" << "Audio/MP3" << true << false;
-    QTest::newRow("MP3 in capitals") << "B.MP3" << "Audio/MP3" << true << false;
-    QTest::newRow("jfif") << "c.jfif" << "Image (.jpg)" << false << true;
-    QTest::newRow("jpe") << "c.jpe" << "Image (.jpg)" << false << true;
-    QTest::newRow("jpeg") << "c.jpeg" << "Image (.jpg)" << false << true;
-    QTest::newRow("png") << "d.png" << "Image (.png)" << false << true;
-    QTest::newRow("m4a") << "e.m4a" << "" << false << false;
-    QTest::newRow("mp3 in name only") << "mp3.txt" << "" << false << false;
-    QTest::newRow("folder") << "folder.mp3" << "special/folder" << true << false;
+    QTest::newRow("mp3") << "a.mp3"
+                         << "Audio/MP3" << true << false;
+    QTest::newRow("MP3 in capitals") << "B.MP3"
+                                     << "Audio/MP3" << true << false;
+    QTest::newRow("jfif") << "c.jfif"
+                          << "Image (.jpg)" << false << true;
+    QTest::newRow("jpe") << "c.jpe"
+                         << "Image (.jpg)" << false << true;
+    QTest::newRow("jpeg") << "c.jpeg"
+                          << "Image (.jpg)" << false << true;
+    QTest::newRow("png") << "d.png"
+                         << "Image (.png)" << false << true;
+    QTest::newRow("m4a") << "e.m4a"
+                         << "" << false << false;
+    QTest::newRow("mp3 in name only") << "mp3.txt"
+                                      << "" << false << false;
+    QTest::newRow("folder") << "folder.mp3"
+                            << "special/folder" << true << false;
 }
 
 void TestFoundation::fileTypes_typeNames()

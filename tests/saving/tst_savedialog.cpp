@@ -3,12 +3,12 @@
 
 #include "tst_saving.h"
 
-#include "widgets/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
 #include "saving/windowsave.h"
 #include "support/modalanswer.h"
+#include "widgets/listbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

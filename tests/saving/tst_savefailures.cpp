@@ -3,11 +3,11 @@
 
 #include "tst_saving.h"
 
-#include "widgets/listbox.h"
 #include "support/filesizelimit.h"
 #include "support/modalanswer.h"
 #include "support/readback.h"
 #include "support/withoutoverride.h"
+#include "widgets/listbox.h"
 
 #include <QFile>
 

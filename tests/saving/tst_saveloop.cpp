@@ -2,11 +2,11 @@
 
 #include "tst_saving.h"
 
-#include "widgets/listbox.h"
 #include "model/picturecache.h"
 #include "support/modalanswer.h"
 #include "support/readback.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 
 #include <QBuffer>
 #include <QFile>

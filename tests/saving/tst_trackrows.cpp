@@ -1,7 +1,6 @@
 // A row of the track table without a track is no part of the book: the check, the save and the
 // book's totals after a load pass over it.
 
-#include "widgets/listbox.h"
 #include "app/windowmain.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
@@ -11,6 +10,7 @@
 #include "support/windowmaintestaccess.h"
 #include "tracklist/trackrow.h"
 #include "widgets/footercontrol.h"
+#include "widgets/listbox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -22,7 +22,8 @@ void isolate()
 {
     if (home())
         return;
-    home() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvella-test-XXXXXX"));
+    home() =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvella-test-XXXXXX"));
     const QByteArray root = QFile::encodeName(home()->path());
     QDir(home()->path()).mkpath(QStringLiteral("data"));
     qputenv("HOME", root);
@@ -42,6 +43,9 @@ void isolate()
     std::atexit([] { home().reset(); });
 }
 
-QString dataHome() { return home()->path() + QStringLiteral("/data"); }
+QString dataHome()
+{
+    return home()->path() + QStringLiteral("/data");
+}
 
 } // namespace TestEnvironment

@@ -82,7 +82,7 @@ public:
 struct TrackFixture
 {
     TrackFixture(const char *fileName, unsigned number, double length = 1.0,
-              const QByteArray &picture = {})
+                 const QByteArray &picture = {})
         : name(QString::fromUtf8(fileName))
         , track(number)
         , seconds(length)
@@ -266,7 +266,8 @@ private:
     bool makeBook(const QString &folder, const QList<TrackFixture> &tracks)
     {
         for (const TrackFixture &fixture : tracks) {
-            if (!makeMp3(path(folder + "/" + fixture.name), fixture.track, fixture.seconds, fixture.cover))
+            if (!makeMp3(path(folder + "/" + fixture.name), fixture.track, fixture.seconds,
+                         fixture.cover))
                 return false;
         }
         return QDir().mkpath(path(folder));
@@ -463,8 +464,8 @@ void TestTrackList::booksTotalsAndDigits()
     QFETCH(QString, firstTrack);
     QList<TrackFixture> tracks;
     for (int i = 1; i <= files; ++i)
-        tracks << TrackFixture{QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')), unsigned(i),
-                            1.0 + i % 3};
+        tracks << TrackFixture{QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')),
+                               unsigned(i), 1.0 + i % 3};
     QVERIFY(makeBook("book", tracks));
     openFolder("book");
 
