@@ -1,5 +1,7 @@
 #include "support/testenvironment.h"
 
+#include "support/testhelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -40,7 +42,11 @@ void isolate()
     qputenv("TMPDIR", root + "/tmp");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::atexit([] { home().reset(); });
+    // The system's own walk: a test may leave names that Qt cannot decode, and so not remove.
+    std::atexit([] {
+        TestHelpers::removeTree(home()->path());
+        home().reset();
+    });
 }
 
 QString dataHome()

@@ -5,9 +5,22 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <ftw.h>
 #include <sys/stat.h>
 
 namespace TestHelpers {
+
+namespace {
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+} // namespace
+
+void removeTree(const QString &folder)
+{
+    ::nftw(QFile::encodeName(folder).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 QByteArray readFile(const QString &path, const QByteArray &unreadable)
 {

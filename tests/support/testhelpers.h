@@ -17,6 +17,10 @@ QByteArray readFile(const QString &path, const QByteArray &unreadable = {});
 // step fails.
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
+// Removes a folder and all it holds, also entries whose names Qt cannot decode (and so cannot
+// remove). Links are removed, not followed.
+void removeTree(const QString &folder);
+
 // The two paths lie on different file systems (both must exist).
 bool onOtherFileSystems(const QString &a, const QString &b);
 

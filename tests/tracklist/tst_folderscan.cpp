@@ -14,11 +14,11 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <ftw.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using TestHelpers::removeTree;
 using TestHelpers::writeBytes;
 
 namespace {
@@ -31,17 +31,6 @@ bool makeRawEntry(const QString &folder, const QByteArray &name, bool isFolder)
         return ::mkdir(path.constData(), 0755) == 0;
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     return fd >= 0 && ::close(fd) == 0;
-}
-
-int removeEntry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return ::remove(path);
-}
-
-// Qt cannot remove what it cannot name: the system's own walk removes the whole tree.
-void removeTree(const QString &folder)
-{
-    ::nftw(QFile::encodeName(folder).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // What the walk handed out, with paths relative to the root.
