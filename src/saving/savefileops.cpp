@@ -386,6 +386,12 @@ void moveCoverFile(const QString &coverFile, const QString &targetFolder)
                               source.errorString(),
                           int(source.error()));
     const QByteArray jpeg = source.readAll();
+    // A read that stopped short (an I/O error) must neither replace the target's cover nor
+    // remove this one.
+    if (source.error() != QFileDevice::NoError || jpeg.size() != source.size())
+        throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
+                              source.errorString(),
+                          int(source.error()));
     source.close();
     writeWhole(QDir(targetFolder).filePath(kCoverFileName), jpeg);
     QFile written(coverFile);
