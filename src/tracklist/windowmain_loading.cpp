@@ -82,11 +82,15 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
         else
             ReadFolder(CurrentParentFolder.last(), ReadRecursive);
         App::DoEvents();
+        // The end of a load changes the rows, their order, the status, the progress and the
+        // controls together: the window is painted once for all of it, not after each.
+        setUpdatesEnabled(false);
         finishLoad(info.isDir() ? QString() : info.absoluteFilePath());
     } catch (...) {
         // A failed load must not leave the window busy: every later edit would be dropped.
         IsLoadingFiles = false;
         FooterStatus->SetProgressPercent(0);
+        setUpdatesEnabled(true);
         EnableAllButCancel();
         throw;
     }
@@ -95,6 +99,7 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
     TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
     tbTitle->SetReadOnly(true);
     HasChanges = keepChanges;
+    setUpdatesEnabled(true);
     EnableAllButCancel();
     App::DoEvents();
 }

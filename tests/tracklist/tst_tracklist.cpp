@@ -417,6 +417,8 @@ void TestTrackList::loadsFolderSortedByTrack()
 
     openFolder("book");
 
+    // The end of the load is painted at once; the window paints again afterwards.
+    QVERIFY(window->updatesEnabled());
     QCOMPARE(column(list(), 1), QStringList({"2", "9", "10"}));
     QCOMPARE(titles(list()), QStringList({"b", "c", "a"}));
     QTreeWidgetItem *first = list()->topLevelItem(0);
@@ -751,6 +753,7 @@ void TestTrackList::failingLoadLeavesWindowIdle()
 
     QVERIFY(thrown);
     QVERIFY(!Access::IsLoadingFiles(*window));
+    QVERIFY(window->updatesEnabled());
     QCOMPARE(footer()->ProgressPercent(), 0);
     QVERIFY(list()->isEnabled());
     QVERIFY(!Access::item(*window, "tbCancelAction")->isEnabled());
