@@ -158,4 +158,37 @@ QString readableName(const QByteArray &name)
     return readable;
 }
 
+void adviseWillRead(const QString &path, qint64 head, qint64 tail)
+{
+    // Non-blocking: a FIFO with a track's name must not stop the scan.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const qint64 size = info.st_size;
+        const auto advise = [fd](qint64 offset, qint64 length) {
+#if defined(__APPLE__)
+            struct radvisory advice;
+            advice.ra_offset = off_t(offset);
+            advice.ra_count = int(length);
+            ::fcntl(fd, F_RDADVISE, &advice);
+#elif defined(POSIX_FADV_WILLNEED)
+            ::posix_fadvise(fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
+#else
+            Q_UNUSED(fd)
+            Q_UNUSED(offset)
+            Q_UNUSED(length)
+#endif
+        };
+        if (size <= head + tail) {
+            advise(0, size);
+        } else {
+            advise(0, head);
+            advise(size - tail, tail);
+        }
+    }
+    ::close(fd);
+}
+
 } // namespace FileOps

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 namespace FileOps {
 
@@ -38,5 +39,10 @@ QList<UndecodableEntry> undecodableEntries(const QString &folder);
 
 // A name's bytes for people to read: valid UTF-8 as it stands, every other byte as "\xNN".
 QString readableName(const QByteArray &name);
+
+// Asks the system to read the first `head` and the last `tail` bytes of a regular file in the
+// background, where a reader of its tags looks: a folder's next files are read from the disk
+// while this one is parsed. Advice only: anything that fails is left alone.
+void adviseWillRead(const QString &path, qint64 head, qint64 tail);
 
 } // namespace FileOps

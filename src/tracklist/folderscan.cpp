@@ -75,7 +75,27 @@ struct OpenFolder
     QString canonicalPath;
     QFileInfoList entries;
     qsizetype next = 0;
+    // Entries before this one were handed to the system to read ahead.
+    qsizetype advised = 0;
 };
+
+// The next tracks of a folder are read from the disk while this one is parsed: on a cold
+// cache the scan then waits for the disk about as long as reading the files takes, and no
+// longer. Where a reader of tags looks: the tag at the start, the last frames and tags at the end.
+constexpr qsizetype kReadAheadFiles = 8;
+constexpr qint64 kReadAheadHead = 256 * 1024;
+constexpr qint64 kReadAheadTail = 64 * 1024;
+
+void readAhead(OpenFolder &folder)
+{
+    const qsizetype until = std::min(folder.next + kReadAheadFiles, folder.entries.size());
+    for (qsizetype i = std::max(folder.advised, folder.next - 1); i < until; ++i) {
+        const QFileInfo &entry = folder.entries.at(i);
+        if (!entry.isDir() && isMp3Entry(entry))
+            FileOps::adviseWillRead(entry.filePath(), kReadAheadHead, kReadAheadTail);
+    }
+    folder.advised = std::max(folder.advised, until);
+}
 
 } // namespace
 
@@ -126,6 +146,7 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
         }
         if (!isMp3Entry(entry))
             continue;
+        readAhead(current);
         // An entry that is no link lies where its folder lies: no need to resolve its path again.
         const QString canonical = raw.isSymLink()
                                       ? entry.canonicalFilePath()

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void linksAreReadOnce();
     void listedFilesAreSkipped();
     void unreadableFilesAreReported();
+    void fifoWithATrackNameDoesNotStopTheScan();
     void undecodableNames_data();
     void undecodableNames();
     void cancelEndsEveryLevel_data();
@@ -240,6 +241,25 @@ void TestFolderScan::unreadableFilesAreReported()
     // A file that failed is not listed: a later load tries it again.
     QVERIFY(!listed.contains(QFileInfo(path("book/bad.mp3")).canonicalFilePath()));
     QCOMPARE(recorder.cancelQuestions, 3);
+}
+
+// The scan asks the system to read the next files ahead; opening a FIFO for that would wait
+// for a writer. The alarm ends the test program instead of a hang.
+void TestFolderScan::fifoWithATrackNameDoesNotStopTheScan()
+{
+    QVERIFY(make({"book/a.mp3", "book/c.mp3"}));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("book/b.mp3")).constData(), 0644), 0);
+    Recorder recorder;
+    recorder.unreadable = QStringList{"b.mp3"};
+    QSet<QString> listed;
+    recorder.root = path("book");
+
+    ::alarm(20);
+    FolderScan::walk(path("book"), false, listed, recorder.steps());
+    ::alarm(0);
+
+    QCOMPARE(recorder.read, QStringList({"a.mp3", "c.mp3"}));
+    QCOMPARE(recorder.failed, QStringList({"b.mp3"}));
 }
 
 void TestFolderScan::undecodableNames_data()
