@@ -56,6 +56,8 @@ struct Cache
     QList<Thumbnail> pending;
     int decodes = 0;
     int fullDecodes = 0;
+    // Told by the decodes: it must outlive them.
+    Notifier notifier;
     // Last, so that it is destroyed first: it waits for its decodes, which use the rest.
     QThreadPool decoders;
 
@@ -265,8 +267,7 @@ QImage thumbnailWhenDecoded(const QByteArray &encoded, const QSize &size)
 
 Notifier *notifier()
 {
-    static Notifier instance;
-    return &instance;
+    return &cache().notifier;
 }
 
 void waitForThumbnails()
