@@ -54,15 +54,6 @@ int usage()
     return 2;
 }
 
-QStringList mp3Files(const QString &folder)
-{
-    const QDir dir(folder);
-    QStringList files;
-    for (const QString &name : dir.entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 // A warm start: the files in the page cache, the binding and the image plugins loaded, as in a
 // program that has read a file before; the decoded covers are forgotten again.
 void warmUp(const QStringList &files)
@@ -197,7 +188,7 @@ int make(const QString &folder, const MakeOptions &options)
 
 int read(const QString &folder, bool cold)
 {
-    const QStringList files = mp3Files(folder);
+    const QStringList files = RawRead::mp3Files(folder);
     if (!cold)
         warmUp(files);
     TagLib tagLib; // loading reads every file through one instance
@@ -222,7 +213,7 @@ int read(const QString &folder, bool cold)
 
 int raw(const QString &folder, bool cold)
 {
-    const QStringList files = mp3Files(folder);
+    const QStringList files = RawRead::mp3Files(folder);
     if (!cold)
         RawRead::readAll(files);
     const RawRead::Result result = RawRead::readAll(files);
@@ -232,7 +223,7 @@ int raw(const QString &folder, bool cold)
 
 int write(const QString &folder, const QString &cover)
 {
-    const QStringList files = mp3Files(folder);
+    const QStringList files = RawRead::mp3Files(folder);
     // The save loop writes the cover once into a file of its own and hands that to every save.
     QTemporaryDir scratch;
     const QString coverCopy = scratch.filePath(QStringLiteral("cover.jpg"));

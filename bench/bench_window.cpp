@@ -86,15 +86,6 @@ void warmUp(const QString &folder)
     PictureCache::clear();
 }
 
-QStringList mp3Files(const QString &folder)
-{
-    const QDir dir(folder);
-    QStringList files;
-    for (const QString &name : dir.entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 long long peakResidentMegabytes()
 {
     rusage usage{};
@@ -147,7 +138,7 @@ int load(const QString &folder, bool cold)
     // Measured while the book is still loaded, before the reference adds anything.
     const long long peak = peakResidentMegabytes();
     if (!cold)
-        RawRead::report(files, nanoseconds, RawRead::readAll(mp3Files(folder)));
+        RawRead::report(files, nanoseconds, RawRead::readAll(RawRead::mp3Files(folder)));
     std::printf("select_last_row_ms=%.1f peak_rss_mb=%lld\n", selectMs, peak);
     delete window;
     return 0;

@@ -1,5 +1,6 @@
 #include "rawread.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -56,6 +57,15 @@ qint64 readOne(const QString &path, bool &ok)
 }
 
 } // namespace
+
+QStringList mp3Files(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name : dir.entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
 
 Result readAll(const QStringList &files)
 {

@@ -13,6 +13,9 @@ struct Result
     qint64 pictureBytes = 0; // read, so that the compiler cannot drop the reading
 };
 
+// The book's files: the ".mp3" files of the folder, by name, as both benchmarks read them.
+QStringList mp3Files(const QString &folder);
+
 Result readAll(const QStringList &files);
 
 // "raw_seconds=S raw_files_per_second=R ratio=Q", the ratio being the measured rate over the
