@@ -15,6 +15,9 @@ constexpr std::size_t kLongestFrame = 2881;
 // Zero bytes an encoder or tagger may leave between the tag and the audio.
 constexpr std::size_t kMostPadding = 64 * 1024;
 constexpr std::size_t kHeaderSize = 4;
+// Other bytes before the first frame: a few stray ones, or the rest of a frame cut off at its
+// start. Another format holds frames only by chance, deeper inside.
+constexpr std::size_t kMostOtherBytes = kLongestFrame;
 // Enough bytes for a whole chain.
 constexpr unsigned long kChainBytes = kFramesInChain * kLongestFrame + kHeaderSize;
 
@@ -117,51 +120,62 @@ bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile)
     return true;
 }
 
+namespace {
+
+// Whether a chain starts at `at` of `block`, which was read from `offset` of the file.
+bool chainAt(const TagLib::ByteVector &block, std::size_t at, long long offset, long long fileSize)
+{
+    if (at >= block.size() || static_cast<unsigned char>(block[at]) != 0xFF)
+        return false;
+    const std::size_t size = block.size() - at;
+    // A short read ends the file.
+    const bool endsFile =
+        size < kChainBytes || offset + static_cast<long long>(block.size()) >= fileSize;
+    return isFrameChain(reinterpret_cast<const unsigned char *>(block.data()) + at, size, endsFile);
+}
+
+} // namespace
+
 bool startsWithFrameChain(int fd, long long fileSize)
 {
     // Loading checks every file: one read where a tag could start serves as the first audio
     // block when there is none, and no seek is needed.
-    TagLib::ByteVector block(static_cast<unsigned int>(kChainBytes), '\0');
-    const auto readBlock = [&](long long offset) {
-        block.resize(static_cast<unsigned int>(kChainBytes));
+    const auto readBlock = [fd](long long offset, std::size_t size) {
+        TagLib::ByteVector block(static_cast<unsigned int>(size), '\0');
         std::size_t done = 0;
-        while (done < kChainBytes) {
-            const ssize_t count = readAt(fd, block.data() + done, kChainBytes - done,
+        while (done < size) {
+            const ssize_t count = readAt(fd, block.data() + done, size - done,
                                          static_cast<off_t>(offset + static_cast<long long>(done)));
             if (count <= 0)
                 break;
             done += static_cast<std::size_t>(count);
         }
         block.resize(static_cast<unsigned int>(done));
+        return block;
     };
     long long start = 0;
+    TagLib::ByteVector block;
     for (;;) {
-        readBlock(start);
+        block = readBlock(start, kChainBytes);
         const std::size_t tag =
             id3v2Size(reinterpret_cast<const unsigned char *>(block.data()), block.size());
         if (tag == 0)
             break;
         start += static_cast<long long>(tag);
     }
-    // Skip the zero padding a block at a time; most files have none.
-    long long audio = start;
-    for (;;) {
-        const auto *data = reinterpret_cast<const unsigned char *>(block.data());
-        const auto zeros = std::size_t(
-            std::find_if(data, data + block.size(), [](unsigned char byte) { return byte != 0; }) -
-            data);
-        if (block.isEmpty() || std::size_t(audio - start) + zeros > kMostPadding)
+    // Most files have their first frame right there; the window is read only for the others.
+    if (chainAt(block, 0, start, fileSize))
+        return true;
+    constexpr std::size_t kWindow = kMostPadding + kMostOtherBytes;
+    block = readBlock(start, kWindow + kChainBytes);
+    std::size_t otherBytes = 0;
+    for (std::size_t at = 0; at <= kWindow && at < block.size(); ++at) {
+        if (chainAt(block, at, start, fileSize))
+            return true;
+        if (block[at] != '\0' && ++otherBytes > kMostOtherBytes)
             return false;
-        if (zeros == 0)
-            break;
-        audio += static_cast<long long>(zeros);
-        readBlock(audio);
     }
-    // A short read ends the file.
-    const bool endsFile =
-        block.size() < kChainBytes || audio + static_cast<long long>(block.size()) >= fileSize;
-    return isFrameChain(reinterpret_cast<const unsigned char *>(block.data()), block.size(),
-                        endsFile);
+    return false;
 }
 
 } // namespace TagLibC

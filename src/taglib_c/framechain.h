@@ -2,7 +2,8 @@
 
 // Whether a file is MPEG audio at all: TagLib accepts a file when it finds two MPEG frame
 // headers anywhere in it, which a FLAC, Ogg or Matroska file can hold by chance. We ask more:
-// right after the ID3v2 tag (and any zero padding) a chain of frames that follow one another.
+// soon after the ID3v2 tag (behind zero padding and a few other bytes at most) a chain of frames
+// that follow one another.
 
 #include <cstddef>
 
@@ -12,8 +13,8 @@ namespace TagLibC {
 // frames: four of them, or fewer up to the end of the file (`endsFile`) or to a tag at its end.
 bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile);
 
-// The same test on an open file of `fileSize` bytes, after its ID3v2 tags and the zero bytes
-// that follow them.
+// Whether such a chain starts in an open file of `fileSize` bytes after its ID3v2 tags, behind
+// at most 64 KiB of zero bytes and one longest frame's worth of other bytes.
 bool startsWithFrameChain(int fd, long long fileSize);
 
 } // namespace TagLibC

@@ -231,6 +231,7 @@ enum class Broken {
     OggWithFrames,
     MatroskaWithFrames,
     TagThenFlacWithFrames,
+    TagThenOtherBytesThenFrames,
 };
 
 } // namespace
@@ -394,6 +395,13 @@ QString TestTagLibC::brokenFile(Broken kind) const
         const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
         bytes = whole.left(Mp3Synth::audioRange(whole).offset) +
                 Mp3Synth::framesInsideOtherFormat("fLaC");
+        break;
+    }
+    case Broken::TagThenOtherBytesThenFrames: {
+        const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
+        const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
+        bytes =
+            whole.left(tagEnd) + randomBytes(3000, 8).replace('\xFF', '\x7F') + whole.mid(tagEnd);
         break;
     }
     case Broken::Folder:
@@ -1048,6 +1056,8 @@ void TestTagLibC::invalidFiles_data()
     QTest::newRow("Ogg with frames inside") << Broken::OggWithFrames;
     QTest::newRow("Matroska with frames inside") << Broken::MatroskaWithFrames;
     QTest::newRow("ID3v2 tag, then FLAC with frames inside") << Broken::TagThenFlacWithFrames;
+    QTest::newRow("ID3v2 tag, then more than a frame of other bytes")
+        << Broken::TagThenOtherBytesThenFrames;
 }
 
 // Every call works on the handle of an invalid file, and nothing is written.
@@ -1099,6 +1109,9 @@ void TestTagLibC::audioAfterTagIsValid_data()
     QTest::newRow("ID3v2 tag and two frames") << "tagged";
     QTest::newRow("two frames and an ID3v1 tag") << "id3v1";
     QTest::newRow("zero bytes between tag and audio") << "padded";
+    QTest::newRow("two stray bytes between tag and audio") << "stray";
+    QTest::newRow("zero bytes, then stray bytes") << "padded, stray";
+    QTest::newRow("the rest of a cut-off frame before the audio") << "cut frame";
     QTest::newRow("MPEG-2 Layer III") << "mpeg2";
     QTest::newRow("MPEG-2.5 Layer III") << "mpeg2.5";
 }
@@ -1126,11 +1139,26 @@ void TestTagLibC::audioAfterTagIsValid()
         const qint64 tagEnd = Mp3Synth::audioRange(bytes).offset;
         if (kind == QLatin1String("padded"))
             bytes.insert(tagEnd, QByteArray(3000, '\0'));
+        else if (kind == QLatin1String("stray"))
+            bytes.insert(tagEnd, QByteArray("\r\n"));
+        else if (kind == QLatin1String("padded, stray"))
+            bytes.insert(tagEnd, QByteArray(3000, '\0') + QByteArray("\x01\x02", 2));
+        else if (kind == QLatin1String("cut frame"))
+            bytes.insert(tagEnd, randomBytes(1400, 9).replace('\xFF', '\x7F'));
     }
     const QString file = path(QStringLiteral("gut.mp3"));
     QVERIFY(writeBytes(file, bytes));
+    const auto audioOf = [](const QByteArray &fileBytes) {
+        const Mp3Synth::Range range = Mp3Synth::audioRange(fileBytes);
+        return fileBytes.mid(range.offset, range.length);
+    };
+    const QByteArray audio = audioOf(bytes);
     Handle handle(file);
     QVERIFY2(handle.valid(), qPrintable(lastMessage()));
+    // What follows the tag, other bytes included, comes through a save unchanged.
+    taglib_tag_set_title(handle.tag(), "Neu");
+    QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    QVERIFY(audioOf(readFile(file)) == audio);
 }
 
 // A file cut in the middle of its audio is still an MP3: shorter, but readable and writable.
