@@ -18,19 +18,79 @@ namespace FileOps {
 
 namespace {
 
+int realRenameExclusive(const char *from, const char *to)
+{
+#if defined(__APPLE__)
+    if (renamex_np(from, to, RENAME_EXCL) == 0)
+        return 0;
+    if (errno == ENOTSUP)
+        errno = ENOSYS;
+    return -1;
+#elif defined(__linux__)
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    (void)from;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int realRename(const char *from, const char *to)
+{
+    return std::rename(from, to);
+}
+
+int realLstat(const char *path, struct stat *info)
+{
+    return ::lstat(path, info);
+}
+
+const RenameCalls kRealRenameCalls{realRenameExclusive, realRename, realLstat};
+RenameCalls g_renameCalls = kRealRenameCalls;
+
 // A file system that ignores letter case finds the file itself under its new spelling: that
 // entry is no other file, and renaming onto it loses nothing.
 bool sameEntry(const QByteArray &a, const QByteArray &b)
 {
     struct stat first;
     struct stat second;
-    return lstat(a.constData(), &first) == 0 && lstat(b.constData(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return g_renameCalls.lstat(a.constData(), &first) == 0 &&
+           g_renameCalls.lstat(b.constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 int renameOntoItself(const QByteArray &source, const QByteArray &target)
 {
-    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return g_renameCalls.rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// Renames without replacing, by checking first where the file system cannot do it at once (FAT,
+// some network shares): 0, or an errno value.
+int renameExclusive(const QByteArray &source, const QByteArray &target)
+{
+    if (g_renameCalls.renameExclusive(source.constData(), target.constData()) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat info;
+    if (g_renameCalls.lstat(target.constData(), &info) == 0)
+        return EEXIST;
+    return g_renameCalls.rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// Where each spelling of a name shows an inode of its own (exFAT), only moving the file away
+// tells whether the new spelling named the file itself: then it is gone. Another file under it
+// keeps its place, and the file gets its old name back.
+int renameThroughTemporaryName(const QByteArray &source, const QByteArray &target)
+{
+    const QByteArray temporary = target + ".renaming-" + QByteArray::number(qint64(::getpid()));
+    if (const int error = renameExclusive(source, temporary); error != 0)
+        return error;
+    int error = renameExclusive(temporary, target);
+    if (error != 0 && g_renameCalls.rename(temporary.constData(), source.constData()) != 0)
+        error = errno;
+    return error;
 }
 
 // The length of the valid UTF-8 sequence at `at`, or 0 when the byte there starts none.
@@ -67,33 +127,28 @@ qsizetype utf8SequenceLength(const QByteArray &bytes, qsizetype at)
 
 } // namespace
 
+RenameCalls &renameCalls()
+{
+    return g_renameCalls;
+}
+
+const RenameCalls &realRenameCalls()
+{
+    return kRealRenameCalls;
+}
+
 int renameNoReplace(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-#if defined(__APPLE__)
-    if (renamex_np(source.constData(), target.constData(), RENAME_EXCL) == 0)
-        return 0;
-    if (errno == EEXIST && sameEntry(source, target))
+    const int error = renameExclusive(source, target);
+    if (error != EEXIST)
+        return error;
+    if (sameEntry(source, target))
         return renameOntoItself(source, target);
-    if (errno != ENOTSUP)
-        return errno;
-#elif defined(__linux__)
-    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
-        return 0;
-    if (errno == EEXIST && sameEntry(source, target))
-        return renameOntoItself(source, target);
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
-    // The file system cannot rename exclusively (FAT, some network shares): check, then rename.
-    struct stat info;
-    if (lstat(target.constData(), &info) == 0)
-        return sameEntry(source, target) ? renameOntoItself(source, target) : EEXIST;
-    if (std::rename(source.constData(), target.constData()) == 0)
-        return 0;
-    return errno;
+    if (from != to && from.compare(to, Qt::CaseInsensitive) == 0)
+        return renameThroughTemporaryName(source, target);
+    return EEXIST;
 }
 
 AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)

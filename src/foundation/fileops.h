@@ -5,13 +5,29 @@
 #include <QString>
 #include <QtGlobal>
 
+struct stat;
+
 namespace FileOps {
 
 // Renames or moves a file or folder within one file system, never replacing what is at the
 // target. Returns 0 or the platform's error code (EEXIST when the target exists). A target that
 // is the same file as the source (a new letter case on a file system that ignores it) is no
-// other file: the rename goes ahead.
+// other file: the rename goes ahead, through a temporary name where each spelling shows an
+// inode of its own (exFAT).
 int renameNoReplace(const QString &from, const QString &to);
+
+// The system calls of renameNoReplace. Tests replace them to stand for file systems this
+// machine has not got.
+struct RenameCalls
+{
+    // Renames without replacing; -1 with ENOSYS or EINVAL where the file system cannot.
+    int (*renameExclusive)(const char *from, const char *to);
+    int (*rename)(const char *from, const char *to);
+    int (*lstat)(const char *path, struct stat *info);
+};
+// The calls in use; starts with the real ones.
+RenameCalls &renameCalls();
+const RenameCalls &realRenameCalls();
 
 // The outcome of writeAtomically: `error` is a QFileDevice::FileError, NoError on success.
 struct AtomicWrite

@@ -3,6 +3,7 @@
 #include "foundation/colors.h"
 #include "foundation/config.h"
 #include "foundation/fileexists.h"
+#include "foundation/fileops.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderitemextensions.h"
 #include "foundation/logging.h"
@@ -24,6 +25,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +128,8 @@ private Q_SLOTS:
     void renameTo_errors_data();
     void renameTo_errors();
     void renameTo_sameFileUnderAnotherCase();
+    void renameTo_newCaseThroughTemporaryName_data();
+    void renameTo_newCaseThroughTemporaryName();
     void folderItemException_data();
     void folderItemException();
     void folderItemException_systemReason_data();
@@ -903,6 +908,100 @@ void TestFoundation::renameTo_sameFileUnderAnotherCase()
     }
     QCOMPARE(renamed, spelling);
     QCOMPARE(readFile(renamed), QByteArray("audio"));
+}
+
+namespace {
+
+// A file system that ignores letter case and shows each spelling of a name with an inode of its
+// own (exFAT through FUSE), over a real folder: a name finds the entry that equals it but for
+// letter case.
+QByteArray caseInsensitiveEntry(const char *path)
+{
+    const QFileInfo info(QFile::decodeName(path));
+    const QStringList names =
+        info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return QFile::encodeName(info.dir().filePath(name));
+    }
+    return path;
+}
+
+int caseInsensitiveLstat(const char *path, struct stat *info)
+{
+    if (FileOps::realRenameCalls().lstat(caseInsensitiveEntry(path).constData(), info) != 0)
+        return -1;
+    info->st_ino = ino_t(qHash(QFileInfo(QFile::decodeName(path)).fileName()));
+    return 0;
+}
+
+// Without an exclusive rename of its own, as FUSE drivers often are.
+int noExclusiveRename(const char *, const char *)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+// The real calls back when the test ends.
+struct CaseInsensitiveFileSystem
+{
+    CaseInsensitiveFileSystem()
+    {
+        FileOps::renameCalls() = {noExclusiveRename, FileOps::realRenameCalls().rename,
+                                  caseInsensitiveLstat};
+    }
+    ~CaseInsensitiveFileSystem() { FileOps::renameCalls() = FileOps::realRenameCalls(); }
+    CaseInsensitiveFileSystem(const CaseInsensitiveFileSystem &) = delete;
+    CaseInsensitiveFileSystem &operator=(const CaseInsensitiveFileSystem &) = delete;
+};
+
+} // namespace
+
+void TestFoundation::renameTo_newCaseThroughTemporaryName_data()
+{
+    QTest::addColumn<bool>("caseInsensitive"); // else the other spelling is another file
+
+    QTest::newRow("each spelling with an inode of its own") << true;
+    QTest::newRow("another file under the new spelling") << false;
+}
+
+// A new letter case on a file system that shows the file under each spelling as another inode
+// goes through a temporary name; where the new spelling is truly another file, nothing is
+// replaced and the file keeps its name.
+void TestFoundation::renameTo_newCaseThroughTemporaryName()
+{
+    QFETCH(bool, caseInsensitive);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Kapitel 1 – Ä.mp3"));
+    const QString spelling = dir.filePath(QStringLiteral("kapitel 1 – ä.mp3"));
+    writeFile(source, "audio");
+    if (!caseInsensitive)
+        writeFile(spelling, "other");
+    std::unique_ptr<CaseInsensitiveFileSystem> fileSystem;
+    if (caseInsensitive)
+        fileSystem = std::make_unique<CaseInsensitiveFileSystem>();
+
+    QString renamed;
+    QString error;
+    try {
+        renamed = FolderItemExtensions::RenameTo(source, QStringLiteral("kapitel 1 – ä.mp3"));
+    } catch (const FolderItemExtensions::FolderItemException &e) {
+        error = e.Message();
+    }
+    fileSystem.reset();
+    const QStringList entries =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (caseInsensitive) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(renamed, spelling);
+        QCOMPARE(entries, QStringList{QStringLiteral("kapitel 1 – ä.mp3")});
+        QCOMPARE(readFile(spelling), QByteArray("audio"));
+        return;
+    }
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(readFile(source), QByteArray("audio"));
+    QCOMPARE(readFile(spelling), QByteArray("other"));
 }
 
 void TestFoundation::folderItemException_data()
