@@ -113,14 +113,20 @@ const char *messageCopy()
 
 FileIdentity identify(const char *path)
 {
-    FileIdentity identity;
     struct stat info
     {
     };
     if (!path || ::stat(path, &info) != 0) {
+        FileIdentity identity;
         identity.error = path ? errno : ENOENT;
         return identity;
     }
+    return identityOf(info);
+}
+
+FileIdentity identityOf(const struct stat &info)
+{
+    FileIdentity identity;
     identity.exists = true;
     identity.regular = S_ISREG(info.st_mode);
     identity.device = static_cast<std::uint64_t>(info.st_dev);

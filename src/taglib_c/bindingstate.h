@@ -7,6 +7,8 @@
 #include <mpegfile.h>
 #include <tstring.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +44,7 @@ struct FileIdentity
     bool operator==(const FileIdentity &other) const = default;
 };
 FileIdentity identify(const char *path);
+FileIdentity identityOf(const struct stat &info);
 
 // Opens the file as MPEG audio; null, with the reason in `problem` (to follow a text that names
 // the file), when it is missing, not a regular file, unreadable or holds no MPEG audio frames.
@@ -62,13 +65,17 @@ struct SavedFile
     long long tagSize = 0;
     // The size of the whole new file.
     long long size = 0;
+    // The file as the save left it: another program's change of the same size shows here.
+    FileIdentity identity;
 };
 
 // Writes the ID3v2 tag (v2.4) of `file`, opened on `path`, and the ID3v1 or APE tag the file
 // already has, with the rest of the file unchanged, into a new file beside it, which then
-// replaces the old one; in place only when the folder takes no new file. Refuses a file whose
-// ID3v2 tag TagLib could not read to its end. False when the file could not be written, with
-// the reason in `problem` when it is known; the old file then stays as it was.
+// replaces the old one. In place only when the folder takes no new file or a new file cannot
+// get the old one's owner and group, and then only when the new ID3v2 tag fits into the old one
+// with its padding. Refuses a file whose ID3v2 tag TagLib could not read to its end, and a second
+// save of a file that another program changed since the first. False when the file could not
+// be written, with the reason in `problem` when it is known; the old file then stays as it was.
 bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem);
 
 // Why saving the file open on `fd` would lose frames of its ID3v2 tag that TagLib did not read;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace TagLibC {
 
 namespace {
@@ -28,6 +30,14 @@ int realClose(int fd)
 {
     return ::close(fd);
 }
+int realFchown(int fd, uid_t user, gid_t group)
+{
+    return ::fchown(fd, user, group);
+}
+int realFchmod(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
 int realLinkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
 {
     return ::linkat(fromFolder, from, toFolder, to, flags);
@@ -37,8 +47,8 @@ int realRename(const char *from, const char *to)
     return ::rename(from, to);
 }
 
-const SystemCalls kRealCalls{realWrite, realPwrite, realFtruncate, realFsync,
-                             realClose, realLinkat, realRename};
+const SystemCalls kRealCalls{realWrite,  realPwrite, realFtruncate, realFsync, realClose,
+                             realFchown, realFchmod, realLinkat,    realRename};
 SystemCalls g_calls = kRealCalls;
 
 } // namespace

@@ -126,18 +126,38 @@ bool NewFile::giveName()
     return false;
 }
 
-bool takeOwnerAndMode(int fd, const struct stat &original, std::string &problem)
+bool takeOwner(int fd, const struct stat &original)
 {
-    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
-        if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
-            // Not ours to give away: the new file stays the writer's own.
-        }
-    }
-    if (::fchmod(fd, original.st_mode & 07777) != 0) {
-        problem = withError("cannot set the permissions of the new file");
+    const auto sameOwner = [&original](const struct stat &info) {
+        return info.st_uid == original.st_uid && info.st_gid == original.st_gid;
+    };
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
         return false;
-    }
-    return true;
+    if (sameOwner(info))
+        return true;
+    const uid_t user = info.st_uid == original.st_uid ? static_cast<uid_t>(-1) : original.st_uid;
+    const gid_t group = info.st_gid == original.st_gid ? static_cast<gid_t>(-1) : original.st_gid;
+    return systemCalls().fchown(fd, user, group) == 0 && ::fstat(fd, &info) == 0 && sameOwner(info);
+}
+
+bool takeMode(int fd, const struct stat &original, std::string &problem)
+{
+    const mode_t mode = original.st_mode & 07777;
+    if (systemCalls().fchmod(fd, mode) == 0)
+        return true;
+    const int error = errno;
+    struct stat info
+    {
+    };
+    if ((error == ENOSYS || error == EPERM || error == ENOTSUP) && ::fstat(fd, &info) == 0 &&
+        (info.st_mode & 07777) == mode)
+        return true;
+    errno = error;
+    problem = withError("cannot set the permissions of the new file");
+    return false;
 }
 
 bool copyAttributes(int source, int target, std::string &problem)

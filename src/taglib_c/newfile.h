@@ -36,8 +36,12 @@ private:
     int m_fd = -1;
 };
 
-// The old file's permission bits, and its owner and group where we may set them.
-bool takeOwnerAndMode(int fd, const struct stat &original, std::string &problem);
+// Gives the new file the old one's owner and group where they differ; false when it does not
+// have them afterwards (another user's file, or a group the writer is not in).
+bool takeOwner(int fd, const struct stat &original);
+// The old file's permission bits. A file system that keeps none (FAT, exFAT) refuses to set
+// them, but shows the old ones already: that is no failure.
+bool takeMode(int fd, const struct stat &original, std::string &problem);
 // Extended attributes (labels and tags set by the user or a file manager) and the ACL.
 bool copyAttributes(int source, int target, std::string &problem);
 // Makes a rename in the folder durable; a failure changes nothing already done.

@@ -1,8 +1,9 @@
 // Saving the tags. TagLib writes a tag of another size in place and moves all the audio behind it
 // in small steps, without telling when a write failed: slow on long files, and a full disk or a
 // crash in the middle leaves a broken MP3. Every file is written here into a new file that
-// replaces the old one only once it is complete and on disk; in place only where the folder
-// takes no new file, and then with every write checked.
+// replaces the old one only once it is complete and on disk; in place only where no new file
+// can take its place, and then only when the new tag fits where the old one was, so that no
+// byte of the audio moves.
 
 #include "bindingstate.h"
 #include "diskio.h"
@@ -30,9 +31,6 @@ namespace TagLibC {
 namespace {
 
 constexpr size_t kCopyBufferSize = 1 << 20;
-// Room left in a tag that had to grow in place, so that the next change fits without moving
-// the audio again.
-constexpr long long kInPlacePadding = 4096;
 
 // The ID3v2 tag as TagLib would write it; empty when TagLib would remove it.
 TagLib::ByteVector renderedTag(TagLib::MPEG::File &file)
@@ -107,10 +105,12 @@ bool writeContent(int source, int target, const Layout &layout, const TagLib::By
 }
 
 // Writes the new file beside the old one, makes it durable and renames it over the old file.
-// On failure no new file is left and the old one is untouched.
+// On failure no new file is left and the old one is untouched; `notOwned` tells that the new
+// file could not get the old one's owner and group, before anything was written.
 bool writeAnew(int source, const struct stat &original, const std::string &path,
                const Layout &layout, const TagLib::ByteVector &tag,
-               const TagLib::ByteVector &trailer, std::string &problem)
+               const TagLib::ByteVector &trailer, SavedFile &saved, bool &notOwned,
+               std::string &problem)
 {
     NewFile target(folderOf(path));
     const int fd = target.fd();
@@ -118,16 +118,23 @@ bool writeAnew(int source, const struct stat &original, const std::string &path,
         problem = withError("cannot create a new file in its folder");
         return false;
     }
-    if (!takeOwnerAndMode(fd, original, problem) || !copyAttributes(source, fd, problem) ||
+    // The saver's own new file would take the file away from its owner.
+    notOwned = !takeOwner(fd, original);
+    if (notOwned || !takeMode(fd, original, problem) || !copyAttributes(source, fd, problem) ||
         !writeContent(source, fd, layout, tag, trailer, problem))
         return false;
-    if (systemCalls().fsync(fd) != 0) {
+    struct stat written
+    {
+    };
+    if (systemCalls().fsync(fd) != 0 || ::fstat(fd, &written) != 0) {
         problem = withError("cannot write the new file to disk");
         return false;
     }
     if (!target.name(problem) || !target.close(problem) || !target.replace(path, problem))
         return false;
     syncFolder(folderOf(path));
+    const long long tagSize = static_cast<long long>(tag.size());
+    saved = {true, tagSize, static_cast<long long>(written.st_size), identityOf(written)};
     return true;
 }
 
@@ -149,27 +156,14 @@ TagLib::ByteVector paddedTag(const TagLib::ByteVector &tag, long long size)
     return padded;
 }
 
-// Moves [from, to) forward by `shift` bytes, from the end down, so that nothing is overwritten
-// before it was copied.
-bool moveUp(int fd, long long from, long long to, long long shift, std::string &problem)
+// The size of a rendered tag without the zeros at its end: TagLib pads a tag whose frames fill
+// the old one exactly, though they need no more room.
+long long withoutPadding(const TagLib::ByteVector &tag)
 {
-    std::vector<char> buffer(static_cast<size_t>(
-        std::clamp<long long>(to - from, 0, static_cast<long long>(kCopyBufferSize))));
-    while (to > from) {
-        const long long start = std::max<long long>(from, to - kCopyBufferSize);
-        const size_t size = static_cast<size_t>(to - start);
-        const ssize_t count = readAt(fd, buffer.data(), size, static_cast<off_t>(start));
-        if (count != static_cast<ssize_t>(size)) {
-            problem = withError("cannot read it");
-            return false;
-        }
-        if (!writeAllAt(fd, buffer.data(), size, start + shift)) {
-            problem = withError("cannot write it");
-            return false;
-        }
-        to = start;
-    }
-    return true;
+    long long size = tag.size();
+    while (size > 0 && tag[static_cast<unsigned int>(size - 1)] == '\0')
+        --size;
+    return size;
 }
 
 // Makes room for a file of `newSize` bytes before a byte of it changes, so that a full disk
@@ -189,29 +183,29 @@ bool reserve(int fd, long long oldSize, long long newSize, std::string &problem)
     return false;
 }
 
-// In place, for a file whose folder takes no new file, with every write checked. A failed
-// first write leaves the file as it was; a crash or failure later, while the audio moves, still
-// breaks it: only writing anew avoids that.
+// In place, for a file that no new file can replace (`why`), and only when the new tag fits
+// into the old one with its padding: the audio stays where it is, and only the tags are
+// written, each in its place, every write checked.
 bool writeInPlace(int fd, const Layout &layout, const TagLib::ByteVector &tag,
-                  const TagLib::ByteVector &trailer, long long &space, std::string &problem)
+                  const TagLib::ByteVector &trailer, const std::string &why, SavedFile &saved,
+                  std::string &problem)
 {
     if (layout.tagOffset != 0) {
-        problem = "its folder takes no new file, and its ID3v2 tag does not begin it";
+        problem = why + " and its ID3v2 tag does not begin it";
         return false;
     }
-    space = layout.tagSize;
-    if (static_cast<long long>(tag.size()) > space)
-        space = static_cast<long long>(tag.size()) + kInPlacePadding;
-    const long long audioEnd = layout.audioEnd + space - layout.tagSize;
-    const long long newSize = audioEnd + static_cast<long long>(trailer.size());
+    if (withoutPadding(tag) > layout.tagSize) {
+        problem = why + " and the new tag is larger than the old one with its padding";
+        return false;
+    }
+    const long long newSize = layout.audioEnd + static_cast<long long>(trailer.size());
     if (!reserve(fd, layout.fileSize, newSize, problem))
         return false;
-    const TagLib::ByteVector whole = space > 0 ? paddedTag(tag, space) : TagLib::ByteVector();
-    const bool written =
-        moveUp(fd, layout.tagEnd(), layout.audioEnd, space - layout.tagSize, problem) &&
-        writeAllAt(fd, whole.data(), whole.size(), 0) &&
-        writeAllAt(fd, trailer.data(), trailer.size(), audioEnd) &&
-        systemCalls().ftruncate(fd, static_cast<off_t>(newSize)) == 0;
+    const TagLib::ByteVector whole =
+        layout.tagSize > 0 ? paddedTag(tag, layout.tagSize) : TagLib::ByteVector();
+    const bool written = writeAllAt(fd, whole.data(), whole.size(), 0) &&
+                         writeAllAt(fd, trailer.data(), trailer.size(), layout.audioEnd) &&
+                         systemCalls().ftruncate(fd, static_cast<off_t>(newSize)) == 0;
     if (!written) {
         const int error = errno;
         if (newSize > layout.fileSize &&
@@ -219,14 +213,17 @@ bool writeInPlace(int fd, const Layout &layout, const TagLib::ByteVector &tag,
             // What could not be written stays beyond the old end.
         }
         errno = error;
-        if (problem.empty())
-            problem = withError("cannot write it");
+        problem = withError("cannot write it");
         return false;
     }
-    if (systemCalls().fsync(fd) != 0) {
+    struct stat info
+    {
+    };
+    if (systemCalls().fsync(fd) != 0 || ::fstat(fd, &info) != 0) {
         problem = withError("cannot write it to disk");
         return false;
     }
+    saved = {true, layout.tagSize, newSize, identityOf(info)};
     return true;
 }
 
@@ -249,7 +246,8 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     Layout layout;
     if (!readLayout(source.get(), original.st_size, file, saved.rewritten, layout, problem))
         return false;
-    if (saved.rewritten && (layout.tagSize != saved.tagSize || layout.fileSize != saved.size)) {
+    if (saved.rewritten && (layout.tagSize != saved.tagSize || layout.fileSize != saved.size ||
+                            identityOf(original) != saved.identity)) {
         problem = "it was changed by another program";
         return false;
     }
@@ -261,26 +259,22 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     }
     const TagLib::ByteVector tag = renderedTag(file);
     const TagLib::ByteVector trailer = renderedTrailer(file);
-    const long long audioSize = layout.audioEnd - layout.tagEnd();
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.
-    if (::access(folderOf(real).c_str(), W_OK) != 0) {
-        long long space = 0;
-        if (!writeInPlace(source.get(), layout, tag, trailer, space, problem))
-            return false;
-        saved = {true, space, space + audioSize + static_cast<long long>(trailer.size())};
-        return true;
-    }
-    if (original.st_nlink > 1) {
+    if (::access(folderOf(real).c_str(), W_OK) != 0)
+        return writeInPlace(source.get(), layout, tag, trailer, "its folder is write-protected",
+                            saved, problem);
+    bool notOwned = false;
+    if (writeAnew(source.get(), original, real, layout, tag, trailer, saved, notOwned, problem)) {
         // Its other names keep the old content: changing it under them would take writing in
         // place, which a crash or a full disk can break.
-        setMessage("'" + real + "' had other hard links: they keep the old file");
+        if (original.st_nlink > 1)
+            setMessage("'" + real + "' had other hard links: they keep the old file");
+        return true;
     }
-    if (!writeAnew(source.get(), original, real, layout, tag, trailer, problem))
+    if (!notOwned)
         return false;
-    const long long tagSize = static_cast<long long>(tag.size());
-    saved = {true, tagSize,
-             tagSize + layout.tagOffset + audioSize + static_cast<long long>(trailer.size())};
-    return true;
+    return writeInPlace(source.get(), layout, tag, trailer,
+                        "a new file cannot get its owner and group", saved, problem);
 }
 
 } // namespace TagLibC

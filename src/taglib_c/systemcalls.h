@@ -1,8 +1,8 @@
 #pragma once
 
 // The system calls through which a save changes the disk. Tests replace them to make a write,
-// sync, close or rename fail, or to stop the process in the middle of a save; the program never
-// does. Not exported from the library.
+// sync, close, change of owner or mode, or rename fail, or to stop the process in the middle of a
+// save; the program never does. Not exported from the library.
 
 #include <sys/types.h>
 
@@ -15,6 +15,8 @@ struct SystemCalls
     int (*ftruncate)(int fd, off_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
+    int (*fchown)(int fd, uid_t user, gid_t group);
+    int (*fchmod)(int fd, mode_t mode);
     int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to, int flags);
     int (*rename)(const char *from, const char *to);
 };

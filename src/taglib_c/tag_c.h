@@ -17,9 +17,12 @@
 // Every save writes the file, with the audio and any ID3v1 or APE tag unchanged but for their
 // values, into a new file in the same folder that is synced and then replaces the old one (on
 // Linux the new file has no name until it is complete): a failure leaves the old file whole and
-// no new file behind. Only a file in a folder that takes no new file is written in place, every
-// write checked. The new file keeps the permission bits, the extended attributes and the ACL,
-// and the owner and group where the process may set them. A symbolic link stays and points to
+// no new file behind. The new file keeps the permission bits, the extended attributes, the ACL,
+// and the owner and group. A file in a folder that takes no new file, or one whose owner and
+// group a new file cannot get, is written in place, every write checked, but only when its new
+// ID3v2 tag fits into the old one with its padding, so that no byte of the audio moves; otherwise
+// the save is refused and says why. A second save through one handle is refused when another
+// program changed the file since the first. A symbolic link stays and points to
 // the new file; other hard links of the old file keep the old file (taglib_last_message() says
 // so). A file whose ID3v2 tag TagLib cannot read to its end (frames behind an empty one) opens
 // with taglib_last_message() saying so, and is never saved: that would drop the frames.

@@ -335,6 +335,8 @@ private slots:
     void tagOfOtherSizeReplacesFile_data();
     void tagOfOtherSizeReplacesFile();
     void savingAgainAfterReplacement();
+    void secondSaveSeesChangeOfSameSize_data();
+    void secondSaveSeesChangeOfSameSize();
     void failedReplacementLeavesFileWhole_data();
     void failedReplacementLeavesFileWhole();
     void symbolicLinkStays();
@@ -1380,6 +1382,55 @@ void TestTagLibC::savingAgainAfterReplacement()
     QCOMPARE(folderEntries(), entries);
 }
 
+void TestTagLibC::secondSaveSeesChangeOfSameSize_data()
+{
+    QTest::addColumn<bool>("replaced"); // by a new file of the same time, else changed in place
+
+    QTest::newRow("replaced by a file of the same size and time") << true;
+    QTest::newRow("changed in place, same size") << false;
+}
+
+// Another program changed the file after a save through the handle, keeping its size and that
+// of its tag: the next save through the handle would overwrite that change. It is refused.
+void TestTagLibC::secondSaveSeesChangeOfSameSize()
+{
+    QFETCH(bool, replaced);
+    Mp3Synth::Options options;
+    options.seconds = 5;
+    options.id3v2 = fullTags();
+    const QString file = fixture(QStringLiteral("Fremd geändert ✓.mp3"), options);
+    Handle handle(file);
+    taglib_tag_set_title(handle.tag(), "Erster");
+    QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    const QStringList entries = folderEntries();
+
+    QByteArray foreign = readFile(file);
+    const Mp3Synth::Range audio = Mp3Synth::audioRange(foreign);
+    foreign[audio.offset + audio.length / 2] = char(~foreign[audio.offset + audio.length / 2]);
+    const struct stat saved = statOf(file);
+    timespec times[2] = {saved.st_atim, saved.st_mtim};
+    if (replaced) {
+        const QString other = path(QStringLiteral("anderes Programm.tmp"));
+        QVERIFY(writeBytes(other, foreign));
+        QVERIFY(::utimensat(AT_FDCWD, native(other).constData(), times, 0) == 0);
+        QVERIFY(::rename(native(other).constData(), native(file).constData()) == 0);
+        QVERIFY(statOf(file).st_ino != saved.st_ino);
+    } else {
+        QVERIFY(writeBytes(file, foreign));
+        times[1].tv_sec += 1; // a change within the same clock tick is beyond any check
+        QVERIFY(::utimensat(AT_FDCWD, native(file).constData(), times, 0) == 0);
+        QCOMPARE(statOf(file).st_ino, saved.st_ino);
+    }
+    QCOMPARE(statOf(file).st_size, saved.st_size);
+
+    taglib_tag_set_title(handle.tag(), "Zweiter");
+    QVERIFY(!handle.save());
+    QVERIFY2(lastMessage().contains(QLatin1String("changed by another program")),
+             qPrintable(lastMessage()));
+    QVERIFY(readFile(file) == foreign);
+    QCOMPARE(folderEntries(), entries);
+}
+
 void TestTagLibC::failedReplacementLeavesFileWhole_data()
 {
     QTest::addColumn<bool>("lockFolder"); // else the file itself becomes read-only
@@ -1389,7 +1440,7 @@ void TestTagLibC::failedReplacementLeavesFileWhole_data()
 }
 
 // A file that cannot be replaced is left whole; one that is writable in a folder that takes no
-// new file is still saved, in place.
+// new file is still saved, in place, when its new tag fits where the old one was.
 void TestTagLibC::failedReplacementLeavesFileWhole()
 {
     QFETCH(bool, lockFolder);
@@ -1410,13 +1461,23 @@ void TestTagLibC::failedReplacementLeavesFileWhole()
         QSKIP("this system gives no way to make it read-only");
 
     if (lockFolder) {
-        QVERIFY(handle->save());
-        handle.reset(); // TagLib's own save writes through a buffered stream, flushed on close
+        // In place, only a tag that fits where the old one was: the long text does not.
+        QVERIFY(!handle->save());
+        QVERIFY2(lastMessage().contains(QLatin1String("write-protected")),
+                 qPrintable(lastMessage()));
+        QVERIFY(readFile(file) == before);
+        handle->setValue("TIT3", QStringLiteral("kurz"));
+        QVERIFY2(handle->save(), qPrintable(lastMessage()));
+        handle.reset();
+        QCOMPARE(readFile(file).size(), before.size());
         QVERIFY(Mp3Synth::audioBytes(file) == audio);
         QCOMPARE(folderEntries(), entries);
+        const QByteArray saved = readFile(file);
         QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
-                                     "image/jpeg") >= 0);
-        QVERIFY(Mp3Synth::audioBytes(file) == audio);
+                                     "image/jpeg") < 0);
+        QVERIFY2(lastMessage().contains(QLatin1String("write-protected")),
+                 qPrintable(lastMessage()));
+        QVERIFY(readFile(file) == saved);
         QCOMPARE(folderEntries(), entries);
         return;
     }

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -172,11 +173,15 @@ enum class Call {
     Ftruncate,
     Fsync,
     Close,
+    Fchown,
+    Fchmod,
     Linkat,
     Rename,
 };
 
 Call g_failing = Call::None;
+// The error of the failing call; 0: the usual one for it.
+int g_failingError = 0;
 int g_failures = 0;
 // Writes still allowed before the process kills itself; negative: no limit. All writes are
 // counted.
@@ -195,7 +200,10 @@ bool failing(Call call)
     if (g_failing != call)
         return false;
     ++g_failures;
-    errno = call == Call::Write || call == Call::Pwrite ? ENOSPC : EIO;
+    errno = g_failingError != 0                            ? g_failingError
+            : call == Call::Write || call == Call::Pwrite  ? ENOSPC
+            : call == Call::Fchown || call == Call::Fchmod ? EPERM
+                                                           : EIO;
     return true;
 }
 
@@ -242,6 +250,14 @@ int testClose(int fd)
     const int result = real().close(fd);
     return failing(Call::Close) ? -1 : result;
 }
+int testFchown(int fd, uid_t user, gid_t group)
+{
+    return failing(Call::Fchown) ? -1 : real().fchown(fd, user, group);
+}
+int testFchmod(int fd, mode_t mode)
+{
+    return failing(Call::Fchmod) ? -1 : real().fchmod(fd, mode);
+}
 int testLinkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
 {
     return failing(Call::Linkat) ? -1 : real().linkat(fromFolder, from, toFolder, to, flags);
@@ -255,19 +271,22 @@ int testRename(const char *from, const char *to)
 class InjectedCalls
 {
 public:
-    explicit InjectedCalls(Call failingCall = Call::None, long writesBeforeDeath = -1)
+    explicit InjectedCalls(Call failingCall = Call::None, long writesBeforeDeath = -1,
+                           int error = 0)
     {
         g_failing = failingCall;
+        g_failingError = error;
         g_failures = 0;
         g_writesLeft = writesBeforeDeath;
         g_writes = 0;
-        TagLibC::systemCalls() = {testWrite, testPwrite, testFtruncate, testFsync,
-                                  testClose, testLinkat, testRename};
+        TagLibC::systemCalls() = {testWrite,  testPwrite, testFtruncate, testFsync, testClose,
+                                  testFchown, testFchmod, testLinkat,    testRename};
     }
     ~InjectedCalls()
     {
         TagLibC::systemCalls() = real();
         g_failing = Call::None;
+        g_failingError = 0;
         g_writesLeft = -1;
         g_skipSync = false;
     }
@@ -372,6 +391,39 @@ QByteArray id3v2Tag(int version, const QByteArray &frames, int padding)
         tag.append(char((size >> shift) & 0x7f));
     return tag + frames + QByteArray(padding, '\0');
 }
+
+// The file with `extra` zero bytes more padding in its ID3v2 tag; a file without one gets an
+// empty tag of that much padding.
+QByteArray withPadding(QByteArray bytes, int extra)
+{
+    if (!bytes.startsWith("ID3"))
+        return id3v2Tag(4, {}, extra) + bytes;
+    quint32 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | quint32(quint8(bytes[i]));
+    bytes.insert(10 + qsizetype(size), QByteArray(extra, '\0'));
+    size += quint32(extra);
+    for (int i = 9; i >= 6; --i, size >>= 7)
+        bytes[i] = char(size & 0x7f);
+    return bytes;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    ::stat(native(path).constData(), &info);
+    return info;
+}
+
+// Why a save cannot replace the file by a new one.
+enum class NoNewFile {
+    LockedFolder,
+    OtherOwner, // whom the saver cannot give a file
+    OtherGroup,
+    OtherOwnerGiven, // one the saver can give a file: no reason at all
+};
 
 // The book of the crash test, and its save: each file is retagged, then gets a cover (two saves
 // each). `done` records each file's bytes after each save.
@@ -520,6 +572,11 @@ private slots:
     void attributesAndAclKept();
     void folderDefaultAclNotTaken();
     void otherHardLinksKeepOldFile();
+    void inPlaceOnlyWhenTagFits_data();
+    void inPlaceOnlyWhenTagFits();
+    void permissionsOnFileSystemWithoutModes_data();
+    void permissionsOnFileSystemWithoutModes();
+    void crashInPlaceLeavesAudioWhole();
 };
 
 void TestTagLibCFaults::trailingTagsWrittenAnew_data()
@@ -578,7 +635,8 @@ void TestTagLibCFaults::fullDiskLeavesFileWhole_data()
     QTest::newRow("ID3v1, no room to grow") << Kind::Id3v1 << 1.0 << false;
     QTest::newRow("APE, no room to grow") << Kind::Ape << 1.0 << false;
     QTest::newRow("APE and ID3v1, no room to grow") << Kind::ApeAndId3v1 << 1.0 << false;
-    QTest::newRow("in place, no room to grow") << Kind::Id3v1 << 1.0 << true;
+    // The tag fits where it was; the APE tag at the end grows.
+    QTest::newRow("in place, no room to grow") << Kind::Ape << 1.0 << true;
 }
 
 // A disk that fills up during the save: the save says so, and the file stays as it was. The
@@ -600,10 +658,14 @@ void TestTagLibCFaults::fullDiskLeavesFileWhole()
 
     const rlim_t limit = rlim_t(double(before.size()) * room);
     const int result = inChild(
-        [&file] {
+        [&file, lockFolder] {
             Handle handle(file);
-            taglib_tag_set_title(handle.tag(), "Neu");
-            handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
+            if (lockFolder) {
+                taglib_tag_set_title(handle.tag(), QByteArray(200, 'x').constData());
+            } else {
+                taglib_tag_set_title(handle.tag(), "Neu");
+                handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
+            }
             return handle.save();
         },
         [limit] {
@@ -672,7 +734,9 @@ void TestTagLibCFaults::failedCallLeavesFileWhole()
         Handle handle(file);
         QVERIFY(handle.valid());
         taglib_tag_set_title(handle.tag(), "Neu");
-        handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
+        // In place, the new tag must fit where the old one was.
+        if (!lockFolder)
+            handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
         const InjectedCalls injected(call);
         saved = picture ? taglib_write_picture(native(file).constData(), native(image).constData(),
                                                3, "image/jpeg") >= 0
@@ -881,6 +945,238 @@ void TestTagLibCFaults::otherHardLinksKeepOldFile()
     QVERIFY(readFile(other) == before);
     QCOMPARE(viewOf(file).id3v2Title, QStringLiteral("Neu"));
     QVERIFY(inodeOf(file) != inodeOf(other));
+}
+
+void TestTagLibCFaults::inPlaceOnlyWhenTagFits_data()
+{
+    QTest::addColumn<NoNewFile>("why");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("larger");    // a long text the old tag has no room for
+    QTest::addColumn<QString>("reason"); // in the message of a refused save; empty: it saves
+
+    const QString folder = QStringLiteral("folder is write-protected and the new tag is larger");
+    const QString owner = QStringLiteral("owner and group and the new tag is larger");
+    QTest::newRow("write-protected folder, fits")
+        << NoNewFile::LockedFolder << Kind::Id3v2 << false << QString();
+    QTest::newRow("write-protected folder, fits, tags at the end")
+        << NoNewFile::LockedFolder << Kind::ApeAndId3v1 << false << QString();
+    QTest::newRow("write-protected folder, larger")
+        << NoNewFile::LockedFolder << Kind::Id3v2 << true << folder;
+    QTest::newRow("write-protected folder, larger, tags at the end")
+        << NoNewFile::LockedFolder << Kind::Ape << true << folder;
+    QTest::newRow("write-protected folder, no ID3v2 tag to fill")
+        << NoNewFile::LockedFolder << Kind::NoTag << false << folder;
+    QTest::newRow("another owner, fits")
+        << NoNewFile::OtherOwner << Kind::Id3v1 << false << QString();
+    QTest::newRow("another owner, larger")
+        << NoNewFile::OtherOwner << Kind::ApeAndId3v1 << true << owner;
+    QTest::newRow("another group, fits")
+        << NoNewFile::OtherGroup << Kind::Id3v2 << false << QString();
+    QTest::newRow("another group, larger") << NoNewFile::OtherGroup << Kind::Id3v2 << true << owner;
+    QTest::newRow("another owner the saver can give a file, larger")
+        << NoNewFile::OtherOwnerGiven << Kind::Id3v2 << true << QString();
+}
+
+// Where no new file can take the file's place (a folder that takes none, or a new file that
+// would not belong to the file's owner and group), the file is saved in place only when the new
+// tag fits where the old one was: no byte of the audio moves. Otherwise the save says why and
+// the file stays as it was, with its owner.
+void TestTagLibCFaults::inPlaceOnlyWhenTagFits()
+{
+    QFETCH(NoNewFile, why);
+    QFETCH(Kind, kind);
+    QFETCH(bool, larger);
+    QFETCH(QString, reason);
+    const QString file = bookFile(QStringLiteral("Fremd – ü.mp3"), kind);
+    const QByteArray stream = Mp3Synth::mpegStream(optionsFor(kind));
+    if (why != NoNewFile::LockedFolder) {
+        const bool group = why == NoNewFile::OtherGroup;
+        if (::chown(native(file).constData(), group ? uid_t(-1) : 4321, 4321) != 0)
+            QSKIP("only the superuser can give a file to another user and group");
+    }
+    const struct stat owned = statOf(file);
+    const QByteArray before = readFile(file);
+    const QStringList entries = folderEntries();
+    std::unique_ptr<LockedFolder> locked;
+    if (why == NoNewFile::LockedFolder) {
+        locked = std::make_unique<LockedFolder>(m_folder);
+        if (locked->takesNewFiles())
+            QSKIP("this system gives no way to lock the folder");
+    }
+
+    bool saved = false;
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), "Neu");
+        if (larger)
+            handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
+        // The superuser may give any file away: this stands for a user who may not.
+        const bool refuseOwner = why == NoNewFile::OtherOwner || why == NoNewFile::OtherGroup;
+        const InjectedCalls injected(refuseOwner ? Call::Fchown : Call::None);
+        saved = handle.save();
+        QCOMPARE(g_failures > 0, refuseOwner);
+    }
+    locked.reset();
+    QCOMPARE(statOf(file).st_uid, owned.st_uid);
+    QCOMPARE(statOf(file).st_gid, owned.st_gid);
+    QCOMPARE(folderEntries(), entries);
+    if (!reason.isEmpty()) {
+        QVERIFY(!saved);
+        QVERIFY2(lastMessage().contains(QStringLiteral("Fremd – ü.mp3': ")) &&
+                     lastMessage().contains(reason),
+                 qPrintable(lastMessage()));
+        QVERIFY(readFile(file) == before);
+        QCOMPARE(statOf(file).st_ino, owned.st_ino);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(lastMessage()));
+    const QByteArray after = readFile(file);
+    QCOMPARE(statOf(file).st_ino == owned.st_ino, why != NoNewFile::OtherOwnerGiven);
+    if (why != NoNewFile::OtherOwnerGiven) {
+        QCOMPARE(after.indexOf(stream), before.indexOf(stream));
+        QCOMPARE(after.size(), before.size());
+    }
+    const TagLibView view = viewOf(file);
+    QCOMPARE(view.id3v2Title, QStringLiteral("Neu"));
+    QCOMPARE(view.apeTitle,
+             kind == Kind::Ape || kind == Kind::ApeAndId3v1 ? QStringLiteral("Neu") : QString());
+    QCOMPARE(view.id3v1Title,
+             kind == Kind::Id3v1 || kind == Kind::ApeAndId3v1 ? QStringLiteral("Neu") : QString());
+    Handle reader(file);
+    QCOMPARE(reader.album(), QStringLiteral("Buch"));
+    QCOMPARE(reader.value("TIT3"), larger ? QString(3000, QChar(0x4E2D)) : QString());
+}
+
+void TestTagLibCFaults::permissionsOnFileSystemWithoutModes_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("mode"); // of the old file; a new file shows 0600
+    QTest::addColumn<bool>("saves");
+
+    QTest::newRow("not implemented, the mode it shows") << ENOSYS << 0600 << true;
+    QTest::newRow("not permitted, the mode it shows") << EPERM << 0600 << true;
+    QTest::newRow("not supported, the mode it shows") << ENOTSUP << 0600 << true;
+    QTest::newRow("not implemented, another mode") << ENOSYS << 0644 << false;
+    QTest::newRow("not permitted, another mode") << EPERM << 0640 << false;
+    QTest::newRow("input/output error, the mode it shows") << EIO << 0600 << false;
+}
+
+// A file system that keeps no modes (FAT, exFAT) refuses to set them and shows one mode for every
+// file: when that is the old file's mode, the new file loses nothing and the save goes on. When
+// it differs, or the call failed for another reason, the save fails and says so.
+void TestTagLibCFaults::permissionsOnFileSystemWithoutModes()
+{
+    QFETCH(int, error);
+    QFETCH(int, mode);
+    QFETCH(bool, saves);
+    const QString file = bookFile(QStringLiteral("Ohne Rechte ✓.mp3"), Kind::Id3v2);
+    QVERIFY(::chmod(native(file).constData(), mode_t(mode)) == 0);
+    const QByteArray before = readFile(file);
+    const QStringList entries = folderEntries();
+    const ino_t inode = inodeOf(file);
+
+    bool saved = false;
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neu");
+        handle.setValue("TIT3", QString(2000, QChar(0x4E2D)));
+        const InjectedCalls injected(Call::Fchmod, -1, error);
+        saved = handle.save();
+        QVERIFY(g_failures > 0);
+    }
+    QCOMPARE(folderEntries(), entries);
+    QCOMPARE(int(statOf(file).st_mode & 07777), mode);
+    if (!saves) {
+        QVERIFY(!saved);
+        QVERIFY2(lastMessage().contains(QStringLiteral("cannot set the permissions")) &&
+                     lastMessage().contains(QString::fromLocal8Bit(std::strerror(error))),
+                 qPrintable(lastMessage()));
+        QVERIFY(readFile(file) == before);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(lastMessage()));
+    QVERIFY(inodeOf(file) != inode);
+    QCOMPARE(viewOf(file).id3v2Title, QStringLiteral("Neu"));
+}
+
+// A book in a folder that takes no new file, saved in place by a process that is killed after
+// any of its writes, again and again: the audio never moves and stays whole, and every file
+// opens. The kill comes in the middle of a write, which can leave the tags of the file being
+// written half old, half new; every other file is old or newly saved, byte for byte. The last
+// file has no room for its new tag: it is refused and stays as it was.
+void TestTagLibCFaults::crashInPlaceLeavesAudioWhole()
+{
+    const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
+    QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(200, 200), Qt::blue)));
+    const qsizetype withRoom = crashBook().size() - 1;
+    QList<QByteArray> original;
+    QList<QByteArray> streams;
+    for (const auto &[name, kind] : crashBook()) {
+        QVERIFY(writeBookFile(path(name), kind));
+        original.append(readFile(path(name)));
+        if (original.size() <= withRoom)
+            original.last() = withPadding(original.last(), 64 * 1024);
+        QVERIFY(writeBytes(path(name), original.last()));
+        streams.append(Mp3Synth::mpegStream(optionsFor(kind)));
+    }
+    const QStringList entries = folderEntries();
+    LockedFolder locked(m_folder);
+    if (locked.takesNewFiles())
+        QSKIP("this system gives no way to lock the folder");
+
+    // Every file's possible contents: the old one, and each one the undisturbed run saved.
+    QList<QList<QByteArray>> versions;
+    long writes = 0;
+    {
+        const InjectedCalls counting;
+        g_skipSync = true;
+        QVERIFY(!saveBook(m_folder, image, &versions));
+        QVERIFY2(lastMessage().contains(crashBook().last().first) &&
+                     lastMessage().contains(QLatin1String("write-protected")),
+                 qPrintable(lastMessage()));
+        writes = g_writes;
+    }
+    QCOMPARE(versions.size(), withRoom);
+    QVERIFY(writes >= 2 * withRoom);
+    versions.append(QList<QByteArray>());
+    for (int i = 0; i < crashBook().size(); ++i) {
+        versions[i].prepend(original[i]);
+        const qsizetype audioAt = original[i].indexOf(streams[i]);
+        QVERIFY(audioAt >= 0);
+        for (const QByteArray &version : versions[i])
+            QCOMPARE(version.indexOf(streams[i]), audioAt);
+    }
+    QVERIFY(readFile(path(crashBook().last().first)) == original.last());
+
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < crashBook().size(); ++i)
+            QVERIFY(writeBytes(path(crashBook()[i].first), original[i]));
+        const long survive = long(random.bounded(quint32(writes)));
+        QCOMPARE(runSaver(m_folder, image, survive), -SIGKILL);
+        QCOMPARE(folderEntries(), entries);
+        int mixed = 0;
+        for (int i = 0; i < crashBook().size(); ++i) {
+            const QString name = crashBook()[i].first;
+            const QString where = QStringLiteral("%1 after %2 writes").arg(name).arg(survive);
+            const QByteArray now = readFile(path(name));
+            const auto same = [&now](const QByteArray &version) { return now == version; };
+            const auto sameSize = [&now](const QByteArray &version) {
+                return now.size() == version.size();
+            };
+            if (std::none_of(versions[i].begin(), versions[i].end(), same))
+                ++mixed;
+            const qsizetype audioAt = original[i].indexOf(streams[i]);
+            QVERIFY2(now.mid(audioAt, streams[i].size()) == streams[i], qPrintable(where));
+            QVERIFY2(std::any_of(versions[i].begin(), versions[i].end(), sameSize),
+                     qPrintable(where));
+            Handle reader(path(name));
+            QVERIFY2(reader.valid(), qPrintable(where + QStringLiteral(": ") + lastMessage()));
+        }
+        QVERIFY2(mixed <= 1, qPrintable(QStringLiteral("after %1 writes").arg(survive)));
+        QVERIFY(readFile(path(crashBook().last().first)) == original.last());
+    }
 }
 
 int main(int argc, char *argv[])
