@@ -64,7 +64,8 @@ struct SavedFile
     long long size = 0;
 };
 
-// Writes the ID3v2 tag (v2.4) of `file`, opened on `path`, and the ID3v1 or APE tag the file
+// Writes the ID3v2 tag of `file` (in the version it has on disk, see keptFramesTag), opened on
+// `path`, and the ID3v1 or APE tag the file
 // already has, with the rest of the file unchanged, into a new file beside it, which then
 // replaces the old one; in place only when the folder takes no new file. Refuses a file whose
 // ID3v2 tag TagLib could not read to its end. False when the file could not be written, with

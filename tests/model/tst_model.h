@@ -94,6 +94,8 @@ private Q_SLOTS:
     void saveWithoutCoverStoresPlaceholder();
     void saveReplacesCover();
     void saveKeepsAudioBytes();
+    void untouchedSaveKeepsTheFile_data();
+    void untouchedSaveKeepsTheFile();
     void sharedCoverDecodedOnce();
     void invalidFiles_data();
     void invalidFiles();
