@@ -469,6 +469,78 @@ private slots:
                                            Raw::textBody({QStringLiteral("2020")})));
         QCOMPARE(ReadBack::read(file).year, 2020u);
     }
+
+    void frameWithoutFormInItsVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("frameId");
+
+        QTest::newRow("v2.2, a frame the program does not write") << 2 << QByteArray("TOPE");
+        QTest::newRow("v2.3, a frame only v2.4 has") << 3 << QByteArray("TSOA");
+    }
+
+    // A changed frame the tag's version has no form for makes the tag v2.4, whole and readable.
+    void frameWithoutFormInItsVersion()
+    {
+        QFETCH(int, version);
+        QFETCH(QByteArray, frameId);
+        const QString file = fileWithTag(tagOfVersion(version));
+        {
+            Handle handle(file);
+            handle.writeBackAsRead();
+            taglib_tag_set_tag_value(handle.tag(), frameId.constData(), "Ольга");
+            QVERIFY(handle.save());
+        }
+        QCOMPARE(Raw::tagOf(readFile(file)).at(3), '\x04');
+        const ReadBack::FileTags read = ReadBack::read(file);
+        QCOMPARE(read.textFrames.value(frameId), QStringLiteral("Ольга"));
+        QCOMPARE(read.title, QStringLiteral("Kapitel 3"));
+        QCOMPARE(read.track, 3u);
+        QCOMPARE(read.comment, QStringLiteral("Ungekürzt"));
+        QVERIFY(read.frontCover == kImage);
+    }
+
+    void unsynchronisedTag_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("title changed") << true;
+    }
+
+    // A v2.3 tag unsynchronised as a whole: kept as it is, or, once a frame changed, written
+    // without unsynchronisation around the same frames.
+    void unsynchronisedTag()
+    {
+        QFETCH(bool, change);
+        const QByteArray title =
+            Raw::frame(3, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")}));
+        const QByteArray volume = Raw::frame(3, "RVAD", QByteArray("\x03\x10\xFF\xE0\x56\x78", 6));
+        // Every 0xFF followed by a byte of three high bits or a zero gets a zero after it.
+        QByteArray frames = title + volume;
+        frames.replace(QByteArray("\xFF\xE0", 2), QByteArray("\xFF\x00\xE0", 3));
+        QByteArray tag = Raw::tag(3, frames, 10);
+        tag[5] = '\x80';
+        const QString file = fileWithTag(tag);
+        const QByteArray before = readFile(file);
+        {
+            Handle handle(file);
+            QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel 3"));
+            handle.writeBackAsRead();
+            if (change)
+                taglib_tag_set_title(handle.tag(), "Kapitel drei");
+            QVERIFY(handle.save());
+        }
+        if (!change) {
+            QVERIFY(readFile(file) == before);
+            return;
+        }
+        const QByteArray saved = Raw::tagOf(readFile(file));
+        QCOMPARE(saved.left(6), QByteArray("ID3\x03\x00\x00", 6));
+        const QList<QByteArray> expected = {
+            Raw::frame(3, "TIT2", Raw::textBody({QStringLiteral("Kapitel drei")})), volume};
+        QCOMPARE(Raw::framesOf(saved), expected);
+        QCOMPARE(ReadBack::read(file).title, QStringLiteral("Kapitel drei"));
+    }
 };
 
 CORVELLA_TEST_CORE_MAIN(TestKeptFrames)
