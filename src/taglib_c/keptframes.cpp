@@ -47,6 +47,29 @@ struct OriginalTag
     std::vector<OriginalFrame> frames;
 };
 
+// The bytes that hold the frames, from `begin` to `end`: after the extended header, before the
+// footer, freed of a v2.2 or v2.3 tag's unsynchronisation, as TagLib takes them.
+ByteVector frameArea(const ByteVector &original, const TagLib::ID3v2::Header &header,
+                     long long &begin, long long &end)
+{
+    ByteVector data = original.mid(kTagHeaderSize, header.tagSize());
+    if (header.majorVersion() <= 3 && header.unsynchronisation())
+        data = TagLib::ID3v2::SynchData::decode(data);
+    begin = 0;
+    end = data.size();
+    if (header.extendedHeader()) {
+        TagLib::ID3v2::ExtendedHeader extended;
+        extended.setData(data);
+        if (extended.size() <= data.size()) {
+            begin = extended.size();
+            end -= extended.size();
+        }
+    }
+    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
+        end -= TagLib::ID3v2::Footer::size();
+    return data;
+}
+
 // The frames as TagLib's own reading finds them: the same steps, the same stops.
 bool parseOriginal(const ByteVector &original, OriginalTag &tag)
 {
@@ -58,21 +81,9 @@ bool parseOriginal(const ByteVector &original, OriginalTag &tag)
     // A compressed v2.2 tag is nothing TagLib reads.
     if (version < 2 || version > 4 || (version == 2 && (original[5] & 0x40)))
         return false;
-    ByteVector data = original.mid(kTagHeaderSize, tag.header.tagSize());
-    if (version <= 3 && tag.header.unsynchronisation())
-        data = TagLib::ID3v2::SynchData::decode(data);
     long long position = 0;
-    long long length = data.size();
-    if (tag.header.extendedHeader()) {
-        TagLib::ID3v2::ExtendedHeader extended;
-        extended.setData(data);
-        if (extended.size() <= data.size()) {
-            position += extended.size();
-            length -= extended.size();
-        }
-    }
-    if (tag.header.footerPresent() && TagLib::ID3v2::Footer::size() <= length)
-        length -= TagLib::ID3v2::Footer::size();
+    long long length = 0;
+    const ByteVector data = frameArea(original, tag.header, position, length);
     tag.parsed.header()->setMajorVersion(version);
     const TagLib::ID3v2::FrameFactory *factory = TagLib::ID3v2::FrameFactory::instance();
     while (position < length - frameHeaderSize(version) && data.at(position) != 0) {
