@@ -212,7 +212,11 @@ std::optional<ByteVector> textFrameIn(const char *v23Id, const char *v22Name,
 std::optional<ByteVector> dateIn(const Frame &frame, unsigned int version)
 {
     const TagLib::String date = frame.toString();
-    if (date.size() < 4)
+    bool isYear = date.size() >= 4;
+    for (unsigned int i = 0; isYear && i < 4; ++i)
+        isYear = date[i] >= '0' && date[i] <= '9';
+    // Another text has no place in the year frame of v2.2 and v2.3.
+    if (!isYear)
         return std::nullopt;
     std::optional<ByteVector> frames = textFrameIn("TYER", "TYE", date.substr(0, 4), version);
     if (frames && date.size() >= 10 && date[4] == '-' && date[7] == '-') {

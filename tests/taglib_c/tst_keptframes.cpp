@@ -477,6 +477,7 @@ private slots:
 
         QTest::newRow("v2.2, a frame the program does not write") << 2 << QByteArray("TOPE");
         QTest::newRow("v2.3, a frame only v2.4 has") << 3 << QByteArray("TSOA");
+        QTest::newRow("v2.3, a date that is no year") << 3 << QByteArray("TDRC");
     }
 
     // A changed frame the tag's version has no form for makes the tag v2.4, whole and readable.
