@@ -96,6 +96,8 @@ private Q_SLOTS:
     void saveKeepsAudioBytes();
     void untouchedSaveKeepsTheFile_data();
     void untouchedSaveKeepsTheFile();
+    void renumberedTrackKeepsItsForm_data();
+    void renumberedTrackKeepsItsForm();
     void sharedCoverDecodedOnce();
     void invalidFiles_data();
     void invalidFiles();

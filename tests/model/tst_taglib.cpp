@@ -6,6 +6,7 @@
 #include "model/picturecache.h"
 #include "model/taglib.h"
 #include "support/mp3synth.h"
+#include "support/readback.h"
 #include "support/testhelpers.h"
 #include "support/withoutoverride.h"
 #include "taglib_c/tag_c.h"
@@ -467,6 +468,40 @@ void TestModel::untouchedSaveKeepsTheFile()
     QCOMPARE(Mp3Synth::Raw::framesOf(Mp3Synth::Raw::tagOf(readFile(path))),
              Mp3Synth::Raw::framesOf(tag));
     QVERIFY(readFile(path) == before);
+}
+
+void TestModel::renumberedTrackKeepsItsForm_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<qint64>("track");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("kept") << QStringLiteral("7/30") << qint64(7) << QStringLiteral("7/30");
+    QTest::newRow("renumbered") << QStringLiteral("7/30") << qint64(8) << QStringLiteral("8/30");
+    QTest::newRow("bare") << QStringLiteral("7") << qint64(8) << QStringLiteral("8");
+}
+
+// Renumbering a book leaves every track number in one form, "N/30" or bare.
+void TestModel::renumberedTrackKeepsItsForm()
+{
+    QFETCH(QString, before);
+    QFETCH(qint64, track);
+    QFETCH(QString, after);
+    const QString path = tempPath(QStringLiteral("Kapitel 7.mp3"));
+    Mp3Synth::Options options = chapter();
+    options.id3v2 = someTags();
+    options.id3v2->track = 0;
+    options.id3v2->textFrames.insert("TRCK", before);
+    QVERIFY(Mp3Synth::writeFile(path, options));
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->Track, qint64(7));
+    read->Track = track;
+    QVERIFY(TagLib().SaveTags(path, read, QString()));
+    const ReadBack::FileTags saved = ReadBack::read(path);
+    QCOMPARE(saved.textFrames.value("TRCK"), after);
+    QCOMPARE(saved.track, unsigned(track));
 }
 
 void TestModel::sharedCoverDecodedOnce()
