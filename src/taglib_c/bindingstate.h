@@ -69,7 +69,8 @@ struct SavedFile
     FileIdentity identity;
 };
 
-// Writes the ID3v2 tag (v2.4) of `file`, opened on `path`, and the ID3v1 or APE tag the file
+// Writes the ID3v2 tag of `file` (in the version it has on disk, see keptFramesTag), opened on
+// `path`, and the ID3v1 or APE tag the file
 // already has, with the rest of the file unchanged, into a new file beside it, which then
 // replaces the old one. In place only when the folder takes no new file or a new file cannot
 // get the old one's owner and group, and then only when the new ID3v2 tag fits into the old one

@@ -8,6 +8,7 @@
 #include "bindingstate.h"
 #include "diskio.h"
 #include "filelayout.h"
+#include "keptframes.h"
 #include "newfile.h"
 
 #include <apetag.h>
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace TagLibC {
@@ -32,12 +34,15 @@ namespace {
 
 constexpr size_t kCopyBufferSize = 1 << 20;
 
-// The ID3v2 tag as TagLib would write it; empty when TagLib would remove it.
-TagLib::ByteVector renderedTag(TagLib::MPEG::File &file)
+// The ID3v2 tag to write, in the version of the tag on disk (`original`) with the frames that
+// did not change as they were, or rendered as v2.4 by TagLib; empty when it is to go.
+TagLib::ByteVector renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVector &original)
 {
     const TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
     if (!id3 || id3->isEmpty())
         return {};
+    if (std::optional<TagLib::ByteVector> kept = keptFramesTag(original, *id3))
+        return *kept;
     return id3->render(TagLib::ID3v2::v4);
 }
 
@@ -251,13 +256,14 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         problem = "it was changed by another program";
         return false;
     }
-    const std::string hiding = frameHidingOthers(
-        bytesAt(source.get(), layout.tagOffset, static_cast<size_t>(layout.tagSize)));
+    const TagLib::ByteVector originalTag =
+        bytesAt(source.get(), layout.tagOffset, static_cast<size_t>(layout.tagSize));
+    const std::string hiding = frameHidingOthers(originalTag);
     if (!hiding.empty()) {
         problem = hiddenFramesProblem(hiding);
         return false;
     }
-    const TagLib::ByteVector tag = renderedTag(file);
+    const TagLib::ByteVector tag = renderedTag(file, originalTag);
     const TagLib::ByteVector trailer = renderedTrailer(file);
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.
     if (::access(folderOf(real).c_str(), W_OK) != 0)

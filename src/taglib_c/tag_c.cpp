@@ -5,11 +5,14 @@
 #include "bindingstate.h"
 
 #include <apetag.h>
+#include <commentsframe.h>
 #include <id3v1tag.h>
+#include <id3v2framefactory.h>
 #include <id3v2tag.h>
 #include <popularimeterframe.h>
 #include <textidentificationframe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,10 +66,94 @@ TagLib::Tag *writableTag(TagLib_Tag *tag)
     return mpeg->tag();
 }
 
-void setText(TagLib_Tag *tag, void (TagLib::Tag::*setter)(const TagLib::String &), const char *text)
+// A field is written only when it changes: writing the text that was read would merge the
+// values of a frame that holds several ("A\0B" into "A B") and change its encoding.
+void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
+             void (TagLib::Tag::*setter)(const TagLib::String &), const char *text)
 {
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    const TagLib::String value = fromC(text);
+    if (!mpeg || (mpeg->tag()->*getter)() == value)
+        return;
     if (TagLib::Tag *target = writableTag(tag))
-        (target->*setter)(fromC(text));
+        (target->*setter)(value);
+}
+
+// The comment is the comment frame without a description; described ones hold data of players
+// (gapless playback, volume) and stay.
+TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3)
+{
+    for (TagLib::ID3v2::Frame *frame : id3.frameList("COMM")) {
+        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
+        if (comment && comment->description().isEmpty())
+            return comment;
+    }
+    return nullptr;
+}
+
+// The first tag that has a comment gives it, as TagLib gives the other fields.
+TagLib::String commentOf(TagLib::MPEG::File &mpeg)
+{
+    const TagLib::ID3v2::CommentsFrame *plain =
+        mpeg.ID3v2Tag() ? plainComment(*mpeg.ID3v2Tag()) : nullptr;
+    if (plain && !plain->toString().isEmpty())
+        return plain->toString();
+    if (mpeg.APETag() && !mpeg.APETag()->comment().isEmpty())
+        return mpeg.APETag()->comment();
+    return mpeg.ID3v1Tag() ? mpeg.ID3v1Tag()->comment() : TagLib::String();
+}
+
+void setPlainComment(TagLib::ID3v2::Tag &id3, const TagLib::String &text)
+{
+    TagLib::ID3v2::CommentsFrame *plain = plainComment(id3);
+    if (text.isEmpty()) {
+        for (; plain; plain = plainComment(id3))
+            id3.removeFrame(plain);
+        return;
+    }
+    if (!plain) {
+        plain = new TagLib::ID3v2::CommentsFrame(
+            TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
+        id3.addFrame(plain);
+    }
+    plain->setText(text);
+}
+
+// "7/30" renumbered to 8 is "8/30", "07" is "08": a new number keeps the form of the old one.
+TagLib::String numberInForm(const TagLib::String &old, unsigned int number)
+{
+    const std::string text = old.to8Bit(true);
+    const size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    std::string result = std::to_string(number);
+    if (digits > result.size() && text[0] == '0')
+        result.insert(0, digits - result.size(), '0');
+    if (digits > 0 && digits < text.size() && text[digits] == '/')
+        result += text.substr(digits);
+    return TagLib::String(result, TagLib::String::UTF8);
+}
+
+// The track frame of the ID3v2 and the APE tag keeps its form; ID3v1 holds a bare number.
+void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
+{
+    TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true);
+    const TagLib::ID3v2::FrameList &frames = id3->frameList("TRCK");
+    if (id3->track() != track) {
+        if (track == 0 || frames.isEmpty())
+            id3->setTrack(track);
+        else
+            frames.front()->setText(numberInForm(frames.front()->toString(), track));
+    }
+    TagLib::APE::Tag *ape = mpeg.APETag();
+    if (ape && ape->track() != track) {
+        const TagLib::APE::ItemListMap &items = ape->itemListMap();
+        const auto item = items.find("TRACK");
+        if (track == 0 || item == items.end())
+            ape->setTrack(track);
+        else
+            ape->addValue("TRACK", numberInForm(item->second.toString(), track), true);
+    }
+    if (mpeg.ID3v1Tag() && mpeg.ID3v1Tag()->track() != track)
+        mpeg.ID3v1Tag()->setTrack(track);
 }
 
 // A number is written only into a tag that holds another one: a save that keeps track 3 keeps
@@ -202,7 +289,8 @@ char *taglib_tag_album(const TagLib_Tag *tag)
 }
 char *taglib_tag_comment(const TagLib_Tag *tag)
 {
-    return textOf(tag, &TagLib::Tag::comment);
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    return pooledCopy(mpeg ? commentOf(*mpeg) : TagLib::String());
 }
 char *taglib_tag_genre(const TagLib_Tag *tag)
 {
@@ -223,27 +311,35 @@ unsigned int taglib_tag_track(const TagLib_Tag *tag)
 
 void taglib_tag_set_title(TagLib_Tag *tag, const char *title)
 {
-    setText(tag, &TagLib::Tag::setTitle, title);
+    setText(tag, &TagLib::Tag::title, &TagLib::Tag::setTitle, title);
 }
 
 void taglib_tag_set_artist(TagLib_Tag *tag, const char *artist)
 {
-    setText(tag, &TagLib::Tag::setArtist, artist);
+    setText(tag, &TagLib::Tag::artist, &TagLib::Tag::setArtist, artist);
 }
 
 void taglib_tag_set_album(TagLib_Tag *tag, const char *album)
 {
-    setText(tag, &TagLib::Tag::setAlbum, album);
+    setText(tag, &TagLib::Tag::album, &TagLib::Tag::setAlbum, album);
 }
 
 void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment)
 {
-    setText(tag, &TagLib::Tag::setComment, comment);
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    const TagLib::String text = fromC(comment);
+    if (!mpeg || commentOf(*mpeg) == text)
+        return;
+    setPlainComment(*mpeg->ID3v2Tag(true), text);
+    if (mpeg->APETag())
+        mpeg->APETag()->setComment(text);
+    if (mpeg->ID3v1Tag())
+        mpeg->ID3v1Tag()->setComment(text);
 }
 
 void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre)
 {
-    setText(tag, &TagLib::Tag::setGenre, genre);
+    setText(tag, &TagLib::Tag::genre, &TagLib::Tag::setGenre, genre);
 }
 
 void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
@@ -253,7 +349,8 @@ void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
 
 void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track)
 {
-    setNumber(tag, &TagLib::Tag::track, &TagLib::Tag::setTrack, track);
+    if (TagLib::MPEG::File *mpeg = mpegOf(tag))
+        setTrackInForm(*mpeg, track);
 }
 
 void taglib_tag_free_strings(void)
@@ -306,9 +403,13 @@ void taglib_tag_set_tag_value(TagLib_Tag *tag, const char *frameId, const char *
         return;
     }
     const TagLib::ByteVector id(frameId, 4);
-    TagLib::ID3v2::Tag *id3 = mpeg->ID3v2Tag(true);
-    id3->removeFrames(id);
     const TagLib::String text = fromC(value);
+    TagLib::ID3v2::Tag *id3 = mpeg->ID3v2Tag(true);
+    const TagLib::ID3v2::FrameList &frames = id3->frameList(id);
+    // Unchanged, it stays as it was read: several values, their encoding.
+    if (frames.isEmpty() ? text.isEmpty() : frameText(*frames.front()) == text)
+        return;
+    id3->removeFrames(id);
     if (text.isEmpty())
         return;
     auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);

@@ -7,12 +7,17 @@
 // taglib_tag_free_strings(); other returned texts stay valid until the next call of the same
 // function. No returned pointer is ever null, and every function accepts null handles.
 //
-// Files are opened as MPEG audio. Tags are written as ID3v2.4 (text frames in UTF-8; the tag is
-// created when the file has none); an ID3v1 or APE tag the file already has is kept and gets the
-// same title, artist, album, comment, genre, year and track (ID3v1 takes Latin-1 texts only and
-// stays empty for others), so that a cleared field never shows an old value; one left with no
-// value at all goes. The audio frames are never changed. The binding keeps process-wide state: use
-// it from one thread at a time.
+// Files are opened as MPEG audio. An ID3v2 tag keeps its version (2.2, 2.3 or 2.4; a file
+// without one gets a v2.4 tag): a save writes every frame that did not change back as it was
+// read, frames TagLib does not know or that v2.4 dropped included, and writes changed frames in
+// the tag's version (texts beyond Latin-1 in UTF-8 in v2.4, UTF-16 before); a tag with a changed
+// frame its version has no form for becomes v2.4. A setter changes nothing when its value is the
+// one the getter gives, so that a frame of several values ("A\0B", read as "A B") stays whole.
+// An ID3v1 or APE tag the file already has is kept and gets the same title, artist, album,
+// comment, genre, year and track (ID3v1 takes Latin-1 texts only and stays empty for others), so
+// that a cleared field never shows an old value; one left with no value at all goes. The audio
+// frames are never changed. The binding keeps process-wide state: use it from one thread at a
+// time.
 //
 // Every save writes the file, with the audio and any ID3v1 or APE tag unchanged but for their
 // values, into a new file in the same folder that is synced and then replaces the old one (on
@@ -63,6 +68,8 @@ TAGLIB_C_EXPORT int taglib_file_save(TagLib_File *file);
 TAGLIB_C_EXPORT char *taglib_tag_title(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_artist(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_album(const TagLib_Tag *tag);
+// The comment is the comment frame without a description; described ones (data of players such
+// as "iTunNORM") are neither read nor changed by the comment functions.
 TAGLIB_C_EXPORT char *taglib_tag_comment(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_genre(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_year(const TagLib_Tag *tag);
@@ -74,6 +81,8 @@ TAGLIB_C_EXPORT void taglib_tag_set_album(TagLib_Tag *tag, const char *album);
 TAGLIB_C_EXPORT void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment);
 TAGLIB_C_EXPORT void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre);
 TAGLIB_C_EXPORT void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year);
+// A changed track keeps the form of the frame it goes into: "7/30" set to 8 is "8/30", "07" is
+// "08"; 0 removes it.
 TAGLIB_C_EXPORT void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track);
 
 TAGLIB_C_EXPORT void taglib_tag_free_strings(void);

@@ -94,6 +94,10 @@ private Q_SLOTS:
     void saveWithoutCoverStoresPlaceholder();
     void saveReplacesCover();
     void saveKeepsAudioBytes();
+    void untouchedSaveKeepsTheFile_data();
+    void untouchedSaveKeepsTheFile();
+    void renumberedTrackKeepsItsForm_data();
+    void renumberedTrackKeepsItsForm();
     void sharedCoverDecodedOnce();
     void invalidFiles_data();
     void invalidFiles();

@@ -6,6 +6,7 @@
 #include "model/picturecache.h"
 #include "model/taglib.h"
 #include "support/mp3synth.h"
+#include "support/readback.h"
 #include "support/testhelpers.h"
 #include "support/withoutoverride.h"
 #include "taglib_c/tag_c.h"
@@ -385,6 +386,122 @@ void TestModel::saveKeepsAudioBytes()
     track->Comment.clear();
     QVERIFY(TagLib().SaveTags(path, track, QString()));
     QCOMPARE(Mp3Synth::audioBytes(path), audio);
+}
+
+namespace {
+
+// A tag of that version as other programs write them: frames of several values, described
+// comments, a track of a total, a date in parts and frames TagLib cannot write; with the frames
+// the settings write when asked.
+QByteArray foreignTag(int version, const QByteArray &cover, bool settingFrames)
+{
+    namespace Raw = Mp3Synth::Raw;
+    const bool v22 = version == 2;
+    const auto frame = [version](const char *id, const QByteArray &body) {
+        return Raw::frame(version, id, body);
+    };
+    const auto texts = [](const QStringList &values) {
+        return Raw::textBody(values, Raw::Encoding::Utf16);
+    };
+    QByteArray frames =
+        frame(v22 ? "TT2" : "TIT2", texts({QStringLiteral("Kapitel 3")})) +
+        frame(v22 ? "TP1" : "TPE1", texts({QStringLiteral("Anton")})) +
+        frame(v22 ? "TP3" : "TPE3", texts({QStringLiteral("Eine"), QStringLiteral("Zweite")})) +
+        frame(v22 ? "TCO" : "TCON", texts({QStringLiteral("Hörbuch"), QStringLiteral("Krimi")})) +
+        frame(v22 ? "TRK" : "TRCK", Raw::textBody({QStringLiteral("3/12")})) +
+        frame(v22 ? "COM" : "COMM", Raw::commentBody({}, QStringLiteral("Ungekürzt"))) +
+        frame(v22 ? "COM" : "COMM",
+              Raw::commentBody(QStringLiteral("iTunNORM"), QStringLiteral(" 0000044E 00000501"))) +
+        (v22 ? frame("PIC", QByteArray("\0JPG\x03\0", 6) + cover)
+             : frame("APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + cover));
+    if (version == 4)
+        frames += frame("TDRC", Raw::textBody({QStringLiteral("2019-05-03")}));
+    else
+        frames += frame(v22 ? "TYE" : "TYER", Raw::textBody({QStringLiteral("2019")})) +
+                  frame(v22 ? "TDA" : "TDAT", Raw::textBody({QStringLiteral("0305")}));
+    if (version == 3)
+        frames += frame("RVAD", QByteArray("\x03\x10\x12\x34\x56\x78\x00\x00\x00\x00", 10)) +
+                  frame("TSIZ", Raw::textBody({QStringLiteral("123456")}));
+    if (v22)
+        frames += frame("XYZ", QByteArray("private data", 12));
+    if (settingFrames)
+        frames += frame(v22 ? "TP2" : "TPE2",
+                        texts({QStringLiteral("Anton (Author), Eine Zweite (Narrator)")})) +
+                  frame(v22 ? "TCM" : "TCOM", texts({QStringLiteral("Anton")}));
+    return Raw::tag(version, frames, 50);
+}
+
+} // namespace
+
+void TestModel::untouchedSaveKeepsTheFile_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("settingFrames");
+
+    for (const int version : {2, 3, 4}) {
+        QTest::addRow("v2.%d", version) << version << false;
+        QTest::addRow("v2.%d, frames of the settings as they were", version) << version << true;
+    }
+}
+
+// A track read and saved with its own cover, nothing edited, leaves the file as it was.
+void TestModel::untouchedSaveKeepsTheFile()
+{
+    QFETCH(int, version);
+    QFETCH(bool, settingFrames);
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16), Qt::darkGreen);
+    const QByteArray tag = foreignTag(version, jpeg, settingFrames);
+    Config::SetWriteCombinedAuthorNarrator(settingFrames);
+    Config::SetWriteComposer(settingFrames);
+    const QString path = tempPath(QStringLiteral("Kapitel 3.mp3"));
+    QVERIFY(writeBytes(path, tag + Mp3Synth::mpegStream(chapter())));
+    const QString cover = tempPath(QStringLiteral("cover.jpg"));
+    QVERIFY(writeBytes(cover, jpeg));
+    const QByteArray before = readFile(path);
+
+    const auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    QCOMPARE(track->Comment, QStringLiteral("Ungekürzt"));
+    QCOMPARE(track->Track, qint64(3));
+    QVERIFY(TagLib().SaveTags(path, track, cover));
+    QVERIFY(track->Error.isEmpty());
+    QCOMPARE(Mp3Synth::Raw::framesOf(Mp3Synth::Raw::tagOf(readFile(path))),
+             Mp3Synth::Raw::framesOf(tag));
+    QVERIFY(readFile(path) == before);
+}
+
+void TestModel::renumberedTrackKeepsItsForm_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<qint64>("track");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("kept") << QStringLiteral("7/30") << qint64(7) << QStringLiteral("7/30");
+    QTest::newRow("renumbered") << QStringLiteral("7/30") << qint64(8) << QStringLiteral("8/30");
+    QTest::newRow("bare") << QStringLiteral("7") << qint64(8) << QStringLiteral("8");
+}
+
+// Renumbering a book leaves every track number in one form, "N/30" or bare.
+void TestModel::renumberedTrackKeepsItsForm()
+{
+    QFETCH(QString, before);
+    QFETCH(qint64, track);
+    QFETCH(QString, after);
+    const QString path = tempPath(QStringLiteral("Kapitel 7.mp3"));
+    Mp3Synth::Options options = chapter();
+    options.id3v2 = someTags();
+    options.id3v2->track = 0;
+    options.id3v2->textFrames.insert("TRCK", before);
+    QVERIFY(Mp3Synth::writeFile(path, options));
+
+    const auto read = TagLib().ReadTags(path);
+    QVERIFY(read);
+    QCOMPARE(read->Track, qint64(7));
+    read->Track = track;
+    QVERIFY(TagLib().SaveTags(path, read, QString()));
+    const ReadBack::FileTags saved = ReadBack::read(path);
+    QCOMPARE(saved.textFrames.value("TRCK"), after);
+    QCOMPARE(saved.track, unsigned(track));
 }
 
 void TestModel::sharedCoverDecodedOnce()

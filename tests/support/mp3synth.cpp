@@ -275,4 +275,104 @@ QByteArray makeJpeg(QSize size, QColor color)
     return bytes;
 }
 
+namespace Raw {
+
+namespace {
+
+QByteArray encoded(const QString &text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Latin1:
+        return text.toLatin1();
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf16:
+        break;
+    }
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+QByteArray terminator(Encoding encoding)
+{
+    return QByteArray(encoding == Encoding::Utf16 ? 2 : 1, '\0');
+}
+
+QByteArray sizeBytes(quint32 size, int count, bool synchsafe)
+{
+    QByteArray bytes;
+    for (int i = count - 1; i >= 0; --i)
+        bytes.append(char(synchsafe ? (size >> (7 * i)) & 0x7f : (size >> (8 * i)) & 0xff));
+    return bytes;
+}
+
+quint32 sizeOf(const QByteArray &bytes, int at, int count, bool synchsafe)
+{
+    quint32 size = 0;
+    for (int i = 0; i < count; ++i)
+        size = (size << (synchsafe ? 7 : 8)) | quint8(bytes.at(at + i));
+    return size;
+}
+
+} // namespace
+
+QByteArray textBody(const QStringList &values, Encoding encoding)
+{
+    QByteArray body(1, char(encoding));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        body.append(i > 0 ? terminator(encoding) : QByteArray())
+            .append(encoded(values[i], encoding));
+    return body;
+}
+
+QByteArray commentBody(const QString &description, const QString &text, Encoding encoding,
+                       const QByteArray &language)
+{
+    return QByteArray(1, char(encoding)) + language.left(3) + encoded(description, encoding) +
+           terminator(encoding) + encoded(text, encoding);
+}
+
+QByteArray frame(int version, const QByteArray &id, const QByteArray &body)
+{
+    if (version == 2)
+        return id.left(3) + sizeBytes(quint32(body.size()), 3, false) + body;
+    return id.left(4) + sizeBytes(quint32(body.size()), 4, version == 4) + QByteArray(2, '\0') +
+           body;
+}
+
+QByteArray tag(int version, const QByteArray &frames, int padding)
+{
+    return QByteArray("ID3") + char(version) + QByteArray(2, '\0') +
+           sizeBytes(quint32(frames.size() + padding), 4, true) + frames +
+           QByteArray(padding, '\0');
+}
+
+QByteArray tagOf(const QByteArray &fileBytes)
+{
+    if (!fileBytes.startsWith("ID3") || fileBytes.size() < 10)
+        return {};
+    return fileBytes.left(10 + sizeOf(fileBytes, 6, 4, true));
+}
+
+QList<QByteArray> framesOf(const QByteArray &tag)
+{
+    QList<QByteArray> frames;
+    if (tag.size() < 10)
+        return frames;
+    const int version = tag.at(3);
+    const int headerSize = version == 2 ? 6 : 10;
+    qsizetype at = 10;
+    while (at + headerSize <= tag.size() && tag.at(at) != '\0') {
+        const quint32 size = version == 2 ? sizeOf(tag, int(at) + 3, 3, false)
+                                          : sizeOf(tag, int(at) + 4, 4, version == 4);
+        frames.append(tag.mid(at, headerSize + qsizetype(size)));
+        at += headerSize + qsizetype(size);
+    }
+    return frames;
+}
+
+} // namespace Raw
+
 } // namespace Mp3Synth

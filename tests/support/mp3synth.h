@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -107,6 +108,30 @@ Range audioRange(const QByteArray &fileBytes);
 
 // The MPEG audio bytes of a file, to compare before and after a tag is written.
 QByteArray audioBytes(const QString &path);
+
+// Raw ID3v2 tags, byte by byte, for what TagLib itself would not write: frames of v2.2 and v2.3,
+// frames v2.4 dropped, several values in one frame, comments with a description.
+namespace Raw {
+
+// The text encodings of ID3v2 frames.
+enum class Encoding : char { Latin1 = 0, Utf16 = 1, Utf8 = 3 };
+
+// The body of a text frame; several values are separated by a null (v2.4 style).
+QByteArray textBody(const QStringList &values, Encoding encoding = Encoding::Latin1);
+// The body of a comment frame ("COMM", "COM") with that description and language.
+QByteArray commentBody(const QString &description, const QString &text,
+                       Encoding encoding = Encoding::Latin1, const QByteArray &language = "eng");
+// A frame of that version (2: three-letter identifier, 3 or 4) with the body as given.
+QByteArray frame(int version, const QByteArray &id, const QByteArray &body);
+// A tag of that version around the frames, with `padding` zero bytes after them.
+QByteArray tag(int version, const QByteArray &frames, int padding = 0);
+
+// The ID3v2 tag at the start of a file's bytes, whole; empty when there is none.
+QByteArray tagOf(const QByteArray &fileBytes);
+// The frames of a tag, each whole (header and body), in their order; the padding is left out.
+QList<QByteArray> framesOf(const QByteArray &tag);
+
+} // namespace Raw
 
 // A JPEG of one colour, for covers.
 QByteArray makeJpeg(QSize size, QColor color = Qt::darkCyan);

@@ -560,14 +560,15 @@ void TestTagLibC::numbersWrittenOnlyWhenChanged_data()
         QTest::addRow("%s, both kept", version)
             << v23 << 3u << 2019u << QStringLiteral("3/12") << QStringLiteral("2019-05-03");
         QTest::addRow("%s, track changed", version)
-            << v23 << 4u << 2019u << QStringLiteral("4") << QStringLiteral("2019-05-03");
+            << v23 << 4u << 2019u << QStringLiteral("4/12") << QStringLiteral("2019-05-03");
         QTest::addRow("%s, year changed", version)
             << v23 << 3u << 2020u << QStringLiteral("3/12") << QStringLiteral("2020");
         QTest::addRow("%s, both cleared", version) << v23 << 0u << 0u << QString() << QString();
     }
 }
 
-// A save that keeps the numbers keeps the track total and the full date the tag holds.
+// A save that keeps the numbers keeps the track total and the full date the tag holds; a changed
+// track keeps the total.
 void TestTagLibC::numbersWrittenOnlyWhenChanged()
 {
     QFETCH(bool, v23);
@@ -933,8 +934,9 @@ void TestTagLibC::writePictureReplacesEveryPictureOfItsType()
     const long long written =
         taglib_write_picture(native(file).constData(), native(image).constData(), 3, "image/jpeg");
     QCOMPARE(written, qint64(jpeg.size()));
+    // The new picture takes the place of the first it replaces.
     QCOMPARE(text(taglib_list_pictures(native(file).constData())),
-             QStringLiteral("0:50,3:%1").arg(jpeg.size()));
+             QStringLiteral("3:%1,0:50").arg(jpeg.size()));
     QByteArray buffer(jpeg.size(), '\0');
     QCOMPARE(taglib_read_picture(native(file).constData(), 3, buffer.data(), buffer.size()),
              qint64(jpeg.size()));

@@ -1,0 +1,548 @@
+// A save through the binding writes back, byte for byte, every frame the caller did not change:
+// described comments, frames of several values, frames of ID3v2.2 and v2.3 that v2.4 has no
+// place for, the form of a track number.
+
+#include "support/mp3synth.h"
+#include "support/readback.h"
+#include "support/testenvironment.h"
+#include "support/testhelpers.h"
+#include "taglib_c/tag_c.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Mp3Synth::Raw::Encoding;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
+
+namespace Raw = Mp3Synth::Raw;
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// One file opened through the binding, released on every path out of a test.
+class Handle
+{
+public:
+    explicit Handle(const QString &path)
+        : m_file(taglib_file_new(QFile::encodeName(path).constData()))
+    {
+    }
+    ~Handle()
+    {
+        taglib_tag_free_strings();
+        taglib_file_free(m_file);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    bool valid() const { return taglib_file_is_valid(m_file) == 1; }
+    TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
+    bool save() const { return taglib_file_save(m_file) == 1; }
+    QString value(const char *frameId) const { return text(taglib_tag_value(tag(), frameId)); }
+    QString comment() const { return text(taglib_tag_comment(tag())); }
+
+    // What the tag layer does with a track nobody edited: every field it knows is set again to
+    // what was read.
+    void writeBackAsRead() const
+    {
+        const auto again = [this](auto getter, auto setter) {
+            const QByteArray value = getter(tag());
+            setter(tag(), value.constData());
+        };
+        again(taglib_tag_title, taglib_tag_set_title);
+        again(taglib_tag_artist, taglib_tag_set_artist);
+        again(taglib_tag_album, taglib_tag_set_album);
+        again(taglib_tag_comment, taglib_tag_set_comment);
+        again(taglib_tag_genre, taglib_tag_set_genre);
+        taglib_tag_set_year(tag(), taglib_tag_year(tag()));
+        taglib_tag_set_track(tag(), taglib_tag_track(tag()));
+        for (const char *id : {"TPE3", "TPUB", "TIT3", "TMED", "TPE2", "TCOM"}) {
+            const QByteArray value = taglib_tag_value(tag(), id);
+            taglib_tag_set_tag_value(tag(), id, value.constData());
+        }
+    }
+
+private:
+    TagLib_File *m_file;
+};
+
+QByteArray pictureBody(const QByteArray &image)
+{
+    return QByteArray("\0image/jpeg\0\x03\0", 14) + image;
+}
+
+QByteArray v22PictureBody(const QByteArray &image)
+{
+    return QByteArray("\0JPG\x03\0", 6) + image;
+}
+
+const QByteArray kImage = QByteArray("\xFF\xD8\xFF\xE0 not decoded, kept as it is \xFF\xD9", 34);
+
+// Comments that players write for themselves, with a description.
+QByteArray describedComments(int version)
+{
+    const QByteArray id = version == 2 ? "COM" : "COMM";
+    return Raw::frame(version, id,
+                      Raw::commentBody(QStringLiteral("iTunSMPB"),
+                                       QStringLiteral(" 00000000 00000210 000003C0"))) +
+           Raw::frame(version, id,
+                      Raw::commentBody(QStringLiteral("iTunNORM"),
+                                       QStringLiteral(" 0000044E 00000501 00003B6C"),
+                                       version == 4 ? Encoding::Utf8 : Encoding::Utf16));
+}
+
+// A v2.4 tag with frames of several values and described comments.
+QByteArray v24Tag()
+{
+    return Raw::tag(
+        4,
+        Raw::frame(4, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")}, Encoding::Utf8)) +
+            Raw::frame(
+                4, "TPE1",
+                Raw::textBody({QStringLiteral("Anton"), QStringLiteral("Чехов")}, Encoding::Utf8)) +
+            Raw::frame(4, "TPE3",
+                       Raw::textBody({QStringLiteral("Eine"), QStringLiteral("Zweite")},
+                                     Encoding::Utf16)) +
+            Raw::frame(4, "TCON",
+                       Raw::textBody({QStringLiteral("Hörbuch"), QStringLiteral("Krimi")})) +
+            Raw::frame(4, "TRCK", Raw::textBody({QStringLiteral("3/12")})) +
+            Raw::frame(4, "TDRC", Raw::textBody({QStringLiteral("2019-05-03")})) +
+            Raw::frame(4, "COMM", Raw::commentBody({}, QStringLiteral("Ungekürzt"))) +
+            describedComments(4) + Raw::frame(4, "APIC", pictureBody(kImage)),
+        64);
+}
+
+// A v2.3 tag with the frames v2.4 dropped: volume, equaliser, recording dates, size.
+QByteArray v23Tag()
+{
+    return Raw::tag(
+        3,
+        Raw::frame(3, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")}, Encoding::Utf16)) +
+            Raw::frame(3, "TPE1",
+                       Raw::textBody({QStringLiteral("Anton"), QStringLiteral("Tschechow")})) +
+            Raw::frame(3, "TYER", Raw::textBody({QStringLiteral("2019")})) +
+            Raw::frame(3, "TDAT", Raw::textBody({QStringLiteral("0305")})) +
+            Raw::frame(3, "RVAD", QByteArray("\x03\x10\x12\x34\x56\x78\x00\x00\x00\x00", 10)) +
+            Raw::frame(3, "EQUA", QByteArray("\x10\x80\x64\x01\x00", 5)) +
+            Raw::frame(3, "TRDA", Raw::textBody({QStringLiteral("3rd May 2019")})) +
+            Raw::frame(3, "TSIZ", Raw::textBody({QStringLiteral("123456")})) +
+            Raw::frame(3, "TRCK", Raw::textBody({QStringLiteral("3/12")})) +
+            Raw::frame(3, "COMM", Raw::commentBody({}, QStringLiteral("Ungekürzt"))) +
+            describedComments(3) + Raw::frame(3, "APIC", pictureBody(kImage)),
+        100);
+}
+
+// A v2.2 tag with frames TagLib does not know and those v2.4 dropped.
+QByteArray v22Tag()
+{
+    return Raw::tag(
+        2,
+        Raw::frame(2, "TT2", Raw::textBody({QStringLiteral("Kapitel 3")})) +
+            Raw::frame(2, "TP1", Raw::textBody({QStringLiteral("Tschechow")}, Encoding::Utf16)) +
+            Raw::frame(2, "TYE", Raw::textBody({QStringLiteral("2019")})) +
+            Raw::frame(2, "TDA", Raw::textBody({QStringLiteral("0305")})) +
+            Raw::frame(2, "RVA", QByteArray("\x03\x10\x12\x34\x56\x78\x00\x00\x00\x00", 10)) +
+            Raw::frame(2, "XYZ", QByteArray("private data", 12)) +
+            Raw::frame(2, "TRK", Raw::textBody({QStringLiteral("3/12")})) +
+            Raw::frame(2, "COM", Raw::commentBody({}, QStringLiteral("Ungekürzt"))) +
+            describedComments(2) + Raw::frame(2, "PIC", v22PictureBody(kImage)),
+        20);
+}
+
+QByteArray tagOfVersion(int version)
+{
+    return version == 2 ? v22Tag() : version == 3 ? v23Tag() : v24Tag();
+}
+
+// The frames of `original` that are not in `changed`, in their order.
+QList<QByteArray> framesBesides(const QByteArray &original, const QList<QByteArray> &changed)
+{
+    QList<QByteArray> kept = Raw::framesOf(original);
+    for (const QByteArray &frame : changed)
+        kept.removeOne(frame);
+    return kept;
+}
+
+// The first frame of the tag whose identifier is that.
+QByteArray frameWithId(const QByteArray &tag, const QByteArray &id)
+{
+    for (const QByteArray &frame : Raw::framesOf(tag)) {
+        if (frame.startsWith(id))
+            return frame;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestKeptFrames : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString fileWithTag(const QByteArray &tag) const
+    {
+        Mp3Synth::Options options;
+        options.seconds = 1;
+        const QString file = m_dir->path() + QStringLiteral("/Kapitel – 03.mp3");
+        if (!writeBytes(file, tag + Mp3Synth::mpegStream(options)))
+            qFatal("cannot write %s", qPrintable(file));
+        return file;
+    }
+
+private slots:
+    void initTestCase() { taglib_set_strings_unicode(1); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        taglib_tag_free_strings();
+        m_dir.reset();
+    }
+
+    void untouchedSaveKeepsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<bool>("samePicture");
+
+        for (const int version : {2, 3, 4}) {
+            QTest::addRow("v2.%d", version) << tagOfVersion(version) << false;
+            QTest::addRow("v2.%d, same picture written", version) << tagOfVersion(version) << true;
+        }
+        QTest::newRow("v2.4, only described comments")
+            << Raw::tag(4, describedComments(4), 0) << false;
+        QTest::newRow("v2.4, only a narrator")
+            << Raw::tag(4, Raw::frame(4, "TPE3", Raw::textBody({QStringLiteral("Eine")})), 0)
+            << false;
+        QTest::newRow("v2.3, only frames v2.4 dropped")
+            << Raw::tag(3,
+                        Raw::frame(3, "RVAD", QByteArray("\x03\x10\x12\x34\x56\x78", 6)) +
+                            Raw::frame(3, "TSIZ", Raw::textBody({QStringLiteral("123456")})),
+                        0)
+            << false;
+    }
+
+    // Every field set again to what it was, and the cover to the bytes it had: the file is as
+    // it was, tag version, encodings, frame order and padding included.
+    void untouchedSaveKeepsTheFile()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(bool, samePicture);
+        const QString file = fileWithTag(tag);
+        const QByteArray before = readFile(file);
+        {
+            Handle handle(file);
+            QVERIFY(handle.valid());
+            handle.writeBackAsRead();
+            QVERIFY(handle.save());
+        }
+        if (samePicture) {
+            const QString image = m_dir->path() + QStringLiteral("/cover.jpg");
+            QVERIFY(writeBytes(image, kImage));
+            QCOMPARE(taglib_write_picture(QFile::encodeName(file).constData(),
+                                          QFile::encodeName(image).constData(), 3, "image/jpeg"),
+                     qint64(kImage.size()));
+        }
+        QCOMPARE(Raw::framesOf(Raw::tagOf(readFile(file))), Raw::framesOf(tag));
+        QVERIFY(readFile(file) == before);
+    }
+
+    void changedFieldLeavesTheOtherFrames_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QByteArray>("changedId");
+        QTest::addColumn<QString>("field");
+
+        for (const int version : {2, 3, 4}) {
+            const QByteArray tag = tagOfVersion(version);
+            const bool v22 = version == 2;
+            QTest::addRow("v2.%d, title", version)
+                << tag << QByteArray(v22 ? "TT2" : "TIT2") << QStringLiteral("title");
+            QTest::addRow("v2.%d, artist of two values", version)
+                << tag << QByteArray(v22 ? "TP1" : "TPE1") << QStringLiteral("artist");
+            // v2.4 has a narrator of two values; the others get a new frame at the end.
+            QTest::addRow("v2.%d, narrator", version)
+                << tag << QByteArray(version == 4 ? "TPE3" : "") << QStringLiteral("narrator");
+            QTest::addRow("v2.%d, other picture", version)
+                << tag << QByteArray(v22 ? "PIC" : "APIC") << QStringLiteral("picture");
+        }
+    }
+
+    // The changed frame is written in the tag's own version; every other frame keeps its bytes
+    // and its order, the frames TagLib cannot write included.
+    void changedFieldLeavesTheOtherFrames()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QByteArray, changedId);
+        QFETCH(QString, field);
+        const QString file = fileWithTag(tag);
+        const QByteArray audio = Mp3Synth::audioBytes(file);
+        const QByteArray picture = Mp3Synth::makeJpeg(QSize(8, 8));
+        if (field == QStringLiteral("picture")) {
+            const QString image = m_dir->path() + QStringLiteral("/cover.jpg");
+            QVERIFY(writeBytes(image, picture));
+            QVERIFY(taglib_write_picture(QFile::encodeName(file).constData(),
+                                         QFile::encodeName(image).constData(), 3,
+                                         "image/jpeg") > 0);
+        } else {
+            Handle handle(file);
+            handle.writeBackAsRead();
+            if (field == QStringLiteral("title"))
+                taglib_tag_set_title(handle.tag(), "Neuer Titel – 東京");
+            else if (field == QStringLiteral("artist"))
+                taglib_tag_set_artist(handle.tag(), "Nur einer");
+            else
+                taglib_tag_set_tag_value(handle.tag(), "TPE3", "Ульяна");
+            QVERIFY(handle.save());
+        }
+
+        const QByteArray saved = Raw::tagOf(readFile(file));
+        QCOMPARE(saved.at(3), tag.at(3));
+        const QByteArray changed = changedId.isEmpty() ? QByteArray() : frameWithId(tag, changedId);
+        QList<QByteArray> frames = Raw::framesOf(saved);
+        const QList<QByteArray> originals = Raw::framesOf(tag);
+        const qsizetype at = changed.isEmpty() ? originals.size() : originals.indexOf(changed);
+        QVERIFY(at >= 0 && at < frames.size());
+        const QByteArray written = frames.takeAt(at);
+        QVERIFY(written.startsWith(changedId.isEmpty() ? QByteArray(tag.at(3) == 2 ? "TP3" : "TPE3")
+                                                       : changedId));
+        QCOMPARE(frames, framesBesides(tag, {changed}));
+
+        const ReadBack::FileTags read = ReadBack::read(file);
+        QVERIFY(read.valid);
+        if (field == QStringLiteral("title"))
+            QCOMPARE(read.title, QStringLiteral("Neuer Titel – 東京"));
+        else if (field == QStringLiteral("artist"))
+            QCOMPARE(read.artist, QStringLiteral("Nur einer"));
+        else if (field == QStringLiteral("narrator"))
+            QCOMPARE(read.textFrames.value("TPE3"), QStringLiteral("Ульяна"));
+        else
+            QVERIFY(read.frontCover == picture);
+        QCOMPARE(read.track, 3u);
+        QCOMPARE(read.year, 2019u);
+        QVERIFY(Mp3Synth::audioBytes(file) == audio);
+    }
+
+    void commentIsTheFrameWithoutDescription_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("comment");
+
+        for (const int version : {2, 3, 4}) {
+            QTest::addRow("v2.%d, cleared", version)
+                << version << QStringLiteral("Ungekürzt") << QString();
+            QTest::addRow("v2.%d, changed", version)
+                << version << QStringLiteral("Ungekürzt") << QStringLiteral("Gekürzt – 東京");
+            QTest::addRow("v2.%d, none, one given", version)
+                << version << QString() << QStringLiteral("Gekürzt");
+        }
+    }
+
+    // The comment reads and writes the comment frame without a description; the described
+    // ones (gapless playback, volume) stay as they were, also when the comment is cleared.
+    void commentIsTheFrameWithoutDescription()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, plain);
+        QFETCH(QString, comment);
+        const QByteArray id = version == 2 ? "COM" : "COMM";
+        const QByteArray described = describedComments(version);
+        const QByteArray plainFrame =
+            plain.isEmpty() ? QByteArray() : Raw::frame(version, id, Raw::commentBody({}, plain));
+        const QByteArray title = Raw::frame(version, version == 2 ? "TT2" : "TIT2",
+                                            Raw::textBody({QStringLiteral("Kapitel 3")}));
+        const QString file = fileWithTag(Raw::tag(version, title + described + plainFrame, 10));
+        {
+            Handle handle(file);
+            QCOMPARE(handle.comment(), plain);
+            handle.writeBackAsRead();
+            taglib_tag_set_comment(handle.tag(), comment.toUtf8().constData());
+            QCOMPARE(handle.comment(), comment);
+            QVERIFY(handle.save());
+        }
+        Handle handle(file);
+        QCOMPARE(handle.comment(), comment);
+        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        const QList<QByteArray> describedFrames = Raw::framesOf(Raw::tag(version, described));
+        QCOMPARE(frames.mid(1, 2), describedFrames);
+        QCOMPARE(frames.size(), comment.isEmpty() ? 3 : 4);
+        if (!comment.isEmpty())
+            QCOMPARE(ReadBack::read(file).comment, comment);
+    }
+
+    void changedTrackKeepsItsForm_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<unsigned int>("track");
+        QTest::addColumn<QString>("after");
+
+        for (const int version : {2, 3, 4}) {
+            QTest::addRow("v2.%d, of a total", version)
+                << version << QStringLiteral("7/30") << 8u << QStringLiteral("8/30");
+            QTest::addRow("v2.%d, unchanged", version)
+                << version << QStringLiteral("7/30") << 7u << QStringLiteral("7/30");
+        }
+        QTest::newRow("more digits")
+            << 4 << QStringLiteral("9/30") << 10u << QStringLiteral("10/30");
+        QTest::newRow("leading zero")
+            << 4 << QStringLiteral("07/30") << 8u << QStringLiteral("08/30");
+        QTest::newRow("bare") << 4 << QStringLiteral("7") << 8u << QStringLiteral("8");
+        QTest::newRow("beyond the total")
+            << 3 << QStringLiteral("29/30") << 31u << QStringLiteral("31/30");
+        QTest::newRow("removed") << 4 << QStringLiteral("7/30") << 0u << QString();
+    }
+
+    // A renumbered track keeps the form of its frame: "7/30" becomes "8/30", not "8".
+    void changedTrackKeepsItsForm()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, before);
+        QFETCH(unsigned int, track);
+        QFETCH(QString, after);
+        const QByteArray title = Raw::frame(version, version == 2 ? "TT2" : "TIT2",
+                                            Raw::textBody({QStringLiteral("Kapitel")}));
+        const QByteArray number =
+            Raw::frame(version, version == 2 ? "TRK" : "TRCK", Raw::textBody({before}));
+        const QString file = fileWithTag(Raw::tag(version, title + number, 10));
+        {
+            Handle handle(file);
+            handle.writeBackAsRead();
+            taglib_tag_set_track(handle.tag(), track);
+            QVERIFY(handle.save());
+        }
+        Handle handle(file);
+        QCOMPARE(handle.value("TRCK"), after);
+        QCOMPARE(taglib_tag_track(handle.tag()), track);
+        const ReadBack::FileTags read = ReadBack::read(file);
+        QCOMPARE(read.track, track);
+        QCOMPARE(read.textFrames.value("TRCK"), after);
+        QCOMPARE(Raw::tagOf(readFile(file)).at(3), char(version));
+    }
+
+    void changedYearReplacesTheWholeDate_data()
+    {
+        QTest::addColumn<int>("version");
+        for (const int version : {2, 3})
+            QTest::addRow("v2.%d", version) << version;
+    }
+
+    // In v2.2 and v2.3 the date is year, day and month in frames of their own: a new year
+    // replaces them all, as it replaces the whole date of v2.4.
+    void changedYearReplacesTheWholeDate()
+    {
+        QFETCH(int, version);
+        const bool v22 = version == 2;
+        const QByteArray title =
+            Raw::frame(version, v22 ? "TT2" : "TIT2", Raw::textBody({QStringLiteral("Kapitel")}));
+        const QByteArray date =
+            Raw::frame(version, v22 ? "TYE" : "TYER", Raw::textBody({QStringLiteral("2019")})) +
+            Raw::frame(version, v22 ? "TDA" : "TDAT", Raw::textBody({QStringLiteral("0305")}));
+        const QString file = fileWithTag(Raw::tag(version, title + date, 10));
+        {
+            Handle handle(file);
+            QCOMPARE(taglib_tag_year(handle.tag()), 2019u);
+            handle.writeBackAsRead();
+            taglib_tag_set_year(handle.tag(), 2020);
+            QVERIFY(handle.save());
+        }
+        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(frames.first(), title);
+        QCOMPARE(frames.last(), Raw::frame(version, v22 ? "TYE" : "TYER",
+                                           Raw::textBody({QStringLiteral("2020")})));
+        QCOMPARE(ReadBack::read(file).year, 2020u);
+    }
+
+    void frameWithoutFormInItsVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("frameId");
+
+        QTest::newRow("v2.2, a frame the program does not write") << 2 << QByteArray("TOPE");
+        QTest::newRow("v2.3, a frame only v2.4 has") << 3 << QByteArray("TSOA");
+        QTest::newRow("v2.3, a date that is no year") << 3 << QByteArray("TDRC");
+    }
+
+    // A changed frame the tag's version has no form for makes the tag v2.4, whole and readable.
+    void frameWithoutFormInItsVersion()
+    {
+        QFETCH(int, version);
+        QFETCH(QByteArray, frameId);
+        const QString file = fileWithTag(tagOfVersion(version));
+        {
+            Handle handle(file);
+            handle.writeBackAsRead();
+            taglib_tag_set_tag_value(handle.tag(), frameId.constData(), "Ольга");
+            QVERIFY(handle.save());
+        }
+        QCOMPARE(Raw::tagOf(readFile(file)).at(3), '\x04');
+        const ReadBack::FileTags read = ReadBack::read(file);
+        QCOMPARE(read.textFrames.value(frameId), QStringLiteral("Ольга"));
+        QCOMPARE(read.title, QStringLiteral("Kapitel 3"));
+        QCOMPARE(read.track, 3u);
+        QCOMPARE(read.comment, QStringLiteral("Ungekürzt"));
+        QVERIFY(read.frontCover == kImage);
+    }
+
+    void unsynchronisedTag_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("title changed") << true;
+    }
+
+    // A v2.3 tag unsynchronised as a whole: kept as it is, or, once a frame changed, written
+    // without unsynchronisation around the same frames.
+    void unsynchronisedTag()
+    {
+        QFETCH(bool, change);
+        const QByteArray title =
+            Raw::frame(3, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")}));
+        const QByteArray volume = Raw::frame(3, "RVAD", QByteArray("\x03\x10\xFF\xE0\x56\x78", 6));
+        // Every 0xFF followed by a byte of three high bits or a zero gets a zero after it.
+        QByteArray frames = title + volume;
+        frames.replace(QByteArray("\xFF\xE0", 2), QByteArray("\xFF\x00\xE0", 3));
+        QByteArray tag = Raw::tag(3, frames, 10);
+        tag[5] = '\x80';
+        const QString file = fileWithTag(tag);
+        const QByteArray before = readFile(file);
+        {
+            Handle handle(file);
+            QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel 3"));
+            handle.writeBackAsRead();
+            if (change)
+                taglib_tag_set_title(handle.tag(), "Kapitel drei");
+            QVERIFY(handle.save());
+        }
+        if (!change) {
+            QVERIFY(readFile(file) == before);
+            return;
+        }
+        const QByteArray saved = Raw::tagOf(readFile(file));
+        QCOMPARE(saved.left(6), QByteArray("ID3\x03\x00\x00", 6));
+        const QList<QByteArray> expected = {
+            Raw::frame(3, "TIT2", Raw::textBody({QStringLiteral("Kapitel drei")})), volume};
+        QCOMPARE(Raw::framesOf(saved), expected);
+        QCOMPARE(ReadBack::read(file).title, QStringLiteral("Kapitel drei"));
+    }
+};
+
+CORVELLA_TEST_CORE_MAIN(TestKeptFrames)
+#include "tst_keptframes.moc"
