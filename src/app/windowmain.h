@@ -290,9 +290,10 @@ private:
     void AskSave();
     QStringList GetDistinctValues(AudioFile::AudioFileProperties property);
     void RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile, const QString &fileMask);
-    // An empty cover file stands for none.
+    // With an empty cover file the file keeps its cover, unless the track's was removed.
     void SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile, const QString &coverFile);
-    // The written file, or empty for none.
+    // Beside the file "cover.jpg", else a temporary file of the cover's own bytes for the tags;
+    // the written file, or empty for none.
     QString SaveCoverImage(const std::shared_ptr<AudioFile> &audioFile, bool besideAudioFile);
     // An empty target folder stands for none.
     void SaveFiles(const QString &fileMask, const QString &targetFolder, bool writeCoverImage,

@@ -211,11 +211,18 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
 
 void WindowMain::UpdateImages(const QImage &picture, const QByteArray &encoded)
 {
-    // One picture shared by every track, whatever the lock says.
+    // One picture shared by every track, whatever the lock says. None is a removal, which the
+    // save carries into the files.
+    const auto apply = [&picture, &encoded](AudioFile &track) {
+        if (picture.isNull() && encoded.isEmpty())
+            track.RemoveFirstCoverImage();
+        else
+            track.SetFirstCoverImage(picture, encoded);
+    };
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
-        selected->SetFirstCoverImage(picture, encoded);
+        apply(*selected);
     for (const RowTrack &each : TrackRows()) {
-        each.track->SetFirstCoverImage(picture, encoded);
+        apply(*each.track);
         ListAudioFiles_UpdateRow(each.track, each.row);
     }
 }
