@@ -102,6 +102,7 @@ public:
     CORVELLA_TEXT(WindowMain, kText_QuitApplication, "DIsmiss?")
     // The tag editing panel.
     CORVELLA_TEXT(WindowMain, kText_NoImage, "No Image")
+    CORVELLA_TEXT(WindowMain, kText_CannotShowImage, "Cannot show this image")
     CORVELLA_TEXT(WindowMain, kText_UseThisForAllCchapters, "Use this for all files/chapters")
     CORVELLA_TEXT(WindowMain, kText_ClearNewImage, "Bild aus allen Dateien/Kapiteln entfernen")
     CORVELLA_TEXT(WindowMain, kText_SelectNewImage, "Select new image...")
