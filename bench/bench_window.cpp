@@ -15,6 +15,9 @@
 //                            saves through WindowMain::SaveFiles with the file mask MASK ("" keeps
 //                            the names), no target folder and the default save options; only the
 //                            save is timed
+//   bench_window save DIR MASK --untouched
+//                            the same without the title mode: the book is saved as it was
+//                            loaded, as by a user who opens it and presses Save
 //
 // Ends with the line "files=N failed=F seconds=S files_per_second=R": N the rows loaded, F the
 // files that could not be read (for save: the rows of a save that did not complete). Settings live
@@ -55,7 +58,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: bench_window load DIR [--cold]\n"
-                         "       bench_window save DIR MASK\n");
+                         "       bench_window save DIR MASK [--untouched]\n");
     return 2;
 }
 
@@ -175,7 +178,7 @@ void closeMessageBoxes(QTimer &timer)
     timer.start();
 }
 
-int save(const QString &folder, const QString &mask)
+int save(const QString &folder, const QString &mask, bool untouched)
 {
     if (!QFileInfo(folder).isDir())
         return std::fprintf(stderr, "no folder %s\n", qPrintable(folder)), 1;
@@ -187,12 +190,14 @@ int save(const QString &folder, const QString &mask)
     window->OpenFolder(folder, false);
     const int files =
         window->findChild<QTreeWidget *>(QStringLiteral("listAudioFiles"))->topLevelItemCount();
-    answerTitleMenu();
-    Access::tbTitleButtonClicked(*window);
-    const auto selected = window->SelectedAudioFile();
-    if (!selected || selected->TitleMask != QLatin1String("{track} - {album}")) {
-        delete window;
-        return std::fprintf(stderr, "the title mode could not be set\n"), 1;
+    if (!untouched) {
+        answerTitleMenu();
+        Access::tbTitleButtonClicked(*window);
+        const auto selected = window->SelectedAudioFile();
+        if (!selected || selected->TitleMask != QLatin1String("{track} - {album}")) {
+            delete window;
+            return std::fprintf(stderr, "the title mode could not be set\n"), 1;
+        }
     }
 
     QTimer answers;
@@ -229,13 +234,14 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     const bool cold = args.size() == 3 && args.at(2) == QLatin1String("--cold");
     const bool loadMode = (args.size() == 2 || cold) && args.at(0) == QLatin1String("load");
-    const bool saveMode = args.size() == 3 && args.at(0) == QLatin1String("save");
+    const bool untouched = args.size() == 4 && args.at(3) == QLatin1String("--untouched");
+    const bool saveMode = (args.size() == 3 || untouched) && args.at(0) == QLatin1String("save");
     if (!loadMode && !saveMode)
         return usage();
     try {
         app.Event_Open();
         if (saveMode)
-            return save(args.at(1), args.at(2));
+            return save(args.at(1), args.at(2), untouched);
         return load(args.at(1), cold);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -102,6 +102,7 @@ public:
     CORVELLA_TEXT(WindowMain, kText_QuitApplication, "DIsmiss?")
     // The tag editing panel.
     CORVELLA_TEXT(WindowMain, kText_NoImage, "No Image")
+    CORVELLA_TEXT(WindowMain, kText_CannotShowImage, "Cannot show this image")
     CORVELLA_TEXT(WindowMain, kText_UseThisForAllCchapters, "Use this for all files/chapters")
     CORVELLA_TEXT(WindowMain, kText_ClearNewImage, "Bild aus allen Dateien/Kapiteln entfernen")
     CORVELLA_TEXT(WindowMain, kText_SelectNewImage, "Select new image...")
@@ -290,9 +291,10 @@ private:
     void AskSave();
     QStringList GetDistinctValues(AudioFile::AudioFileProperties property);
     void RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile, const QString &fileMask);
-    // An empty cover file stands for none.
+    // With an empty cover file the file keeps its cover, unless the track's was removed.
     void SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile, const QString &coverFile);
-    // The written file, or empty for none.
+    // Beside the file "cover.jpg", else a temporary file of the cover's own bytes for the tags;
+    // the written file, or empty for none.
     QString SaveCoverImage(const std::shared_ptr<AudioFile> &audioFile, bool besideAudioFile);
     // An empty target folder stands for none.
     void SaveFiles(const QString &fileMask, const QString &targetFolder, bool writeCoverImage,

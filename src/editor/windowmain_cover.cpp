@@ -110,7 +110,9 @@ void WindowMain::canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion
         picture = track->FirstCoverThumbnail((rect.size() * ratio).toSize());
     }
     if (isNoCover(picture)) {
-        paintNoImage(g, cw, ch, kText_NoImage());
+        // A cover that cannot be decoded is still the track's cover: it is not called none.
+        const bool cover = track && track->HasCoverImage();
+        paintNoImage(g, cw, ch, cover ? kText_CannotShowImage() : kText_NoImage());
         return;
     }
     g.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -174,9 +176,11 @@ void WindowMain::canvasCoverImg_DoubleClick(Canvas *sender, int x, int y)
     const std::shared_ptr<AudioFile> track = SelectedAudioFile();
     if (!track)
         return;
-    if (track->HasCoverImage()) {
+    // Only a cover that decodes can be enlarged; for one that cannot, a new one is chosen.
+    const QImage shown = track->HasCoverImage() ? track->FirstCoverImage() : QImage();
+    if (!shown.isNull()) {
         WindowCoverImage *cover = sharedInstance<WindowCoverImage>();
-        cover->ShowImage(track->FirstCoverImage());
+        cover->ShowImage(shown);
         cover->show();
         return;
     }
@@ -211,11 +215,18 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
 
 void WindowMain::UpdateImages(const QImage &picture, const QByteArray &encoded)
 {
-    // One picture shared by every track, whatever the lock says.
+    // One picture shared by every track, whatever the lock says. None is a removal, which the
+    // save carries into the files.
+    const auto apply = [&picture, &encoded](AudioFile &track) {
+        if (picture.isNull() && encoded.isEmpty())
+            track.RemoveFirstCoverImage();
+        else
+            track.SetFirstCoverImage(picture, encoded);
+    };
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
-        selected->SetFirstCoverImage(picture, encoded);
+        apply(*selected);
     for (const RowTrack &each : TrackRows()) {
-        each.track->SetFirstCoverImage(picture, encoded);
+        apply(*each.track);
         ListAudioFiles_UpdateRow(each.track, each.row);
     }
 }

@@ -103,6 +103,13 @@ void AudioFile::SetFirstCoverImage(const QImage &picture)
     zFirstCoverImage = picture;
     zFirstCoverBytes.clear();
     zFirstCoverSize = QSize();
+    m_coverRemoved = false;
+}
+
+void AudioFile::RemoveFirstCoverImage()
+{
+    SetFirstCoverImage(QImage());
+    m_coverRemoved = true;
 }
 
 void AudioFile::SetFirstCoverImage(const QImage &picture, const QByteArray &encoded)
@@ -112,6 +119,7 @@ void AudioFile::SetFirstCoverImage(const QImage &picture, const QByteArray &enco
         return;
     }
     zFirstCoverImage = QImage();
+    m_coverRemoved = false;
     QSize headerSize;
     zFirstCoverBytes = PictureCache::share(encoded, headerSize);
     zFirstCoverSize = picture.isNull() ? headerSize : picture.size();

@@ -88,6 +88,10 @@ public:
     // The cover's bytes as they came, empty for a picture made or changed here. Saving writes
     // them unchanged where it can, so that a cover does not lose quality at every save.
     QByteArray FirstCoverBytes() const { return zFirstCoverBytes; }
+    // The user took the cover away: saving removes the file's front cover. Any new cover clears
+    // this; a track that merely has none leaves its file's cover as it is.
+    void RemoveFirstCoverImage();
+    bool FirstCoverRemoved() const { return m_coverRemoved; }
     bool HasCoverImage() const;
     QString LengthTime() const;
     // The plain title, or the title mask expanded when one is set.
@@ -106,5 +110,6 @@ private:
     QImage zFirstCoverImage; // only for a picture without bytes
     QByteArray zFirstCoverBytes;
     QSize zFirstCoverSize;
+    bool m_coverRemoved = false;
     QString zTitle;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 
 namespace Helpers {
 
@@ -122,7 +123,13 @@ void WriteAudiobookInfoFile(const std::shared_ptr<AudioFile> &track, const QStri
     QString page = ReplacePlaceholder(kAudiobookInfoTemplate(), track);
     replaceFirst(page, QStringLiteral("{imgwidth}"), QString::number(kCoverSize));
     replaceFirst(page, QStringLiteral("{imgheight}"), QString::number(kCoverSize));
-    replaceFirst(page, QStringLiteral("{imgdata64}"), coverBase64(track->FirstCoverImage()));
+    // Without a cover that shows, the page has no picture rather than an empty or a 1-pixel one.
+    const QString cover =
+        track->HasCoverImage() ? coverBase64(track->FirstCoverImage()) : QString();
+    if (cover.isEmpty())
+        page.remove(QRegularExpression(QStringLiteral("<img[^>]*\\{imgdata64\\}[^>]*>"),
+                                       QRegularExpression::CaseInsensitiveOption));
+    replaceFirst(page, QStringLiteral("{imgdata64}"), cover);
 
     QString target;
     if (!folder.isEmpty()) {

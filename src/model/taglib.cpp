@@ -1,6 +1,5 @@
 #include "model/taglib.h"
 
-#include "foundation/appimages.h"
 #include "foundation/config.h"
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
@@ -11,7 +10,6 @@
 // Only for the types of the binding's functions: the library is loaded at run time.
 #include "taglib_c/tag_c.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,7 +19,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <climits>
@@ -159,32 +156,26 @@ QString shellPath(const QString &path)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// img1Pixel as JPEG bytes, made once; a plain white pixel when the resource is missing.
-const QByteArray &placeholderJpeg()
-{
-    static const QByteArray bytes = [] {
-        QImage pixel = AppImages::img1Pixel();
-        if (pixel.isNull()) {
-            pixel = QImage(1, 1, QImage::Format_RGB32);
-            pixel.fill(Qt::white);
-        }
-        QByteArray encoded;
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        pixel.save(&buffer, "JPG");
-        return encoded;
-    }();
-    return bytes;
-}
-
-// Covers are JPEG files; a cover kept as the bytes it came with (one that cannot be decoded)
-// may be a PNG, and is then named as one.
+// The MIME type of a cover from its first bytes. A picture of a kind not known here gets "image/",
+// which ID3v2 reads as an image of unknown type: it is never named a JPEG that it is not.
 QByteArray mimeTypeOf(const QString &imageFile)
 {
     QFile file(imageFile);
-    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
-    return start.startsWith("\x89PNG\r\n\x1a\n") ? QByteArrayLiteral("image/png")
-                                                 : QByteArrayLiteral("image/jpeg");
+    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(12) : QByteArray();
+    if (start.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("image/jpeg");
+    if (start.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("image/png");
+    if (start.startsWith("GIF87a") || start.startsWith("GIF89a"))
+        return QByteArrayLiteral("image/gif");
+    if (start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
+        return QByteArrayLiteral("image/webp");
+    if (start.startsWith(QByteArrayView("II*\0", 4)) ||
+        start.startsWith(QByteArrayView("MM\0*", 4)))
+        return QByteArrayLiteral("image/tiff");
+    if (start.startsWith("BM"))
+        return QByteArrayLiteral("image/bmp");
+    return QByteArrayLiteral("image/");
 }
 
 } // namespace
@@ -448,24 +439,31 @@ void TagLib::saveCover(const QByteArray &path, AudioFile &audioFile, const QStri
                        kSaveCategory);
     };
 
-    // Without a cover the track gets a 1x1 front cover, which counts as none when read back.
-    QTemporaryFile placeholder(QDir::tempPath() + QStringLiteral("/corvella-cover-XXXXXX.jpg"));
-    QString imageFile = coverFile;
-    if (imageFile.isEmpty()) {
-        const QByteArray &jpeg = placeholderJpeg();
-        if (!placeholder.open() || placeholder.write(jpeg) != jpeg.size() || !placeholder.flush()) {
-            fail(placeholder.errorString());
-            return;
-        }
-        placeholder.close();
-        imageFile = placeholder.fileName();
+    // Without a cover the file keeps the one it has, unless the user took the cover away.
+    long long result = 0;
+    if (!coverFile.isEmpty()) {
+        const QByteArray imagePath = GetEncodedFilename(coverFile);
+        result = TAGLIB_C(taglib_write_picture)(path.constData(), imagePath.constData(),
+                                                kFrontCover, mimeTypeOf(coverFile).constData());
+    } else if (audioFile.FirstCoverRemoved()) {
+        result = TAGLIB_C(taglib_write_picture)(path.constData(), nullptr, kFrontCover, "");
     }
-
-    const QByteArray imagePath = GetEncodedFilename(imageFile);
-    const long long result = TAGLIB_C(taglib_write_picture)(
-        path.constData(), imagePath.constData(), kFrontCover, mimeTypeOf(imageFile).constData());
     if (result < 0)
         fail(TagLibLastMessage());
+}
+
+QString TagLib::SaveRefusal(const QString &path)
+{
+    const QByteArray utf8Path = GetEncodedFilename(path);
+    FileGuard file(*this, TagLib_New(utf8Path, true));
+    QString reason;
+    if (TagLib_IsValid(file.file()) &&
+        TAGLIB_C(taglib_file_has_unread_frames)(file.file().handle) != 0) {
+        refreshLastMessage();
+        reason = mLastMessage;
+    }
+    file.release();
+    return reason;
 }
 
 TagLib::PictureMap TagLib::GetPictures(const QString &path)

@@ -47,10 +47,14 @@ public:
     // A new AudioFile, or none when the binding reports the file invalid.
     virtual std::shared_ptr<AudioFile> ReadTags(const QString &path);
     // False when the file is invalid or its tags could not be written; a failed cover write
-    // is logged and kept in AudioFile::Error but still counts as saved. An empty cover file
-    // stores a 1x1 placeholder as the front cover.
+    // is logged and kept in AudioFile::Error but still counts as saved. The cover file becomes
+    // the front cover (a file that holds those bytes already keeps its picture as it is); with
+    // an empty one the file keeps its front cover, unless the track's cover was removed.
     virtual bool SaveTags(const QString &path, const std::shared_ptr<AudioFile> &audioFile,
                           const QString &coverFile);
+    // Why the file's tags must not be taken as whole: its tag holds frames that cannot be read,
+    // which a save refuses to drop. Empty when nothing stands against it (or it is no MP3).
+    virtual QString SaveRefusal(const QString &path);
 
     QString LastMessage() const { return mLastMessage; }
     void SetLastMessage(const QString &value);

@@ -219,10 +219,10 @@ QByteArray encodeJpeg(const QImage &picture)
     return jpeg;
 }
 
-QString writeTemporaryCover(const QByteArray &jpeg)
+QString writeTemporaryCover(const QByteArray &bytes)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/corvella-cover-XXXXXX.jpg"));
-    if (!file.open() || file.write(jpeg) != jpeg.size() || !file.flush())
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/corvella-cover-XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         throw IOException(QStringLiteral("Cannot save coverimage. ") + file.errorString(),
                           int(file.error()));
     // From here the caller owns the file and removes it.
@@ -352,10 +352,21 @@ QString moveIntoTargetFolder(const QString &file, const QString &folder)
     return moved;
 }
 
+QByteArray coverJpeg(const AudioFile &track)
+{
+    const QByteArray original = track.FirstCoverBytes();
+    if (isJpeg(original))
+        return original;
+    const QImage picture = track.FirstCoverImage();
+    if (picture.isNull())
+        return {};
+    return encodeJpeg(picture);
+}
+
 QByteArray coverBytes(const AudioFile &track)
 {
     const QByteArray original = track.FirstCoverBytes();
-    if (!original.isEmpty() && (isJpeg(original) || track.FirstCoverImage().isNull()))
+    if (!original.isEmpty())
         return original;
     return encodeJpeg(track.FirstCoverImage());
 }
@@ -364,9 +375,11 @@ QString writeCoverFile(const AudioFile &track, bool besideAudioFile)
 {
     if (track.File.isEmpty() || !track.HasCoverImage())
         return {};
-    const QByteArray jpeg = coverBytes(track);
     if (!besideAudioFile)
-        return writeTemporaryCover(jpeg);
+        return writeTemporaryCover(coverBytes(track));
+    const QByteArray jpeg = coverJpeg(track);
+    if (jpeg.isEmpty())
+        return {};
     const QString target = QDir(QFileInfo(track.File).absolutePath()).filePath(kCoverFileName);
     writeWhole(target, jpeg);
     return target;

@@ -45,9 +45,12 @@ void WindowMain::SaveFiles(const QString &fileMask, const QString &targetFolder,
     std::shared_ptr<AudioFile> track;
     int row = 0;
     try {
-        const QString coverFile = SaveCoverImage(SelectedAudioFile(), writeCoverImage);
-        if (!writeCoverImage)
-            temporaryCover.take(coverFile);
+        // "cover.jpg" only when asked for and the cover has a JPEG form; the files get the
+        // cover's own bytes.
+        const std::shared_ptr<AudioFile> selected = SelectedAudioFile();
+        const QString coverFile = writeCoverImage ? SaveCoverImage(selected, true) : QString();
+        const QString tagCover = SaveCoverImage(selected, false);
+        temporaryCover.take(tagCover);
 
         for (row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
             const int rowCount = listAudioFiles->topLevelItemCount();
@@ -56,7 +59,7 @@ void WindowMain::SaveFiles(const QString &fileMask, const QString &targetFolder,
             // A row without a track is no part of the book: there is nothing to save.
             if (!track)
                 continue;
-            SaveAudioFileTags(track, coverFile);
+            SaveAudioFileTags(track, tagCover);
             if (renames)
                 RenameAudioFile(track, fileMask);
             if (!targetFolder.isEmpty()) {
@@ -79,8 +82,7 @@ void WindowMain::SaveFiles(const QString &fileMask, const QString &targetFolder,
         if (CancelAction) {
             SetStatusText(kTextChangesCanceled(), true);
         } else {
-            if (writeCoverImage && !coverFile.isEmpty() && !targetFolder.isEmpty() &&
-                QFileInfo::exists(coverFile))
+            if (!coverFile.isEmpty() && !targetFolder.isEmpty() && QFileInfo::exists(coverFile))
                 SaveFileOps::moveCoverFile(coverFile, targetFolder);
             if (writeIndexHtml)
                 SaveFileOps::writeInformationPage(SelectedAudioFile(), targetFolder);
@@ -116,13 +118,12 @@ void WindowMain::SaveFiles(const QString &fileMask, const QString &targetFolder,
 QString WindowMain::SaveCoverImage(const std::shared_ptr<AudioFile> &audioFile,
                                    bool besideAudioFile)
 {
-    // The 1-pixel placeholder of a file saved without a cover is no cover either.
     if (!audioFile)
         return {};
     try {
         return SaveFileOps::writeCoverFile(*audioFile, besideAudioFile);
     } catch (const RuntimeException &) {
-        // Without its cover file every MP3 file would get the placeholder instead of its cover.
+        // Saving on without it would leave the files without the book's cover.
         Logging::Error(QStringLiteral("Cannot save coverimage."));
         throw;
     }

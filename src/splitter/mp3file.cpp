@@ -35,17 +35,24 @@ const QString kCategory = QStringLiteral("Mp3File.SplitFile");
 
 namespace {
 
-// The cover as a JPEG file for the tag layer, removed when the split ends.
+// The source's cover as a file for the tag layer, removed when the split ends: its own bytes as
+// they are, whether or not they can be decoded here; only a picture made in the program, which
+// has no bytes yet, is encoded as JPEG.
 class CoverFile
 {
 public:
-    explicit CoverFile(const QImage &picture, const QString &source)
+    explicit CoverFile(const AudioFile &track)
     {
-        if (picture.isNull())
+        const QByteArray bytes = track.FirstCoverBytes();
+        const QImage picture = bytes.isEmpty() ? track.FirstCoverImage() : QImage();
+        if (bytes.isEmpty() && picture.isNull())
             return;
-        m_file.emplace(QDir::tempPath() + QStringLiteral("/corvella-chapter-cover-XXXXXX.jpg"));
-        if (!m_file->open() || !picture.save(&*m_file, "JPG") || !m_file->flush())
-            throw IOException(Format2(Mp3File::kText_CannotSaveCover(), source));
+        m_file.emplace(QDir::tempPath() + QStringLiteral("/corvella-chapter-cover-XXXXXX"));
+        const bool written =
+            m_file->open() && (bytes.isEmpty() ? picture.save(&*m_file, "JPG")
+                                               : m_file->write(bytes) == bytes.size());
+        if (!written || !m_file->flush())
+            throw IOException(Format2(Mp3File::kText_CannotSaveCover(), track.File));
         m_file->close();
     }
 
@@ -245,7 +252,7 @@ void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &
             throw IOException(Format2(Mp3File::kText_ChapterFileExists(), path));
     }
 
-    const CoverFile cover(audioFile.FirstCoverImage(), audioFile.File);
+    const CoverFile cover(audioFile);
     const auto chapter = std::make_shared<AudioFile>(audioFile);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         chapter->Track = i + 1;
@@ -268,6 +275,12 @@ void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString 
     Logging::Info(Format2(QStringLiteral("Start splitting '{0}' into chapters of {1} seconds"),
                           path, seconds),
                   kCategory);
+    // Its tags were read only in part: chapters made from them would lose the rest, as a save
+    // would, and the source would go to the trash.
+    const QString refusal = tagger.SaveRefusal(path);
+    if (!refusal.isEmpty())
+        throw IOException(Format2(Mp3File::kText_TagsNotWhole(), path, refusal),
+                          kErrorTagWriteFailed);
 
     const FileBytes file = Read(path);
     const QByteArrayView data = file.view();

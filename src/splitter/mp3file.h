@@ -26,6 +26,8 @@ public:
     CORVELLA_TEXT(Mp3File, kText_CannotTag, "Cannot write the tags of '{0}'.")
     CORVELLA_TEXT(Mp3File, kText_CannotTagBecause, "Cannot write the tags of '{0}': {1}")
     CORVELLA_TEXT(Mp3File, kText_CannotTagCover, "Cannot write the cover picture of '{0}': {1}")
+    CORVELLA_TEXT(Mp3File, kText_TagsNotWhole,
+                  "'{0}' was not split: its tags could not be read whole. {1}")
 
     Mp3File() = default;
     Mp3File(const Mp3File &) = delete;
@@ -36,7 +38,8 @@ public:
     // named "000_" and the file's name on, and tags them from a copy of the audio file, which
     // stays as it is. Returns only when every chapter was written and tagged; otherwise throws
     // (a NilObjectException, IOException or RuntimeException with the reason). Nothing is
-    // written when the stream has no two frame starts or a chapter name is taken.
+    // written when the stream has no two frame starts, a chapter name is taken, or the file's
+    // tag holds frames that cannot be read.
     virtual void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
                            qint64 seconds);
 };

@@ -38,6 +38,8 @@ struct TagLib_File
     // After a save that wrote the file anew, `mpeg` reads nothing more from disk (the tags and
     // properties are in memory); the next save writes the file anew again.
     SavedFile saved;
+    // Set when the ID3v2 tag holds frames behind one TagLib cannot read.
+    bool unreadFrames = false;
     TagLib_Tag tag{this};
     TagLib_AudioProperties properties{this};
 };
@@ -225,8 +227,10 @@ TagLib_File *taglib_file_new(const char *filename)
     }
     rememberPictures(filename, identity, *file->mpeg);
     // Readable, but not to be saved: the reader logs why.
-    if (!hidden.empty())
+    if (!hidden.empty()) {
+        file->unreadFrames = true;
         setMessage(quoted(filename) + ": " + hidden);
+    }
     return file;
 }
 
@@ -241,6 +245,11 @@ void taglib_file_free(TagLib_File *file)
 int taglib_file_is_valid(const TagLib_File *file)
 {
     return file && file->mpeg ? 1 : 0;
+}
+
+int taglib_file_has_unread_frames(const TagLib_File *file)
+{
+    return file && file->mpeg && file->unreadFrames ? 1 : 0;
 }
 
 TagLib_Tag *taglib_file_tag(const TagLib_File *file)

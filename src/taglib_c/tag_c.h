@@ -58,6 +58,10 @@ TAGLIB_C_EXPORT void taglib_file_free(TagLib_File *file);
 // tags can be read); 0 for a missing, unreadable, empty or non-MP3 file, or one cut off before
 // its audio.
 TAGLIB_C_EXPORT int taglib_file_is_valid(const TagLib_File *file);
+// 1 for a valid file whose ID3v2 tag holds frames TagLib cannot read (behind an empty or damaged
+// one): taglib_file_save refuses it, and nothing should be made from its tags as if they were
+// whole. 0 otherwise.
+TAGLIB_C_EXPORT int taglib_file_has_unread_frames(const TagLib_File *file);
 // The handles work for an invalid file too: getters give "" and 0, setters do nothing.
 TAGLIB_C_EXPORT TagLib_Tag *taglib_file_tag(const TagLib_File *file);
 TAGLIB_C_EXPORT const TagLib_AudioProperties *taglib_file_audioproperties(const TagLib_File *file);
@@ -117,7 +121,9 @@ TAGLIB_C_EXPORT long long taglib_read_picture(const char *filename, int pictureT
 // Stores the image file's bytes with that MIME type as the picture of that type (0 to 20),
 // replacing every picture of that type, and saves the file. Returns the picture's size; negative
 // on failure (missing or empty image file, invalid or read-only MP3, failed write), with
-// taglib_last_message() saying why.
+// taglib_last_message() saying why. When the first picture of that type holds those bytes
+// already, the file is left as it is. A null image file removes every picture of that type
+// (returns 0; a file without one is left as it is).
 TAGLIB_C_EXPORT long long taglib_write_picture(const char *filename, const char *imageFilename,
                                                int pictureType, const char *mimeType);
 

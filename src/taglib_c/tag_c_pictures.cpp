@@ -106,8 +106,7 @@ std::optional<TagLib::ByteVector> readImageFile(const char *imageFilename, std::
     return bytes;
 }
 
-void replacePictures(TagLib::ID3v2::Tag &id3, int type, const char *mimeType,
-                     const TagLib::ByteVector &bytes)
+void removePictures(TagLib::ID3v2::Tag &id3, int type)
 {
     const TagLib::ID3v2::FrameList frames = id3.frameList("APIC");
     for (TagLib::ID3v2::Frame *frame : frames) {
@@ -115,6 +114,12 @@ void replacePictures(TagLib::ID3v2::Tag &id3, int type, const char *mimeType,
         if (apic && static_cast<int>(apic->type()) == type)
             id3.removeFrame(frame);
     }
+}
+
+void replacePictures(TagLib::ID3v2::Tag &id3, int type, const char *mimeType,
+                     const TagLib::ByteVector &bytes)
+{
+    removePictures(id3, type);
     auto *picture = new TagLib::ID3v2::AttachedPictureFrame;
     picture->setMimeType(TagLib::String(mimeType));
     picture->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(type));
@@ -188,31 +193,48 @@ long long taglib_write_picture(const char *filename, const char *imageFilename, 
         fail(failed + "picture type " + std::to_string(pictureType) + " is not one of ID3v2");
         return -1;
     }
-    if (!mimeType || !*mimeType) {
+    const bool removing = imageFilename == nullptr;
+    if (!removing && (!mimeType || !*mimeType)) {
         fail(failed + "no MIME type given");
         return -1;
     }
     std::string problem;
-    const std::optional<TagLib::ByteVector> bytes = readImageFile(imageFilename, problem);
+    std::optional<TagLib::ByteVector> bytes;
+    if (!removing)
+        bytes = readImageFile(imageFilename, problem);
     std::unique_ptr<TagLib::MPEG::File> file;
-    if (bytes)
+    if (removing || bytes)
         file = openMpegFile(filename, problem);
     if (!file) {
         fail(failed + problem);
         return -1;
     }
+    // A picture the file holds already stays as it is, with its MIME type and description.
+    const std::vector<Picture> present = firstPictureOfEachType(*file);
+    const auto same = std::find_if(present.begin(), present.end(), [&](const Picture &p) {
+        return p.type == pictureType && bytes && p.data == *bytes;
+    });
+    if (same != present.end())
+        return static_cast<long long>(bytes->size());
+    const bool hasType = std::any_of(present.begin(), present.end(),
+                                     [&](const Picture &p) { return p.type == pictureType; });
+    if (removing && !hasType)
+        return 0;
     if (file->readOnly()) {
         fail(failed + "the file is read-only");
         return -1;
     }
-    replacePictures(*file->ID3v2Tag(true), pictureType, mimeType, *bytes);
+    if (removing)
+        removePictures(*file->ID3v2Tag(true), pictureType);
+    else
+        replacePictures(*file->ID3v2Tag(true), pictureType, mimeType, *bytes);
     SavedFile saved;
     problem.clear();
     if (!saveTags(filename, *file, saved, problem)) {
         fail(failed + (problem.empty() ? std::string("saving failed") : problem));
         return -1;
     }
-    return static_cast<long long>(bytes->size());
+    return removing ? 0 : static_cast<long long>(bytes->size());
 }
 
 } // extern "C"

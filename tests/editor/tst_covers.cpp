@@ -537,3 +537,48 @@ void TestEditor::undecodableCoverShowsNothing()
     QVERIFY(!hasChanges());
     QDir(folder).removeRecursively();
 }
+
+void TestEditor::undecodableCoverIsACover_data()
+{
+    undecodableCoverShowsNothing_data();
+}
+
+// The edit panel treats a cover that cannot be decoded as the cover it is: it offers to give it
+// to every track or to remove it, and does not call it "No Image"; a double-click, with nothing
+// to enlarge, asks for a new picture instead of opening an empty window.
+void TestEditor::undecodableCoverIsACover()
+{
+    QFETCH(QByteArray, cover);
+    const QString folder = m_files.filePath(QStringLiteral("undecodable menu"));
+    QVERIFY(writeChapters(folder, 3, [&cover](int chapter) {
+        return chapter == 1 ? cover : Mp3Synth::makeJpeg(QSize(50, 50), chapterColor(chapter));
+    }));
+    QVERIFY(openFolder(folder, 3));
+    clickRow(0);
+    const std::shared_ptr<AudioFile> track = m_window->SelectedAudioFile();
+    QVERIFY(track->FirstCoverBytes() == cover);
+
+    QStringList offered;
+    PopupAnswer::whenShown([&offered](QMenu *menu) {
+        offered = PopupAnswer::describe(menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    openContextMenu(canvas());
+    QVERIFY(!PopupAnswer::pending());
+    QCOMPARE(offered, kFullCoverMenu);
+
+    const QImage shown = rendered(canvas(), 1);
+    QCOMPARE(QColor(shown.pixel(20, 20)), Colors::ControlBackground());
+    track->SetFirstCoverImage(QImage());
+    const QImage none = rendered(canvas(), 1);
+    track->SetFirstCoverImage(QImage(), cover);
+    QVERIFY(shown != none);
+
+    answerChooser(QString());
+    QTest::mouseDClick(canvas(), Qt::LeftButton);
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY(!existingInstance<WindowCoverImage>());
+    QVERIFY(track->FirstCoverBytes() == cover);
+    QVERIFY(!hasChanges());
+    QDir(folder).removeRecursively();
+}

@@ -129,4 +129,6 @@ private Q_SLOTS:
     void distinctCoversDecodeWhenShown();
     void undecodableCoverShowsNothing_data();
     void undecodableCoverShowsNothing();
+    void undecodableCoverIsACover_data();
+    void undecodableCoverIsACover();
 };

@@ -26,6 +26,7 @@ struct State
     std::vector<std::string> calls;
     std::string joined;
     bool valid = true;
+    bool unreadFrames = false;
     int saveResult = 1;
     long long writePictureResult = 0;
     std::string pictureList;
@@ -75,6 +76,10 @@ FAKE_EXPORT void fake_reset()
 FAKE_EXPORT void fake_set_valid(int valid)
 {
     state().valid = valid != 0;
+}
+FAKE_EXPORT void fake_set_unread_frames(int unread)
+{
+    state().unreadFrames = unread != 0;
 }
 FAKE_EXPORT void fake_set_save_result(int result)
 {
@@ -146,6 +151,12 @@ FAKE_EXPORT int taglib_file_is_valid(const TagLib_File *)
 {
     record("taglib_file_is_valid");
     return state().valid ? 1 : 0;
+}
+
+FAKE_EXPORT int taglib_file_has_unread_frames(const TagLib_File *)
+{
+    record("taglib_file_has_unread_frames");
+    return state().unreadFrames ? 1 : 0;
 }
 
 FAKE_EXPORT TagLib_Tag *taglib_file_tag(const TagLib_File *)

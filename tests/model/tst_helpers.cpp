@@ -3,6 +3,7 @@
 #include "foundation/runtimeexception.h"
 #include "model/audiofile.h"
 #include "model/bookfiles.h"
+#include "support/mp3synth.h"
 #include "support/testhelpers.h"
 
 #include <QBuffer>
@@ -185,8 +186,8 @@ void TestModel::infoPageLines()
     QCOMPARE(lines.at(4), QStringLiteral("    <style>"));
     QCOMPARE(lines.at(9),
              QStringLiteral("\t\t#cover { width: 150px; height: 150px; margin: 20px; }"));
-    QCOMPARE(lines.at(22), QStringLiteral("\t\t\t\t<td><img id=\"cover\" "
-                                          "src=\"data:image/jpeg;base64,\" /></td>"));
+    // No cover: no picture, where an empty one stood.
+    QCOMPARE(lines.at(22), QStringLiteral("\t\t\t\t<td></td>"));
     const QString indent = QStringLiteral("\t\t\t\t\t\t");
     QCOMPARE(lines.at(25),
              indent + QStringLiteral("<div class=\"size-large paragraph\">My Book</div>"));
@@ -227,12 +228,27 @@ void TestModel::infoPageEscapesTagText()
     QVERIFY(lines.at(26).contains(QStringLiteral("Written by Zoë 'Z' &lt;b&gt;, read by B")));
 }
 
+void TestModel::infoPageWithoutCover_data()
+{
+    QTest::addColumn<QByteArray>("cover"); // the track's cover bytes, or none
+    QTest::newRow("no cover") << QByteArray();
+    QTest::newRow("the 1x1 placeholder") << Mp3Synth::makeJpeg(QSize(1, 1));
+    QTest::newRow("bytes that cannot be decoded") << QByteArray(300, '\x33');
+}
+
+// Without a cover that shows, the page holds no picture: neither an empty one nor the 1x1
+// placeholder.
 void TestModel::infoPageWithoutCover()
 {
+    QFETCH(QByteArray, cover);
     auto file = book();
+    if (!cover.isEmpty())
+        file->SetFirstCoverImage(QImage(), cover);
     Helpers::WriteAudiobookInfoFile(file, m_dir->path());
     const QString page = QString::fromUtf8(readFile(tempPath(QStringLiteral("index.html"))));
-    QVERIFY(page.contains(QStringLiteral("src=\"data:image/jpeg;base64,\" />")));
+    QVERIFY(page.contains(file->Album));
+    QVERIFY(!page.contains(QStringLiteral("<img")));
+    QVERIFY(!page.contains(QStringLiteral("{imgdata64}")));
 }
 
 void TestModel::infoPageEmbedsCover()
@@ -255,15 +271,6 @@ void TestModel::infoPageEmbedsCover()
     const QImage embedded = QImage::fromData(decoded.decoded);
     QCOMPARE(embedded.size(), cover.size());
     QVERIFY(qAbs(embedded.pixelColor(20, 15).red() - 200) < 12);
-
-    // The 1x1 placeholder counts as a cover here.
-    QImage pixel(1, 1, QImage::Format_RGB32);
-    pixel.fill(Qt::white);
-    file->SetFirstCoverImage(pixel);
-    Helpers::WriteAudiobookInfoFile(file, m_dir->path());
-    QVERIFY(!pageLines(tempPath(QStringLiteral("index.html")))
-                 .at(22)
-                 .contains(prefix + QLatin1Char('"')));
 }
 
 void TestModel::infoPageReplacesExisting()

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void replacePlaceholderOrder();
     void infoPageLines();
     void infoPageEscapesTagText();
+    void infoPageWithoutCover_data();
     void infoPageWithoutCover();
     void infoPageEmbedsCover();
     void infoPageReplacesExisting();
@@ -91,7 +92,8 @@ private Q_SLOTS:
     void saveWritesExpandedTitleAndEmptyNarrator();
     void coverRules_data();
     void coverRules();
-    void saveWithoutCoverStoresPlaceholder();
+    void saveWithoutCoverKeepsFileCover_data();
+    void saveWithoutCoverKeepsFileCover();
     void saveReplacesCover();
     void saveKeepsAudioBytes();
     void untouchedSaveKeepsTheFile_data();
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void fakeSaveCallOrder();
     void fakePictureSizeBounds();
     void fakePictureChoiceAndUndecodable();
+    void fakeCoverWriteFails_data();
     void fakeCoverWriteFails();
     void fakeTagSaveFails();
     void fakeInvalidFileReleasesHandle();

@@ -314,33 +314,45 @@ void TestModel::coverRules()
     QVERIFY(centreColorNear(read->FirstCoverImage(), colors.value(expected), 15));
 }
 
-void TestModel::saveWithoutCoverStoresPlaceholder()
+void TestModel::saveWithoutCoverKeepsFileCover_data()
 {
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the track has none") << false;
+    QTest::newRow("the user removed it") << true;
+}
+
+// Without a cover file the file keeps its front cover, bytes and type as they were; only a cover
+// the user removed goes. No placeholder is ever written.
+void TestModel::saveWithoutCoverKeepsFileCover()
+{
+    QFETCH(bool, removed);
     const QString path = tempPath(QStringLiteral("p.mp3"));
     Mp3Synth::Options options = chapter();
     Mp3Synth::Tags tags = someTags();
-    tags.frontCover = Mp3Synth::makeJpeg(QSize(32, 32));
+    const QByteArray cover = Mp3Synth::makeJpeg(QSize(32, 32));
+    tags.otherPictures.append({3, cover, "image/jpg"});
+    tags.otherPictures.append({0, Mp3Synth::makeJpeg(QSize(20, 20)), "image/jpeg"});
     options.id3v2 = tags;
     QVERIFY(Mp3Synth::writeFile(path, options));
     const QStringList temporaries = coverTemporaries();
-    const QSet<QString> before(temporaries.cbegin(), temporaries.cend());
 
     auto track = TagLib().ReadTags(path);
     QVERIFY(track);
     QVERIFY(track->HasCoverImage());
+    if (removed)
+        track->RemoveFirstCoverImage();
+    else
+        track->SetFirstCoverImage(QImage());
+    QVERIFY(!track->HasCoverImage());
     QVERIFY(TagLib().SaveTags(path, track, QString()));
+    QVERIFY(track->Error.isEmpty());
 
-    const QString list = listPictures(m_realLibrary, path);
-    QVERIFY2(list.startsWith(QStringLiteral("3:")) && !list.contains(QLatin1Char(',')),
-             qPrintable(list));
-    const auto read = TagLib().ReadTags(path);
-    QVERIFY(read);
-    QCOMPARE(read->FirstCoverImage().size(), QSize(1, 1));
-    QVERIFY(!read->HasCoverImage());
-    // The placeholder's temporary file is gone again.
-    const QStringList after = coverTemporaries();
-    for (const QString &name : after)
-        QVERIFY2(before.contains(name), qPrintable(name));
+    const ReadBack::FileTags read = ReadBack::read(path);
+    QVERIFY(read.valid);
+    QCOMPARE(read.pictureCount, removed ? 1 : 2);
+    QVERIFY(read.frontCover == (removed ? QByteArray() : cover));
+    QCOMPARE(read.frontCoverMimeType, removed ? QString() : QStringLiteral("image/jpg"));
+    QCOMPARE(coverTemporaries(), temporaries);
 }
 
 void TestModel::saveReplacesCover()

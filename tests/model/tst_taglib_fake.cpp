@@ -5,6 +5,7 @@
 #include "model/functionnotfoundexception.h"
 #include "model/taglib.h"
 #include "support/mp3synth.h"
+#include "support/testhelpers.h"
 
 #include <QFile>
 #include <QtTest>
@@ -161,28 +162,18 @@ void TestModel::fakeSaveCallOrder()
         QStringLiteral("taglib_tag_set_tag_value TIT3 R"),
         QStringLiteral("taglib_tag_set_tag_value TMED M")};
     expected << frames;
+    // Without a cover file the file's picture is left alone: no placeholder goes in.
     expected << QStringLiteral("taglib_file_save") << QStringLiteral("taglib_tag_free_strings")
-             << QStringLiteral("taglib_file_free")
-             << QStringLiteral("taglib_write_picture ") + kPath + QStringLiteral(" 3 image/jpeg")
-             << QStringLiteral("taglib_last_message");
+             << QStringLiteral("taglib_file_free") << QStringLiteral("taglib_last_message");
     QCOMPARE(fakeCalls(), expected);
     QCOMPARE(fakeOpenHandles(), 0);
-
-    // Without a cover file a 1x1 JPEG went in, from a temporary file that is gone again.
-    const char *bytes = nullptr;
-    const long long size = fake<long long (*)(const char **)>("fake_last_image")(&bytes);
-    const QImage placeholder = QImage::fromData(QByteArray(bytes, qsizetype(size)), "JPG");
-    QCOMPARE(placeholder.size(), QSize(1, 1));
-    const QString imagePath = QString::fromUtf8(fake<const char *(*)()>("fake_last_image_path")());
-    QVERIFY(!imagePath.isEmpty());
-    QVERIFY(!QFile::exists(imagePath));
 
     const QString kEncoding = QStringLiteral("INFO|GetEncodedFilename|Encoding: UTF-8");
     const QStringList entries{
         kEncoding, QStringLiteral("INFO|TagLib.SaveTags|Start writing tags to '%1'").arg(kPath),
         QStringLiteral("INFO|TagLib_New|TagLib_New Start, TagLibDylibFilename = "
                        "@executable_path/../Frameworks/libtag_c.dylib"),
-        kEncoding, QStringLiteral("INFO|TagLib.SaveTags|Last message: ")};
+        QStringLiteral("INFO|TagLib.SaveTags|Last message: ")};
     QCOMPARE(log.entries(), entries);
 }
 
@@ -253,25 +244,43 @@ void TestModel::fakePictureChoiceAndUndecodable()
     QCOMPARE(read->FirstCoverBytes(), broken);
 }
 
+void TestModel::fakeCoverWriteFails_data()
+{
+    QTest::addColumn<bool>("removing"); // the user removed the cover, else a cover file is given
+    QTest::newRow("a new cover") << false;
+    QTest::newRow("a removed cover") << true;
+}
+
 void TestModel::fakeCoverWriteFails()
 {
+    QFETCH(bool, removing);
     useFake(kFake);
     fake<void (*)(long long)>("fake_set_write_picture_result")(-1);
     fake<void (*)(const char *)>("fake_set_last_message")("Datenträger voll");
-    LogCapture log;
     auto track = savedTrack();
-    const QString cover = tempPath(QStringLiteral("cover.jpg"));
+    QString cover;
+    if (removing) {
+        track->RemoveFirstCoverImage();
+    } else {
+        cover = tempPath(QStringLiteral("cover.jpg"));
+        QVERIFY(TestHelpers::writeBytes(cover, Mp3Synth::makeJpeg(QSize(8, 8))));
+    }
+    LogCapture log;
     QVERIFY(TagLib().SaveTags(kPath, track, cover));
     QCOMPARE(track->Error, QStringLiteral("Datenträger voll"));
     const QStringList entries = log.entries();
-    QCOMPARE(entries.size(), 6);
-    QCOMPARE(entries.at(4), QStringLiteral("ERROR|TagLib.SaveTags|Cannot save cover-image to "
-                                           "'%1': Datenträger voll")
-                                .arg(kPath));
-    QCOMPARE(entries.at(5), QStringLiteral("INFO|TagLib.SaveTags|Last message: Datenträger voll"));
-    QVERIFY(fakeCalls().contains(QStringLiteral("taglib_write_picture ") + kPath +
-                                 QStringLiteral(" 3 image/jpeg")));
-    QCOMPARE(QString::fromUtf8(fake<const char *(*)()>("fake_last_image_path")()), cover);
+    QCOMPARE(entries.size(), removing ? 5 : 6);
+    QCOMPARE(entries.at(entries.size() - 2),
+             QStringLiteral("ERROR|TagLib.SaveTags|Cannot save cover-image to "
+                            "'%1': Datenträger voll")
+                 .arg(kPath));
+    QCOMPARE(entries.last(), QStringLiteral("INFO|TagLib.SaveTags|Last message: Datenträger voll"));
+    // A removal names no image file; a cover goes in under the type its bytes are.
+    QVERIFY(
+        fakeCalls().contains(QStringLiteral("taglib_write_picture ") + kPath +
+                             (removing ? QStringLiteral(" 3 ") : QStringLiteral(" 3 image/jpeg"))));
+    QCOMPARE(QString::fromUtf8(fake<const char *(*)()>("fake_last_image_path")()),
+             removing ? QStringLiteral("<null>") : cover);
 }
 
 void TestModel::fakeTagSaveFails()

@@ -184,6 +184,9 @@ private Q_SLOTS:
     void saveAcrossFileSystems();
     void coverBytesStayOverSaves_data();
     void coverBytesStayOverSaves();
+    void untouchedSaveKeepsCovers_data();
+    void untouchedSaveKeepsCovers();
+    void removedCoverLeavesNone();
     void progressAndUsage_data();
     void progressAndUsage();
     void emptyTable();

@@ -7,9 +7,11 @@
 #include "splitter/mp3file.h"
 #include "splitter/mp3file_p.h"
 #include "support/mp3synth.h"
+#include "support/readback.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -871,7 +873,7 @@ private slots:
             QString referenceCover;
             if (cover) {
                 referenceCover = m_tmp.filePath("reference.jpg");
-                QVERIFY(track->FirstCoverImage().save(referenceCover, "JPG"));
+                writeFile(referenceCover, track->FirstCoverBytes());
             }
             auto referenceTrack = std::make_shared<AudioFile>(expected);
             referenceTrack->LengthSec = 0;
@@ -1009,6 +1011,105 @@ private slots:
         SplitFile(track, QFileInfo(path).path(), 1, tagger);
         QCOMPARE(tagger.calls.size(), qsizetype(2));
         QCOMPARE(tagger.calls[0].coverFile, QString());
+    }
+
+    // The chapters carry the source's cover as its bytes are, whether they decode here or not;
+    // a source without one gives chapters without a picture.
+    void chaptersCarryTheCover_data()
+    {
+        QTest::addColumn<QByteArray>("format"); // QImage's, or empty for the bytes below
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("mimeType");        // of the source's front cover
+        QTest::addColumn<QByteArray>("chapterMimeType"); // of the chapters' front cover
+        QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("JPEG") << QByteArray("JPG") << QByteArray() << QByteArray("image/jpeg")
+                              << QByteArray("image/jpeg");
+        QTest::newRow("PNG") << QByteArray("PNG") << QByteArray() << QByteArray("image/png")
+                             << QByteArray("image/png");
+        QTest::newRow("WebP") << QByteArray("WEBP") << QByteArray() << QByteArray("image/webp")
+                              << QByteArray("image/webp");
+        QByteArray brokenJpeg = Mp3Synth::makeJpeg(QSize(64, 48));
+        brokenJpeg.truncate(40);
+        brokenJpeg.append(QByteArray(400, '\x5a'));
+        QTest::newRow("JPEG header, broken data")
+            << QByteArray() << brokenJpeg << QByteArray("image/jpeg") << QByteArray("image/jpeg");
+        // A kind nobody here knows: never called a JPEG.
+        QTest::newRow("unknown kind") << QByteArray() << QByteArray(300, '\x33')
+                                      << QByteArray("image/x-unknown") << QByteArray("image/");
+    }
+
+    void chaptersCarryTheCover()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, mimeType);
+        QFETCH(QByteArray, chapterMimeType);
+        if (!format.isEmpty()) {
+            QImage picture(QSize(40, 30), QImage::Format_RGB32);
+            picture.fill(Qt::darkMagenta);
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(picture.save(&buffer, format.constData()));
+        }
+        Mp3Synth::Options options = stream(128, 44100, 100);
+        Mp3Synth::Tags tags;
+        tags.album = "The Album";
+        if (!bytes.isEmpty())
+            tags.otherPictures.append({3, bytes, mimeType});
+        options.id3v2 = tags;
+        const QString path = makeSource(options);
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        QVERIFY(track->FirstCoverBytes() == bytes);
+
+        Mp3File().SplitFile(track, folder, 1);
+
+        QCOMPARE(filesIn(folder),
+                 QStringList({"000_Book.mp3", "001_Book.mp3", "002_Book.mp3", "Book.mp3"}));
+        for (int i = 0; i < 3; ++i) {
+            const ReadBack::FileTags chapter =
+                ReadBack::read(folder + "/" + ChapterName(i, "Book.mp3"));
+            QVERIFY(chapter.valid);
+            QCOMPARE(chapter.album, QString("The Album"));
+            QCOMPARE(chapter.pictureCount, bytes.isEmpty() ? 0 : 1);
+            QVERIFY(chapter.frontCover == bytes);
+            QCOMPARE(chapter.frontCoverMimeType, QString::fromLatin1(chapterMimeType));
+        }
+        QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
+    }
+
+    // A source whose tag TagLib stops reading at an empty frame would give chapters without the
+    // frames behind it, as a save would lose them: it is refused, and nothing is written.
+    void unreadFramesRefuseSplit()
+    {
+        // ID3v2.4: an empty "TENC" frame, then the album; the audio behind.
+        const QByteArray album = QByteArray("\x03", 1) + "Verborgen";
+        const QByteArray frames = QByteArray("TENC\0\0\0\0\0\0", 10) + "TALB" +
+                                  QByteArray("\0\0\0", 3) + char(album.size()) +
+                                  QByteArray("\0\0", 2) + album;
+        const int size = int(frames.size()) + 256;
+        const QByteArray tag = QByteArray("ID3\x04\0\0\0\0", 8) + char(size >> 7) +
+                               char(size & 0x7f) + frames + QByteArray(256, '\0');
+        const QString folder = m_tmp.filePath(QString::number(++m_folders));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/Book.mp3";
+        writeFile(path, tag + Mp3Synth::mpegStream(stream(128, 44100, 100)));
+        const QByteArray before = readFile(path);
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        QCOMPARE(track->Album, QString());
+
+        const auto error = splitError<IOException>([&] { Mp3File().SplitFile(track, folder, 1); });
+
+        QVERIFY(error);
+        QVERIFY2(error->first.contains(path) && error->first.contains("'TENC'"),
+                 qPrintable(error->first));
+        QCOMPARE(error->second, kErrorTagWriteFailed);
+        QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
+        QVERIFY(readFile(path) == before);
+        QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
     }
 
     // A chapter name that is taken stops the split before anything is written.

@@ -513,6 +513,8 @@ void TestSplitDialog::failedSplitKeepsTheFile_data()
     QTest::newRow("MPEG-2 file") << "MPEG-2 file" << 0;
     QTest::newRow("MPEG-2 speech with stray headers") << "MPEG-2 speech" << 0;
     QTest::newRow("file gone") << "file gone" << 0;
+    // An empty frame early in the tag hides the rest from TagLib: refused as a save refuses it.
+    QTest::newRow("tags not read whole") << "tags not read whole" << 0;
     QTest::newRow("tag library missing") << "tag library missing" << 0;
     QTest::newRow("trash refuses") << "trash refuses" << 3;
     QTest::newRow("trash refuses silently") << "trash refuses silently" << 3;
@@ -549,6 +551,20 @@ void TestSplitDialog::failedSplitKeepsTheFile()
     } else if (failure == QLatin1String("file gone")) {
         QVERIFY(QFile::remove(source));
         expected = StringUtils::Format2(Mp3File::kText_CannotRead(), source, QString());
+    } else if (failure == QLatin1String("tags not read whole")) {
+        // ID3v2.4: an empty "TENC" frame, then the album.
+        const QByteArray album = QByteArray("\x03", 1) + "Verborgen";
+        const QByteArray frames = QByteArray("TENC\0\0\0\0\0\0", 10) + "TALB" +
+                                  QByteArray("\0\0\0", 3) + char(album.size()) +
+                                  QByteArray("\0\0", 2) + album;
+        const int size = int(frames.size()) + 256;
+        const QByteArray tag = QByteArray("ID3\x04\0\0\0\0", 8) + char(size >> 7) +
+                               char(size & 0x7f) + frames + QByteArray(256, '\0');
+        const QByteArray audio = readFile(source);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(tag + audio), tag.size() + audio.size());
+        file.close();
     } else if (failure == QLatin1String("tag library missing")) {
         TagLib::setLibraryPath(m_dir->filePath(QStringLiteral("missing/libtag_c.so")));
     } else if (failure == QLatin1String("trash refuses")) {
@@ -602,6 +618,9 @@ void TestSplitDialog::failedSplitKeepsTheFile()
         QCOMPARE(status, QStringLiteral("Error: ") + expected);
     else
         QVERIFY(status.size() > QStringLiteral("Error: ").size());
+    if (failure == QLatin1String("tags not read whole"))
+        QVERIFY2(status.contains(source) && status.contains(QLatin1String("'TENC'")),
+                 qPrintable(status));
     QCOMPARE(tooltip, status);
     QCOMPARE(closeCaption, WindowSplitFile::kClose());
     QVERIFY(!splitEnabled);

@@ -322,6 +322,8 @@ private slots:
     void readPictureRespectsCapacity_data();
     void readPictureRespectsCapacity();
     void writePictureReplacesEveryPictureOfItsType();
+    void writePictureKeepsOrRemoves_data();
+    void writePictureKeepsOrRemoves();
     void writePictureFailures_data();
     void writePictureFailures();
     void audioUnchangedWhenTagGrowsAndShrinks();
@@ -949,6 +951,46 @@ void TestTagLibC::writePictureReplacesEveryPictureOfItsType()
     Handle handle(file);
     QCOMPARE(text(taglib_tag_title(handle.tag())), QStringLiteral("Kapitel 1"));
     QCOMPARE(handle.value("TPE3"), QStringLiteral("alt TPE3"));
+    QVERIFY(Mp3Synth::audioBytes(file) == audio);
+}
+
+void TestTagLibC::writePictureKeepsOrRemoves_data()
+{
+    QTest::addColumn<QString>("image"); // "same": the file's front cover again; "none": null
+    QTest::addColumn<bool>("hasCover");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("the same bytes again") << "same" << true << false;
+    QTest::newRow("removing the front cover") << "none" << true << true;
+    QTest::newRow("removing from a file without one") << "none" << false << false;
+}
+
+// Bytes the file holds already leave it as it is, MIME type and description included; a null
+// image file removes the pictures of that type and no others.
+void TestTagLibC::writePictureKeepsOrRemoves()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, hasCover);
+    QFETCH(bool, changed);
+    Mp3Synth::Options options;
+    options.id3v2 = fullTags();
+    const QByteArray cover = Mp3Synth::makeJpeg(QSize(20, 20), Qt::red);
+    if (hasCover)
+        options.id3v2->otherPictures = {{3, cover, "image/jpg"}, {3, QByteArray(70, 'y')}};
+    options.id3v2->otherPictures.append({0, QByteArray(50, 'o')});
+    const QString file = fixture(QStringLiteral("Bleibt ✓.mp3"), options);
+    const QByteArray before = readFile(file);
+    const QByteArray audio = Mp3Synth::audioBytes(file);
+    const QString imagePath = imageFile(QStringLiteral("gleich.jpg"), cover);
+
+    const long long result = taglib_write_picture(
+        native(file).constData(),
+        image == QLatin1String("same") ? native(imagePath).constData() : nullptr, 3,
+        image == QLatin1String("same") ? "image/jpeg" : nullptr);
+
+    QCOMPARE(result, image == QLatin1String("same") ? qint64(cover.size()) : 0LL);
+    QCOMPARE(readFile(file) != before, changed);
+    if (changed)
+        QCOMPARE(text(taglib_list_pictures(native(file).constData())), QStringLiteral("0:50"));
     QVERIFY(Mp3Synth::audioBytes(file) == audio);
 }
 

@@ -82,6 +82,7 @@ public:
     Handle &operator=(const Handle &) = delete;
 
     bool valid() const { return taglib_file_is_valid(m_file) == 1; }
+    int unreadFrames() const { return taglib_file_has_unread_frames(m_file); }
     TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
     bool save() const { return taglib_file_save(m_file) == 1; }
     QString album() const { return QString::fromUtf8(taglib_tag_album(tag())); }
@@ -846,6 +847,7 @@ void TestTagLibCFaults::unreadFramesRefuseSave()
     Handle handle(file);
     QVERIFY(handle.valid());
     QCOMPARE(lastMessage().contains(QLatin1String(emptyFrame)), emptyFirst);
+    QCOMPARE(handle.unreadFrames(), emptyFirst ? 1 : 0);
     QCOMPARE(handle.album(), emptyFirst ? QString() : QStringLiteral("Das Buch"));
     taglib_tag_set_title(handle.tag(), "Neu");
     QCOMPARE(handle.save(), !emptyFirst);
