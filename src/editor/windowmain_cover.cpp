@@ -177,7 +177,10 @@ void WindowMain::canvasCoverImg_DoubleClick(Canvas *sender, int x, int y)
     if (track->HasCoverImage()) {
         WindowCoverImage *cover = sharedInstance<WindowCoverImage>();
         cover->ShowImage(track->FirstCoverImage());
+        // Already open behind other windows: show() alone would leave it there.
         cover->show();
+        cover->raise();
+        cover->activateWindow();
         return;
     }
     QImage picture;
