@@ -576,9 +576,9 @@ void TestApp::busyStateLeavesOnlyCancel()
         QCOMPARE(item->isEnabled(), item->objectName() == QLatin1String("tbCancelAction"));
     for (const QString &name : kEnabledControls)
         QVERIFY2(!controlEnabled(child<QWidget>(w, qPrintable(name))), qPrintable(name));
-    // The menus stay as they are.
+    // The menus stay as they are, but for the preferences, which would rebind the fields.
     QVERIFY(w.FileOpen()->isEnabled());
-    QVERIFY(w.FileSettings()->isEnabled());
+    QVERIFY(!w.FileSettings()->isEnabled());
     QVERIFY(w.isBusy());
 }
 
@@ -1084,11 +1084,14 @@ void TestApp::appendFollowsRowsAndSaveFollowsBusyState()
     addRow(w, "one");
     QVERIFY(w.FileAppend()->isEnabled());
     QVERIFY(w.FileSave()->isEnabled());
+    QVERIFY(w.FileSettings()->isEnabled());
     Access::DisableAllButCancel(w);
     QVERIFY(w.FileAppend()->isEnabled());
     QVERIFY(!w.FileSave()->isEnabled());
+    QVERIFY(!w.FileSettings()->isEnabled());
     w.EnableAllButCancel();
     QVERIFY(w.FileSave()->isEnabled());
+    QVERIFY(w.FileSettings()->isEnabled());
     Access::list(w)->clear();
     QVERIFY(!w.FileAppend()->isEnabled());
     QVERIFY(!w.FileSave()->isEnabled());
