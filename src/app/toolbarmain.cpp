@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kFixedSpaceWidth = 16;
+constexpr char kEnabledAtStart[] = "enabledAtStart";
 
 QIcon iconOf(const QImage &image)
 {
@@ -117,6 +118,7 @@ void ToolbarMain::addAllItems()
             button->setObjectName(design.name);
         item->setText(design.caption);
         item->setEnabled(design.enabled);
+        item->setProperty(kEnabledAtStart, design.enabled);
         m_items.append(item);
         m_byName.insert(design.name, item);
         m_styles.insert(item, design.style);
@@ -211,6 +213,12 @@ void ToolbarMain::watchButton(QAction *item)
 QAction *ToolbarMain::Item(const QString &name) const
 {
     return m_byName.value(name);
+}
+
+void ToolbarMain::EnableAsAtStart()
+{
+    for (QAction *item : m_items)
+        item->setEnabled(item->property(kEnabledAtStart).toBool());
 }
 
 ToolItemStyle ToolbarMain::Style(const QAction *item) const

@@ -34,6 +34,8 @@ public:
     const QList<QAction *> &Items() const { return m_items; }
     // The item of that name, or nullptr.
     QAction *Item(const QString &name) const;
+    // Every item enabled or disabled as the toolbar starts: the commands that need a book off.
+    void EnableAsAtStart();
 
     ToolItemStyle Style(const QAction *item) const;
     // Switches a switchable item (tbUpdate) between PushButton and Space (an empty place of a

@@ -112,6 +112,7 @@ public:
     // Saving.
     CORVELLA_TEXT(WindowMain, kText_Saving, "Saving")
     CORVELLA_TEXT(WindowMain, kText_ChangesSaved, "Changes saved.")
+    CORVELLA_TEXT(WindowMain, kText_NothingToSave, "No files loaded: nothing was saved.")
     CORVELLA_TEXT(WindowMain, kTextChangesCanceled, "Save cancelled, please reload files now.")
     CORVELLA_TEXT(WindowMain, kTextChangesNotSaved,
                   "Could not save changes. Please open log-window and try save again.")
@@ -160,6 +161,9 @@ public:
     // The window's colours from the palette; again at every appearance change.
     virtual void SetColors();
     virtual void EnableAllButCancel();
+    // After an error nothing else handled: the book's controls as after a load, or, without a
+    // book, the window as it opened.
+    void EnableAfterError();
     // Loads a folder, or the folder of a file; an empty item stands for none.
     virtual void OpenFolder(const QString &item, bool isReload);
     virtual void ShowID3TagsWindow();

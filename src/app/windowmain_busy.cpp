@@ -94,6 +94,20 @@ void WindowMain::EnableAllButCancel()
         Q_EMIT becameIdle();
 }
 
+void WindowMain::EnableAfterError()
+{
+    if (listAudioFiles->topLevelItemCount() > 0) {
+        EnableAllButCancel();
+        return;
+    }
+    EnableControls(false);
+    ToolbarMain1->EnableAsAtStart();
+    Event_EnableMenuItems();
+    repaintNow();
+    if (isIdle())
+        Q_EMIT becameIdle();
+}
+
 void WindowMain::SetStatusText(const QString &text, bool isError)
 {
     try {

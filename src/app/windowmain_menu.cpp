@@ -40,6 +40,8 @@ void WindowMain::Event_EnableMenuItems()
     FileAppend()->setEnabled(hasRows);
     // The save command is reachable while there is a book and no long operation runs.
     FileSave()->setEnabled(hasRows && !isBusy());
+    // The preferences rebind the picklist fields, which a running load or save still uses.
+    FileSettings()->setEnabled(!isBusy());
 }
 
 bool WindowMain::_FileOpen_Action()

@@ -181,7 +181,10 @@ void WindowMain::canvasCoverImg_DoubleClick(Canvas *sender, int x, int y)
     if (!shown.isNull()) {
         WindowCoverImage *cover = sharedInstance<WindowCoverImage>();
         cover->ShowImage(shown);
+        // Already open behind other windows: show() alone would leave it there.
         cover->show();
+        cover->raise();
+        cover->activateWindow();
         return;
     }
     QImage picture;

@@ -14,6 +14,11 @@
 
 void WindowMain::AskSave()
 {
+    // Save stays on the toolbar after Clear; without tracks it must not report a save.
+    if (TracksInRowOrder().empty()) {
+        SetStatusText(kText_NothingToSave(), false);
+        return;
+    }
     if (!Validate()) {
         const QString warning = kText_TagValidationDiffTags() + QStringLiteral("\n-> ") +
                                 FooterStatus->StatusText() + QLatin1Char('\n') +

@@ -54,9 +54,7 @@ void WindowMain::DropHerePanelOverlay_DropObject(DropHerePanel *sender, const QM
     Q_UNUSED(action)
     if (!sender->isVisible())
         return;
-    // A drop that loads nothing leaves the hint where it is.
-    if (!firstItemAccepted(itemsOf(obj)))
-        return;
+    // Hidden also when the first item is refused: the table takes the next drop.
     sender->setVisible(false);
     update();
     ReadDroppedObjects(obj);

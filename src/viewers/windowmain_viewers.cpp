@@ -29,7 +29,15 @@ void WindowMain::Event_Open()
     SetUpdateButtonStatus(false);
     sharedInstance<WindowTags>()->Visible = false;
     SetColors();
-    RefreshPicklists();
+    // A picklist that cannot be read is shown as an error; the window still opens as usual.
+    try {
+        RefreshPicklists();
+    } catch (...) {
+        App *app = App::instance();
+        if (!app)
+            throw;
+        app->handleUnhandled(std::current_exception());
+    }
     EnableControls(false);
     if (App::IsBetaVersion())
         setWindowTitle(windowTitle() + QStringLiteral(" BETA"));

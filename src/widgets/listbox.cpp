@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -152,6 +155,30 @@ void ListBox::refuseDropsOntoRows(const QModelIndex &parent, int first, int last
         if (item && item->flags().testFlag(Qt::ItemIsDropEnabled))
             item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
     }
+}
+
+// A dragged row is moved by taking it out and inserting it again. The view selects the next row
+// as the selected one goes, so the selection would stay at the old index, on another track.
+void ListBox::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    const int selected = selectedRow();
+    if (!parent.isValid() && selected >= start && selected <= end) {
+        m_selectedRowTaken = topLevelItem(selected);
+        // A row taken out for good must not come back selected as a new row at its address.
+        QTimer::singleShot(0, this, [this] { m_selectedRowTaken = nullptr; });
+    }
+    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ListBox::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QTreeWidget::rowsInserted(parent, start, end);
+    QTreeWidgetItem *taken = std::exchange(m_selectedRowTaken, nullptr);
+    if (!taken || parent.isValid())
+        return;
+    const int row = indexOfTopLevelItem(taken);
+    if (row >= start && row <= end)
+        setCurrentItem(taken);
 }
 
 ListBox::~ListBox()

@@ -68,17 +68,22 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
 
 private:
     friend class ListBoxRow;
 
     void refuseDropsOntoRows(const QModelIndex &parent, int first, int last);
+
     // rowOf for the comparisons of a sort: a sort asks for two rows per comparison, and
     // rowOf searches the list. Rows are numbered once and again after any change of the rows.
     int sortingRowOf(const QTreeWidgetItem *item) const;
 
     mutable QHash<const QTreeWidgetItem *, int> m_sortingRows;
     mutable bool m_sortingRowsValid = false;
+    // The selected row while it is moved: taken out, then put in again at once.
+    QTreeWidgetItem *m_selectedRowTaken = nullptr;
 };
 
 // A row of a ListBox that sorts through the list's CompareRows hook, and by its text otherwise.

@@ -187,6 +187,7 @@ private Q_SLOTS:
     void documentEventsClearTheIntroFlag();
     void startSequenceRunsInOrder_data();
     void startSequenceRunsInOrder();
+    void unreadablePicklistStillOpensWithoutABook();
     void newWindowHasInitialState();
     void windowOpensAtDesignSize();
     void controlsKeepTheirEdgesAtMinimumSize();
@@ -373,6 +374,40 @@ void TestApp::startSequenceRunsInOrder()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Corvella"));
     // The window background is the palette's, of its own.
     QCOMPARE(m_window->palette().color(QPalette::Window), Colors::WindowBackground());
+}
+
+void TestApp::unreadablePicklistStillOpensWithoutABook()
+{
+    // A folder where the artists' picklist should be cannot be read as one.
+    QVERIFY(QDir().mkpath(Config::ArtistPicklistFile()));
+    const auto removeIt =
+        qScopeGuard([] { QDir(Config::ArtistPicklistFile()).removeRecursively(); });
+    ModalAnswer::whenShown([](QWidget *dialog) {
+        auto *intro = qobject_cast<WindowIntro *>(dialog);
+        QVERIFY(intro);
+        events() << QStringLiteral("intro");
+        QTest::mouseClick(intro->PushButton1, Qt::LeftButton);
+    });
+    openFakeWindow(true);
+    WindowMain &w = *m_window;
+
+    // The error is shown, and the rest of the start still ran.
+    QVERIFY(existingInstance<WindowUnhandledError>());
+    QVERIFY(existingInstance<WindowUnhandledError>()->isVisible());
+    QCOMPARE(events(), QStringList({"usage:AppStart;", "intro", "update"}));
+    QVERIFY(!ModalAnswer::pending());
+    // No book: the commands that need one stay off, as in any new window.
+    for (const char *name : {"tbSave", "tbClear", "tbReload", "tbSearch", "tbPlay", "tbUnlock"})
+        QVERIFY2(!Access::item(w, name)->isEnabled(), name);
+    QVERIFY(Access::item(w, "tbOpen")->isEnabled());
+    for (const QString &name : kEnabledControls)
+        QVERIFY2(!controlEnabled(child<QWidget>(w, qPrintable(name))), qPrintable(name));
+
+    // Save after Clear (its toolbar item is on then) saves nothing and says so.
+    w.EnableAllButCancel();
+    QTest::mouseClick(Access::toolbar(w)->Button(Access::item(w, "tbSave")), Qt::LeftButton);
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(Access::footer(w)->StatusText(), WindowMain::kText_NothingToSave());
 }
 
 void TestApp::newWindowHasInitialState()
@@ -576,9 +611,9 @@ void TestApp::busyStateLeavesOnlyCancel()
         QCOMPARE(item->isEnabled(), item->objectName() == QLatin1String("tbCancelAction"));
     for (const QString &name : kEnabledControls)
         QVERIFY2(!controlEnabled(child<QWidget>(w, qPrintable(name))), qPrintable(name));
-    // The menus stay as they are.
+    // The menus stay as they are, but for the preferences, which would rebind the fields.
     QVERIFY(w.FileOpen()->isEnabled());
-    QVERIFY(w.FileSettings()->isEnabled());
+    QVERIFY(!w.FileSettings()->isEnabled());
     QVERIFY(w.isBusy());
 }
 
@@ -1084,11 +1119,14 @@ void TestApp::appendFollowsRowsAndSaveFollowsBusyState()
     addRow(w, "one");
     QVERIFY(w.FileAppend()->isEnabled());
     QVERIFY(w.FileSave()->isEnabled());
+    QVERIFY(w.FileSettings()->isEnabled());
     Access::DisableAllButCancel(w);
     QVERIFY(w.FileAppend()->isEnabled());
     QVERIFY(!w.FileSave()->isEnabled());
+    QVERIFY(!w.FileSettings()->isEnabled());
     w.EnableAllButCancel();
     QVERIFY(w.FileSave()->isEnabled());
+    QVERIFY(w.FileSettings()->isEnabled());
     Access::list(w)->clear();
     QVERIFY(!w.FileAppend()->isEnabled());
     QVERIFY(!w.FileSave()->isEnabled());
@@ -1246,6 +1284,7 @@ void TestApp::documentAfterAFailedLoadStillOpens()
 void TestApp::exceptionInSlotReachesErrorWindow()
 {
     openFakeWindow();
+    addRow(*m_window, "one");
     Access::DisableAllButCancel(*m_window);
     QTimer::singleShot(0, m_window, [] { throw IOException(QStringLiteral("disk gone"), 5); });
     QTRY_VERIFY(existingInstance<WindowUnhandledError>());
@@ -1268,6 +1307,7 @@ void TestApp::exceptionInSlotReachesErrorWindow()
 void TestApp::exceptionInErrorHandlerIsSwallowed()
 {
     openFakeWindow();
+    addRow(*m_window, "one");
     m_window->throwOnEnable = true;
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("An error while showing an unhandled error.*"));

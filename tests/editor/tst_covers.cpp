@@ -379,6 +379,13 @@ void TestEditor::doubleClickOpensEnlargedCover()
     QVERIFY(cover->Visible);
     QCOMPARE(cover->Picture().size(), QSize(300, 200));
     QVERIFY(!hasChanges());
+
+    // Open behind the main window, a second double-click brings it to the front.
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    QTest::mouseDClick(canvas(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowActive(cover));
+    QCOMPARE(existingInstance<WindowCoverImage>(), cover);
     cover->close();
 
     // Without a cover the double-click asks for one and gives it to every track.

@@ -1039,9 +1039,12 @@ void TestTrackList::rejectedDropLeavesWindowAsItWas()
     DropHerePanel *overlay = window->DropHerePanelOverlay();
     dropOn(overlay, urls({path("picture.jpg"), path("book")}));
 
-    QVERIFY(overlay->isVisible());
+    // The overlay goes all the same; the empty table takes the next drop.
+    QVERIFY(!overlay->isVisible());
     QCOMPARE(list()->topLevelItemCount(), 0);
     QVERIFY(window->usage.isEmpty());
+    dropOn(list()->viewport(), urls({path("picture.jpg"), path("book")}));
+    QCOMPARE(list()->topLevelItemCount(), 0);
 
     // On a loaded book too: the picture first means nothing happens.
     openFolder("book");

@@ -223,6 +223,7 @@ private Q_SLOTS:
 
     // ListBox
     void listBox_sortsThroughTheHookAfterRowChanges();
+    void listBox_draggedRowStaysSelected();
 
     // LinkLabel
     void linkLabel_opensOnlyWebAddresses_data();
@@ -1761,6 +1762,25 @@ CORVELLA_TEST_MAIN(TestControls)
 
 // The hook is handed row numbers; they must name the compared items also after rows were
 // removed, added and moved since the last sort.
+// Moving a row by dragging takes it out of the list and puts it in again at its new place
+// (QTreeWidget's own drop does that); the offscreen platform runs no real drag.
+void TestControls::listBox_draggedRowStaysSelected()
+{
+    ListBox list;
+    list.setColumnCount(1);
+    for (const char *text : {"one", "two", "three"})
+        list.addTopLevelItem(new ListBoxRow(QStringList{QString::fromLatin1(text)}));
+    list.setCurrentItem(list.topLevelItem(0));
+    QCOMPARE(list.selectedRow(), 0);
+    QSignalSpy changes(&list, &ListBox::Change);
+
+    QTreeWidgetItem *moved = list.takeTopLevelItem(0);
+    list.insertTopLevelItem(2, moved);
+    QCOMPARE(list.selectedRow(), 2);
+    QCOMPARE(list.currentItem(), moved);
+    QVERIFY(changes.count() > 0);
+}
+
 void TestControls::listBox_sortsThroughTheHookAfterRowChanges()
 {
     ListBox list;
