@@ -3,6 +3,7 @@
 #include "foundation/texts.h"
 #include "model/audiofile.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -286,6 +287,18 @@ private:
     // The chosen file's picture and its bytes.
     bool SelectImageFile(QImage &picture, QByteArray &encoded);
     void UpdateAudioFileProperty(AudioFile::AudioFileProperties property, const QVariant &value);
+    // Runs `put`, which sets the texts of `fields`: what it sets is the program's, no edit.
+    void putFieldTexts(const QList<QWidget *> &fields, const std::function<void()> &put);
+    // The ten tag fields.
+    QList<QWidget *> allFields() const;
+    // True when the user changed the field's text since the program put it there or it was last
+    // handed on; the text then counts as handed on.
+    bool isFieldEdit(const QWidget *field, const QString &text);
+    // The field's text as its edit handlers read it.
+    QString fieldText(const QWidget *field) const;
+    // Hands a field's text on to the tracks when it is the user's edit.
+    void carryFieldEdit(const QWidget *field, AudioFile::AudioFileProperties property,
+                        const QString &text);
     // `encoded`: the picture's bytes as its file holds them, empty for a picture without a file.
     void UpdateImages(const QImage &picture, const QByteArray &encoded = {});
     bool Unlocked() const;
@@ -414,6 +427,11 @@ private:
     bool ReadRecursive = false;
     TitleMenuSelectedItems TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
     QString UsageInfoPostData;
+    // Each field's text as the program last put it there or as it was last handed on: a field's
+    // events change the tracks only when its text differs, so an untouched value stays each
+    // track's own.
+    QHash<const QWidget *, QString> m_fieldTexts;
+    bool m_puttingFieldTexts = false;
 
     // The controls, in the order in which they are made.
     ListBox *listAudioFiles = nullptr;

@@ -66,18 +66,20 @@ void WindowMain::ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile>
     if (!audioFile)
         return;
     const AudioFile &track = *audioFile;
-    tbAlbum->SetAllText(track.Album);
-    tbArtist->setEditText(track.Artist);
-    tbNarrator->setEditText(track.Narrator);
-    tbComment->TheTextArea()->setPlainText(track.Comment);
-    tbGenre->setEditText(track.Genre);
-    tbTitle->SetAllText(track.Title());
-    tbTrack->SetAllText(QString::number(track.Track));
-    tbYear->SetAllText(QString::number(track.Year));
-    lbBitrate->setText(QString::number(track.BitRateKbSec) + QStringLiteral(" kB/sec"));
-    lbSampleRate->setText(groupedDigits(track.SampleRateHz) + QStringLiteral(" Hz"));
-    tbPublisher->setEditText(track.Publisher);
-    tbReading->setEditText(track.Reading);
+    putFieldTexts(allFields(), [&] {
+        tbAlbum->SetAllText(track.Album);
+        tbArtist->setEditText(track.Artist);
+        tbNarrator->setEditText(track.Narrator);
+        tbComment->TheTextArea()->setPlainText(track.Comment);
+        tbGenre->setEditText(track.Genre);
+        tbTitle->SetAllText(track.Title());
+        tbTrack->SetAllText(QString::number(track.Track));
+        tbYear->SetAllText(QString::number(track.Year));
+        lbBitrate->setText(QString::number(track.BitRateKbSec) + QStringLiteral(" kB/sec"));
+        lbSampleRate->setText(groupedDigits(track.SampleRateHz) + QStringLiteral(" Hz"));
+        tbPublisher->setEditText(track.Publisher);
+        tbReading->setEditText(track.Reading);
+    });
     canvasCoverImg->update();
 
     // Only the row that holds this very object; selecting it again would report a change.
@@ -86,18 +88,27 @@ void WindowMain::ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile>
         listAudioFiles->setCurrentItem(listAudioFiles->topLevelItem(row));
 }
 
+QList<QWidget *> WindowMain::allFields() const
+{
+    return {tbAlbum,     tbArtist,  tbComment, tbGenre, tbNarrator,
+            tbPublisher, tbReading, tbTitle,   tbTrack, tbYear};
+}
+
 void WindowMain::ClearInputFields()
 {
-    tbAlbum->SetAllText(QString());
-    tbArtist->setEditText(QString());
-    tbComment->TheTextArea()->setPlainText(QString());
-    tbGenre->setEditText(QString());
-    tbNarrator->setEditText(QString());
-    tbPublisher->setEditText(QString());
-    tbReading->setEditText(QString());
-    tbTitle->SetAllText(QString());
-    tbTrack->SetAllText(QString());
-    tbYear->SetAllText(QString());
+    // Emptying the fields is no edit: the tracks keep their values.
+    putFieldTexts(allFields(), [this] {
+        tbAlbum->SetAllText(QString());
+        tbArtist->setEditText(QString());
+        tbComment->TheTextArea()->setPlainText(QString());
+        tbGenre->setEditText(QString());
+        tbNarrator->setEditText(QString());
+        tbPublisher->setEditText(QString());
+        tbReading->setEditText(QString());
+        tbTitle->SetAllText(QString());
+        tbTrack->SetAllText(QString());
+        tbYear->SetAllText(QString());
+    });
 }
 
 void WindowMain::RefreshPicklists()

@@ -1,6 +1,7 @@
 // Edits made in the tag fields go into the tracks in memory: into the selected row's track while
-// the panel is unlocked, into every track while it is locked. The comment can also be edited in
-// the larger text editor.
+// the panel is unlocked, into every track while it is locked. A field's events hand its text on
+// only when the user changed it: a value nobody touched stays each track's own. The comment can
+// also be edited in the larger text editor.
 
 #include "app/windowmain.h"
 #include "foundation/stringutils.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 
 namespace {
@@ -32,6 +34,44 @@ QString commentText(const MyTextArea *area)
 }
 
 } // namespace
+
+void WindowMain::putFieldTexts(const QList<QWidget *> &fields, const std::function<void()> &put)
+{
+    {
+        // Setting a text raises the same events as typing.
+        const QScopedValueRollback<bool> putting(m_puttingFieldTexts, true);
+        put();
+    }
+    // What the field shows, which need not be what was put (a comment's line ends).
+    for (const QWidget *field : fields)
+        m_fieldTexts.insert(field, fieldText(field));
+}
+
+bool WindowMain::isFieldEdit(const QWidget *field, const QString &text)
+{
+    if (m_puttingFieldTexts || m_fieldTexts.value(field) == text)
+        return false;
+    m_fieldTexts.insert(field, text);
+    return true;
+}
+
+QString WindowMain::fieldText(const QWidget *field) const
+{
+    if (const auto *text = qobject_cast<const ButtonTextField *>(field))
+        return text->AllText();
+    if (const auto *area = qobject_cast<const MyTextArea *>(field))
+        return commentText(area);
+    if (const auto *box = qobject_cast<const QComboBox *>(field))
+        return box->currentText();
+    return QString();
+}
+
+void WindowMain::carryFieldEdit(const QWidget *field, AudioFile::AudioFileProperties property,
+                                const QString &text)
+{
+    if (isFieldEdit(field, text))
+        UpdateAudioFileProperty(property, text);
+}
 
 void WindowMain::UpdateAudioFileProperty(AudioFile::AudioFileProperties property,
                                          const QVariant &value)
@@ -57,24 +97,24 @@ void WindowMain::UpdateAudioFileProperty(AudioFile::AudioFileProperties property
 
 void WindowMain::tbArtist_Change(PicklistComboBox *sender)
 {
-    UpdateAudioFileProperty(Property::Artist, sender->currentText());
+    carryFieldEdit(sender, Property::Artist, sender->currentText());
 }
 
 void WindowMain::tbArtist_KeyUp(PicklistComboBox *sender, const QString &key)
 {
     Q_UNUSED(key)
-    UpdateAudioFileProperty(Property::Artist, sender->currentText());
+    carryFieldEdit(sender, Property::Artist, sender->currentText());
 }
 
 void WindowMain::tbAlbum_LostFocus(ButtonTextField *sender)
 {
-    UpdateAudioFileProperty(Property::Album, sender->AllText());
+    carryFieldEdit(sender, Property::Album, sender->AllText());
 }
 
 void WindowMain::tbAlbum_KeyPressed(ButtonTextField *sender, const QString &key)
 {
     Q_UNUSED(key)
-    UpdateAudioFileProperty(Property::Album, sender->AllText());
+    carryFieldEdit(sender, Property::Album, sender->AllText());
 }
 
 void WindowMain::tbAlbum_ApplyToAll(ButtonTextField *sender, const QString &value)
@@ -92,12 +132,12 @@ void WindowMain::tbAlbum_ApplyToAll(ButtonTextField *sender, const QString &valu
 
 void WindowMain::tbComment_TextChange(MyTextArea *sender)
 {
-    UpdateAudioFileProperty(Property::Comment, commentText(sender));
+    carryFieldEdit(sender, Property::Comment, commentText(sender));
 }
 
 void WindowMain::tbComment_LostFocus(MyTextArea *sender)
 {
-    UpdateAudioFileProperty(Property::Comment, commentText(sender));
+    carryFieldEdit(sender, Property::Comment, commentText(sender));
 }
 
 void WindowMain::tbComment_ApplyToAll(MyTextArea *sender, const QString &value)
@@ -114,53 +154,56 @@ void WindowMain::tbComment_ApplyToAll(MyTextArea *sender, const QString &value)
 
 void WindowMain::tbNarrator_Change(PicklistComboBox *sender)
 {
-    UpdateAudioFileProperty(Property::Narrator, sender->currentText());
+    carryFieldEdit(sender, Property::Narrator, sender->currentText());
 }
 
 void WindowMain::tbNarrator_KeyUp(PicklistComboBox *sender, const QString &key)
 {
     Q_UNUSED(key)
-    UpdateAudioFileProperty(Property::Narrator, sender->currentText());
+    carryFieldEdit(sender, Property::Narrator, sender->currentText());
 }
 
 void WindowMain::tbGenre_KeyUp(PicklistComboBox *sender, const QString &key)
 {
     Q_UNUSED(key)
-    UpdateAudioFileProperty(Property::Genre, sender->currentText());
+    carryFieldEdit(sender, Property::Genre, sender->currentText());
 }
 
 void WindowMain::tbGenre_Change(PicklistComboBox *sender)
 {
-    UpdateAudioFileProperty(Property::Genre, sender->currentText());
+    carryFieldEdit(sender, Property::Genre, sender->currentText());
 }
 
 void WindowMain::tbPublisher_Change(PicklistComboBox *sender)
 {
-    UpdateAudioFileProperty(Property::Publisher, sender->currentText());
+    carryFieldEdit(sender, Property::Publisher, sender->currentText());
 }
 
 void WindowMain::tbPublisher_KeyUp(PicklistComboBox *sender, const QString &key)
 {
     Q_UNUSED(key)
-    UpdateAudioFileProperty(Property::Publisher, sender->currentText());
+    carryFieldEdit(sender, Property::Publisher, sender->currentText());
 }
 
 void WindowMain::tbReading_Change(QComboBox *sender)
 {
-    UpdateAudioFileProperty(Property::Reading, sender->currentText());
+    carryFieldEdit(sender, Property::Reading, sender->currentText());
 }
 
 void WindowMain::tbReading_KeyUp(QComboBox *sender, const QString &key)
 {
     Q_UNUSED(key)
-    UpdateAudioFileProperty(Property::Reading, sender->currentText());
+    carryFieldEdit(sender, Property::Reading, sender->currentText());
 }
 
 void WindowMain::tbYear_KeyPressed(ButtonTextField *sender, const QString &key)
 {
     Q_UNUSED(key)
+    const QString text = sender->AllText();
+    if (!isFieldEdit(sender, text))
+        return;
     // The number the text begins with ("2001b" gives 2001), 0 when it begins with none.
-    UpdateAudioFileProperty(Property::Year, StringUtils::Val(sender->AllText()));
+    UpdateAudioFileProperty(Property::Year, StringUtils::Val(text));
 }
 
 void WindowMain::btnEditComment_Action(FlatButton *sender)

@@ -33,7 +33,9 @@ void WindowMain::RenumberTracks(qint64 firstNumber)
     }
     // The two fields that show what changed follow at once; neither raises an edit.
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile()) {
-        tbTrack->SetAllText(QString::number(selected->Track));
-        tbTitle->SetAllText(selected->Title());
+        putFieldTexts({tbTrack, tbTitle}, [this, &selected] {
+            tbTrack->SetAllText(QString::number(selected->Track));
+            tbTitle->SetAllText(selected->Title());
+        });
     }
 }

@@ -83,12 +83,14 @@ void WindowMain::tbTitle_ButtonClicked(ButtonTextField *sender)
         ListAudioFiles_UpdateRow(each.track, each.row);
     }
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
-        tbTitle->SetAllText(selected->Title());
+        putFieldTexts({tbTitle}, [this, &selected] { tbTitle->SetAllText(selected->Title()); });
 }
 
 void WindowMain::tbTitle_KeyPressed(ButtonTextField *sender, const QString &key)
 {
     Q_UNUSED(key)
+    if (!isFieldEdit(sender, sender->AllText()))
+        return;
     if (TitleMenuSelectedItem == TitleMenuSelectedItems::EditManually) {
         // A manual title is the selected track's alone, also while the panel is locked.
         if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile()) {

@@ -206,4 +206,7 @@ void WindowMain::ResetAll()
     ClearInputFields();
     listAudioFiles->clear();
     listAudioFiles->sortItems(1, Qt::AscendingOrder);
+    // Every caller asked about unsaved changes first; with the rows gone none is left, also when
+    // the load that follows is cancelled.
+    HasChanges = false;
 }

@@ -30,6 +30,8 @@ PicklistComboBox::PicklistComboBox(QWidget *parent)
     connect(this, &QComboBox::editTextChanged, this, &PicklistComboBox::Event_TextChanged);
     connect(lineEdit(), &QLineEdit::textEdited, this, &PicklistComboBox::TextEdited);
     connect(this, &QComboBox::textActivated, this, &PicklistComboBox::TextEdited);
+    connect(this, &PicklistComboBox::TextEdited, this,
+            [this](const QString &text) { m_userText = text; });
 }
 
 void PicklistComboBox::SetPicklistFile(const QString &file)
@@ -95,7 +97,8 @@ void PicklistComboBox::focusOutEvent(QFocusEvent *event)
     // typed last is not lost; the box's own drop-down list does not.
     if (ControlExtensions::focusLeftForAPopup(event->reason()))
         return;
-    AddToPicklist(currentText());
+    // Only the user's own text is tidied in the box; a text the program put there stays as it is.
+    AddToPicklist(currentText(), m_userText == currentText());
     SavePicklist();
     Q_EMIT LostFocus();
 }
@@ -104,11 +107,13 @@ void PicklistComboBox::Event_TextChanged()
 {
     if (m_rebuilding)
         return;
+    if (m_userText != currentText())
+        m_userText.reset();
     HasChanges = true;
     Q_EMIT TextHasChanged();
 }
 
-void PicklistComboBox::AddToPicklist(const QString &text)
+void PicklistComboBox::AddToPicklist(const QString &text, bool tidyBox)
 {
     const QString entry = text.trimmed();
     if (entry.isEmpty())
@@ -121,7 +126,8 @@ void PicklistComboBox::AddToPicklist(const QString &text)
     else
         mPickListItems.append(entry);
     UpdateComboboxList();
-    setEditText(entry);
+    if (tidyBox)
+        setEditText(entry);
 }
 
 void PicklistComboBox::UpdateComboboxList()

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QStringList>
 
+#include <optional>
+
 // An editable combo box that remembers what the user enters: its rows are the entries of one
 // picklist file (UTF-8, one entry per line), and whenever it loses the focus the text in it joins
 // the entries and the file is rewritten if the text changed since the last load or save.
@@ -39,7 +41,8 @@ protected:
 
 private:
     void Event_TextChanged();
-    void AddToPicklist(const QString &text);
+    // Adds the trimmed text to the entries; `tidyBox` puts it into the box too.
+    void AddToPicklist(const QString &text, bool tidyBox);
     void UpdateComboboxList();
 
     QString mPicklistFile;
@@ -47,4 +50,6 @@ private:
     bool HasChanges = false;
     bool m_loadFailed = false;
     bool m_rebuilding = false;
+    // The text of the user's last edit while the box still shows it.
+    std::optional<QString> m_userText;
 };

@@ -19,10 +19,13 @@
 #include "widgets/windowbase.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -108,6 +111,28 @@ QStringList describe(const QMenu *menu)
 }
 
 } // namespace PopupAnswer
+
+namespace EditorFields {
+
+QWidget *inputOf(QWidget *field)
+{
+    if (auto *text = qobject_cast<ButtonTextField *>(field))
+        return text->TextField1();
+    if (auto *area = qobject_cast<MyTextArea *>(field))
+        return area->TheTextArea();
+    return field;
+}
+
+QString textOf(QWidget *field)
+{
+    if (auto *text = qobject_cast<ButtonTextField *>(field))
+        return text->AllText();
+    if (auto *area = qobject_cast<MyTextArea *>(field))
+        return area->TheTextArea()->toPlainText();
+    return qobject_cast<QComboBox *>(field)->currentText();
+}
+
+} // namespace EditorFields
 
 namespace {
 

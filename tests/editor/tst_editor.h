@@ -29,6 +29,12 @@ void choose(QMenu *menu, const QString &nameOrText);
 QStringList describe(const QMenu *menu);
 } // namespace PopupAnswer
 
+namespace EditorFields {
+// The widget that takes the field's keys and focus.
+QWidget *inputOf(QWidget *field);
+QString textOf(QWidget *field);
+} // namespace EditorFields
+
 class TestEditor : public QObject
 {
     Q_OBJECT
@@ -45,6 +51,11 @@ private:
     // The tracks in list order.
     QList<std::shared_ptr<AudioFile>> tracks() const;
     QVariantList values(AudioFile::AudioFileProperties property) const;
+    // Every tag of every track, one list per property.
+    QList<QVariantList> everyValue() const;
+    // The field with the focus, put there by a click, while the panel shows row 3; nullptr when
+    // the focus did not go there.
+    QWidget *focusField(const QString &name, int property, const QString &shown = QString());
     void clickRow(int row);
     void clickUnlock();
     bool hasChanges() const;
@@ -93,6 +104,16 @@ private Q_SLOTS:
     void focusMarks();
     void commentEditor_data();
     void commentEditor();
+
+    // Fields the user did not change.
+    void leavingAnUntouchedField_data();
+    void leavingAnUntouchedField();
+    void keysThatTypeNothing_data();
+    void keysThatTypeNothing();
+    void saveWarningKeepsTheDifferences_data();
+    void saveWarningKeepsTheDifferences();
+    void emptyingTheFieldsIsNoEdit_data();
+    void emptyingTheFieldsIsNoEdit();
 
     // Title modes.
     void titleModes_data();

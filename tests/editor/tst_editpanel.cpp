@@ -26,6 +26,8 @@
 #include <QtTest>
 
 using Access = WindowMainTestAccess;
+using EditorFields::inputOf;
+using EditorFields::textOf;
 using Property = AudioFile::AudioFileProperties;
 
 namespace {
@@ -37,25 +39,19 @@ const QList<Property> kAllProperties = {
 
 const char *const kToolItems[] = {"tbClear", "tbPlay", "tbReload", "tbSave", "tbSearch"};
 
-enum class Action { Type, Leave, ApplyToAll };
+enum class Action { Type, ClearAllThenLeave, ApplyToAll };
 
-// The widget that takes the field's keys and focus.
-QWidget *inputOf(QWidget *field)
+// Chooses the item with that text from the field's own context menu.
+void chooseFromContextMenu(QWidget *input, const QString &item)
 {
-    if (auto *text = qobject_cast<ButtonTextField *>(field))
-        return text->TextField1();
-    if (auto *area = qobject_cast<MyTextArea *>(field))
-        return area->TheTextArea();
-    return field;
-}
-
-QString textOf(QWidget *field)
-{
-    if (auto *text = qobject_cast<ButtonTextField *>(field))
-        return text->AllText();
-    if (auto *area = qobject_cast<MyTextArea *>(field))
-        return area->TheTextArea()->toPlainText();
-    return qobject_cast<QComboBox *>(field)->currentText();
+    PopupAnswer::whenShown([item](QMenu *menu) { PopupAnswer::choose(menu, item); });
+    // A text area takes the mouse's context menu on its viewport.
+    auto *area = qobject_cast<QAbstractScrollArea *>(input);
+    QWidget *target = area ? area->viewport() : input;
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &menuEvent);
+    QVERIFY(!PopupAnswer::pending());
 }
 
 void selectAllText(QWidget *field)
@@ -302,7 +298,12 @@ void TestEditor::edits_data()
     const QList<Case> cases = {
         {"album typed", "tbAlbum", Action::Type, " Neues Album ", Property::Album,
          QStringLiteral(" Neues Album ")},
-        {"album left", "tbAlbum", Action::Leave, {}, Property::Album, QStringLiteral("Band 3")},
+        {"album emptied from its menu, then left",
+         "tbAlbum",
+         Action::ClearAllThenLeave,
+         {},
+         Property::Album,
+         QStringLiteral("")},
         {"album apply to all",
          "tbAlbum",
          Action::ApplyToAll,
@@ -314,12 +315,12 @@ void TestEditor::edits_data()
         {"year beginning with a letter", "tbYear", Action::Type, "B12", Property::Year, qint64(0)},
         {"comment typed", "tbComment", Action::Type, "Zwei\nZeilen", Property::Comment,
          QStringLiteral("Zwei\nZeilen")},
-        {"comment left",
+        {"comment emptied from its menu, then left",
          "tbComment",
-         Action::Leave,
+         Action::ClearAllThenLeave,
          {},
          Property::Comment,
-         QStringLiteral("Notiz 3")},
+         QStringLiteral("")},
         {"comment apply to all",
          "tbComment",
          Action::ApplyToAll,
@@ -385,24 +386,16 @@ void TestEditor::edits()
         }
         break;
     }
-    case Action::Leave:
+    case Action::ClearAllThenLeave:
+        chooseFromContextMenu(input, StringResources::kText_ClearAll());
         QTest::mouseClick(input, Qt::LeftButton);
         QVERIFY(input->hasFocus());
         QTest::mouseClick(textField("tbYear")->TextField1(), Qt::LeftButton);
         QVERIFY(!input->hasFocus());
         break;
-    case Action::ApplyToAll: {
-        PopupAnswer::whenShown(
-            [](QMenu *menu) { PopupAnswer::choose(menu, StringResources::kText_ApplyAll()); });
-        // A text area takes the mouse's context menu on its viewport.
-        auto *area = qobject_cast<QAbstractScrollArea *>(input);
-        QWidget *target = area ? area->viewport() : input;
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                    target->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(target, &menuEvent);
-        QVERIFY(!PopupAnswer::pending());
+    case Action::ApplyToAll:
+        chooseFromContextMenu(input, StringResources::kText_ApplyAll());
         break;
-    }
     }
     QCOMPARE(textOf(control),
              expected.typeId() == QMetaType::QString ? expected.toString() : textOf(control));
@@ -439,8 +432,8 @@ void TestEditor::guardsSilenceEdits()
     QVERIFY(!hasChanges());
 }
 
-// The field shows a comment longer than what can be typed into it; entering and leaving the
-// field writes it back as it stands, to every track while the panel is locked.
+// The field shows a comment longer than what can be typed into it: entering and leaving the field
+// writes nothing, and "Apply to all" gives every track the whole comment.
 void TestEditor::longCommentSurvivesTheField()
 {
     QVERIFY(openBook());
@@ -449,6 +442,7 @@ void TestEditor::longCommentSurvivesTheField()
     tracks().at(2)->Comment = longComment;
     clickRow(2);
     QCOMPARE(comment()->TheTextArea()->toPlainText(), longComment);
+    const QVariantList before = values(Property::Comment);
     QVERIFY(!hasChanges());
 
     QWidget *input = comment()->TheTextArea();
@@ -456,6 +450,10 @@ void TestEditor::longCommentSurvivesTheField()
     QVERIFY(input->hasFocus());
     QTest::mouseClick(textField("tbYear")->TextField1(), Qt::LeftButton);
     QVERIFY(!input->hasFocus());
+    QCOMPARE(values(Property::Comment), before);
+    QVERIFY(!hasChanges());
+
+    chooseFromContextMenu(input, StringResources::kText_ApplyAll());
     for (const QVariant &value : values(Property::Comment))
         QCOMPARE(value.toString(), longComment);
 }

@@ -193,6 +193,11 @@ void Access::RenumberTracks(WindowMain &w, qint64 first)
     w.RenumberTracks(first);
 }
 
+void Access::ResetAll(WindowMain &w)
+{
+    w.ResetAll();
+}
+
 void Access::SaveFiles(WindowMain &w, const QString &mask, const QString &target, bool cover,
                        bool index)
 {

@@ -72,6 +72,7 @@ struct WindowMainTestAccess
     static void RefreshPicklists(WindowMain &w);
     static void Reload(WindowMain &w);
     static void RenumberTracks(WindowMain &w, qint64 first);
+    static void ResetAll(WindowMain &w);
     static void SaveFiles(WindowMain &w, const QString &mask, const QString &target, bool cover,
                           bool index);
     static void SearchOnline(WindowMain &w, const QString &url);

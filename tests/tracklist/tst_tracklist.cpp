@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -315,6 +316,8 @@ private Q_SLOTS:
     void rejectedDropLeavesWindowAsItWas();
     void dropReplacesOrAddsWithControl();
     void dropAsksAboutUnsavedChanges();
+    void cancelledDropLeavesNothingUnsaved_data();
+    void cancelledDropLeavesNothingUnsaved();
 
     void selectionFeedsEditPanelAndViewers();
     void deleteKeyRemovesRow();
@@ -1101,6 +1104,57 @@ void TestTrackList::dropAsksAboutUnsavedChanges()
     QVERIFY(!ModalAnswer::pending());
     QCOMPARE(titles(list()), QStringList({"2"}));
     QVERIFY(!Access::HasChanges(*window));
+}
+
+void TestTrackList::cancelledDropLeavesNothingUnsaved_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("unlocked");
+    QTest::newRow("untouched book, locked") << false << false;
+    QTest::newRow("untouched book, unlocked") << false << true;
+    QTest::newRow("edits dismissed") << true << false;
+}
+
+// A drop that replaces the book empties the list before the sub-folder question; cancelled there,
+// it leaves no book, so closing has nothing to ask about. Emptying the fields wrote into none of
+// the tracks that were listed.
+void TestTrackList::cancelledDropLeavesNothingUnsaved()
+{
+    QFETCH(bool, edited);
+    QFETCH(bool, unlocked);
+    QVERIFY(makeBook("one", {{"1.mp3", 1}, {"2.mp3", 2}}));
+    QVERIFY(makeBook("two", {{"3.mp3", 3}}));
+    QVERIFY(makeBook("two/more", {{"4.mp3", 4}}));
+    openFolder("one");
+    const QList<std::shared_ptr<AudioFile>> listed = {trackAt(list(), 0), trackAt(list(), 1)};
+    if (unlocked)
+        QTest::mouseClick(Access::itemButton(*window, "tbUnlock"), Qt::LeftButton);
+    QString asked;
+    if (edited) {
+        QTest::keyClicks(Access::tbAlbum(*window)->TextField1(), QStringLiteral("!"));
+        QVERIFY(Access::HasChanges(*window));
+        answerQuestion(QMessageBox::Ok, &asked);
+    }
+    answerSubFolderQuestion(Answer::Escape);
+
+    dropOn(list()->viewport(), urls({path("two")}));
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(asked, edited ? WindowMain::kText_DismissUnsavedChanges() : QString());
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QVERIFY(!Access::HasChanges(*window));
+    for (const std::shared_ptr<AudioFile> &track : listed) {
+        QCOMPARE(track->Artist, QStringLiteral("Jane Doe"));
+        QCOMPARE(track->Album, edited ? QStringLiteral("Das Buch!") : QStringLiteral("Das Buch"));
+        QCOMPARE(track->Genre, QStringLiteral("Audiobook"));
+        QCOMPARE(track->Narrator, QStringLiteral("John Roe"));
+    }
+
+    asked.clear();
+    answerQuestion(QMessageBox::Cancel, &asked);
+    QVERIFY(!window->Event_CancelClose(false));
+    QCOMPARE(asked, QString());
+    QVERIFY(ModalAnswer::pending());
+    ModalAnswer::cancel();
 }
 
 void TestTrackList::selectionFeedsEditPanelAndViewers()

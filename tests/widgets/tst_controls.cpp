@@ -1121,6 +1121,12 @@ void TestControls::picklist_focusLoss_data()
     QTest::newRow("text set by the program counts as a change")
         << QByteArray("Alpha\n") << ""
         << "Echo" << QByteArray("Alpha\nEcho\n") << "Echo" << QStringList{"Alpha", "Echo"};
+    QTest::newRow("text set by the program keeps its blanks in the box")
+        << QByteArray("Alpha\n") << ""
+        << " Echo  " << QByteArray("Alpha\nEcho\n") << " Echo  " << QStringList{"Alpha", "Echo"};
+    QTest::newRow("typed after the program's text is trimmed")
+        << QByteArray("Alpha\n") << "o "
+        << " Ech" << QByteArray("Alpha\nEcho\n") << "Echo" << QStringList{"Alpha", "Echo"};
 }
 
 void TestControls::picklist_focusLoss()
