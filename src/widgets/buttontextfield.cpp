@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <limits>
+
 namespace {
 Q_LOGGING_CATEGORY(lcButtonTextField, "corvella.widgets.buttontextfield", QtWarningMsg)
 
@@ -50,6 +52,8 @@ ButtonTextField::ButtonTextField(QWidget *parent)
     m_textField->setObjectName(QStringLiteral("TextField1"));
     m_textField->setGeometry(1, 1, 278, 20);
     m_textField->setFrame(false);
+    // No length limit: Qt's default of 32767 characters would cut a longer text put here.
+    m_textField->setMaxLength(std::numeric_limits<int>::max());
     m_textField->setAttribute(Qt::WA_MacShowFocusRect, false);
     // The background canvas shows through, so BackColor and the disabled look reach the text too.
     QPalette palette = m_textField->palette();

@@ -184,6 +184,8 @@ private Q_SLOTS:
     void lostFocusToAnotherWindow_data();
     void lostFocusToAnotherWindow();
     void textField_readOnlyColours();
+    void noLengthLimit_data();
+    void noLengthLimit();
 
     // MyTextArea
     void textArea_frame_data();
@@ -763,6 +765,68 @@ void TestControls::textField_readOnlyColours()
     field->SetReadOnly(true);
     QCOMPARE(textColour(), QColor(0x676767));
     QVERIFY(field->ReadOnly());
+}
+
+void TestControls::noLengthLimit_data()
+{
+    QTest::addColumn<bool>("picklist");
+    QTest::addColumn<QString>("how");
+    // Qt cuts a line edit's text at 32767 characters unless told otherwise.
+    QTest::newRow("text field, set by the program") << false << "program";
+    QTest::newRow("text field, typed past 32767") << false << "typed";
+    QTest::newRow("picklist box, set by the program") << true << "program";
+    QTest::newRow("picklist box, typed past 32767") << true << "typed";
+    QTest::newRow("picklist box, a long row chosen") << true << "row";
+}
+
+// A long album or title stays whole, whether the program puts it there or the user types it.
+void TestControls::noLengthLimit()
+{
+    QFETCH(bool, picklist);
+    QFETCH(QString, how);
+    const QString longText = QString(40000, QLatin1Char('a')) + QStringLiteral("end");
+    const QString path = m_dir->filePath(QStringLiteral("albums.dat"));
+    ButtonTextField *field = nullptr;
+    PicklistComboBox *box = nullptr;
+    if (picklist) {
+        if (how == QLatin1String("row"))
+            QVERIFY(writeBytes(path, longText.toUtf8() + "\nshort\n"));
+        box = new PicklistComboBox(m_host.get());
+        box->SetPicklistFile(path);
+    } else {
+        field = new ButtonTextField(m_host.get());
+    }
+    QLineEdit *edit = picklist ? box->lineEdit() : field->TextField1();
+    const auto text = [&] { return picklist ? box->currentText() : field->AllText(); };
+    QVERIFY(m_host->open());
+
+    QString expected = longText;
+    if (how == QLatin1String("program")) {
+        if (picklist)
+            box->setEditText(longText);
+        else
+            field->SetAllText(longText);
+    } else if (how == QLatin1String("typed")) {
+        edit->setText(QString(32767, QLatin1Char('a')));
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("bcd"));
+        expected = QString(32767, QLatin1Char('a')) + QStringLiteral("bcd");
+    } else {
+        box->setCurrentIndex(0);
+    }
+    QCOMPARE(text().size(), expected.size());
+    QCOMPARE(text(), expected);
+
+    // What the picklist box stores on leaving is the whole text as well.
+    if (picklist) {
+        box->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        m_host->other->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!box->hasFocus());
+        QVERIFY(readFile(path).split('\n').contains(expected.toUtf8()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
