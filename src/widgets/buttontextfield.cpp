@@ -104,6 +104,8 @@ void ButtonTextField::SetReadOnly(bool value)
     palette.setColor(QPalette::Active, QPalette::Text, text);
     palette.setColor(QPalette::Inactive, QPalette::Text, text);
     m_textField->setPalette(palette);
+    m_cvBackground->update();
+    m_cvButton->update();
 }
 
 void ButtonTextField::SetShowButton(bool value)
@@ -216,11 +218,13 @@ bool ButtonTextField::eventFilter(QObject *watched, QEvent *event)
 void ButtonTextField::cvBackground_Paint()
 {
     QPainter painter(m_cvBackground);
-    const bool enabled = m_cvBackground->isEnabled();
+    // A read-only field looks disabled, so that it is not taken for an editable one; its text
+    // colour alone does not tell them apart in the dark appearance.
+    const bool editable = m_cvBackground->isEnabled() && !ReadOnly();
     const int w = m_cvBackground->width();
     const int h = m_cvBackground->height();
-    painter.fillRect(0, 0, w, h, enabled ? zBackColor : Colors::TextBackgoundDisabled());
-    painter.setPen(enabled ? m_borderColor : Colors::ControlDisabled());
+    painter.fillRect(0, 0, w, h, editable ? zBackColor : Colors::TextBackgoundDisabled());
+    painter.setPen(editable ? m_borderColor : Colors::ControlDisabled());
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(0, 0, w - 1, h - 1);
 }
@@ -231,7 +235,8 @@ void ButtonTextField::cvButton_Paint()
     const bool enabled = m_cvButton->isEnabled();
     if (!enabled)
         painter.setOpacity(0.5);
-    QColor fill = zBackColor;
+    // Idle, the button shows the field's own background.
+    QColor fill = ReadOnly() ? Colors::TextBackgoundDisabled() : zBackColor;
     if (zHighlightButton && enabled) {
         fill = ButtonHighlightColor();
         // 150 on the scale where 0 is opaque and 255 fully transparent.

@@ -184,6 +184,8 @@ private Q_SLOTS:
     void lostFocusToAnotherWindow_data();
     void lostFocusToAnotherWindow();
     void textField_readOnlyColours();
+    void textField_readOnlyLooksDisabled_data();
+    void textField_readOnlyLooksDisabled();
     void noLengthLimit_data();
     void noLengthLimit();
 
@@ -765,6 +767,54 @@ void TestControls::textField_readOnlyColours()
     field->SetReadOnly(true);
     QCOMPARE(textColour(), QColor(0x676767));
     QVERIFY(field->ReadOnly());
+}
+
+void TestControls::textField_readOnlyLooksDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QColor>("frame");
+    QTest::addColumn<QColor>("background");
+
+    QTest::newRow("light, editable") << false << false << QColor(0xB3B3B3) << QColor(0xFFFEFE);
+    QTest::newRow("light, read-only") << false << true << QColor(0xCCCCCC) << QColor(0xF6F6F6);
+    QTest::newRow("dark, editable") << true << false << QColor(0x414141) << QColor(0x363636);
+    QTest::newRow("dark, read-only") << true << true << QColor(0x373737) << QColor(0x2D2D2D);
+}
+
+// A read-only field shows the palette's disabled frame and background, also behind its button,
+// while it still takes the focus and offers Copy.
+void TestControls::textField_readOnlyLooksDisabled()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, readOnly);
+    QFETCH(QColor, frame);
+    QFETCH(QColor, background);
+
+    Colors::SetDarkModeOverride(dark);
+    auto *field = new ButtonTextField(m_host.get());
+    field->move(20, 20);
+    field->SetShowButton(true);
+    // As the main window colours its fields.
+    field->SetBackColor(Colors::TextBackground());
+    field->SetBorderColor(Colors::ControlFrame());
+    field->SetReadOnly(!readOnly);
+    QVERIFY(m_host->open());
+    field->SetReadOnly(readOnly);
+
+    const QImage image = render(field);
+    QCOMPARE(image.pixelColor(0, 0), frame);
+    QCOMPARE(image.pixelColor(150, 21), frame);
+    QCOMPARE(image.pixelColor(1, 1), background);
+    QCOMPARE(image.pixelColor(279 + 4, 1 + 4), background);
+    QVERIFY(field->Enabled());
+    QCOMPARE(field->TextField1()->palette().color(QPalette::Active, QPalette::Text),
+             readOnly ? Colors::TextForegroundDisabled() : Colors::TextForeground());
+
+    // The look follows a change of the appearance at the next paint.
+    Colors::SetDarkModeOverride(!dark);
+    const QImage other = render(field);
+    QCOMPARE(other.pixelColor(1, 1) == image.pixelColor(1, 1), !readOnly);
 }
 
 void TestControls::noLengthLimit_data()
