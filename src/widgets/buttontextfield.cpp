@@ -60,6 +60,7 @@ ButtonTextField::ButtonTextField(QWidget *parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Active, QPalette::Text, QColor(Qt::black));
     palette.setColor(QPalette::Inactive, QPalette::Text, QColor(Qt::black));
+    ControlExtensions::hideSelectionWithoutFocus(palette);
     m_textField->setPalette(palette);
     m_textField->installEventFilter(this);
     setFocusProxy(m_textField);
@@ -103,6 +104,7 @@ void ButtonTextField::SetReadOnly(bool value)
     QPalette palette = m_textField->palette();
     palette.setColor(QPalette::Active, QPalette::Text, text);
     palette.setColor(QPalette::Inactive, QPalette::Text, text);
+    ControlExtensions::hideSelectionWithoutFocus(palette);
     m_textField->setPalette(palette);
     m_cvBackground->update();
     m_cvButton->update();

@@ -1,6 +1,7 @@
 #include "widgets/windowedittext.h"
 
 #include "foundation/stringresources.h"
+#include "widgets/controlextensions.h"
 #include "widgets/edgelayout.h"
 
 #include <QKeyEvent>
@@ -109,9 +110,7 @@ void setUpTextArea(QPlainTextEdit *area)
     QPalette colours = area->palette();
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
-    // The selection shows only while the area has the focus.
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    ControlExtensions::hideSelectionWithoutFocus(colours);
     area->setPalette(colours);
 }
 

@@ -19,6 +19,7 @@
 #include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
+#include "widgets/windowedittext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,8 +30,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -188,6 +191,8 @@ private Q_SLOTS:
     void textField_readOnlyLooksDisabled();
     void noLengthLimit_data();
     void noLengthLimit();
+    void selectionHiddenWithoutFocus_data();
+    void selectionHiddenWithoutFocus();
 
     // MyTextArea
     void textArea_frame_data();
@@ -877,6 +882,101 @@ void TestControls::noLengthLimit()
         QTRY_VERIFY(!box->hasFocus());
         QVERIFY(readFile(path).split('\n').contains(expected.toUtf8()));
     }
+}
+
+void TestControls::selectionHiddenWithoutFocus_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("toOtherWindow");
+
+    for (const char *control : {"text field", "text area", "editor dialog"}) {
+        QTest::addRow("%s, focus to another control", control) << control << false << false;
+        QTest::addRow("%s, another window active", control) << control << false << true;
+    }
+    QTest::newRow("text area, dark") << "text area" << true << false;
+    QTest::newRow("text field, dark, another window active") << "text field" << true << true;
+}
+
+// A selection shows while its control has the focus and not otherwise: the control then looks
+// as it does with nothing selected.
+void TestControls::selectionHiddenWithoutFocus()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, dark);
+    QFETCH(bool, toOtherWindow);
+    Colors::SetDarkModeOverride(dark);
+    const QString text = QStringLiteral("Selected words of a chapter");
+
+    std::unique_ptr<WindowEditText> dialog;
+    QWidget *shown = nullptr;  // what is looked at
+    QWidget *editor = nullptr; // what takes the focus and the selection
+    QWidget *other = m_host->other;
+    std::function<void(bool)> select;
+    if (control == QLatin1String("text field")) {
+        auto *field = new ButtonTextField(m_host.get());
+        field->SetBackColor(Colors::TextBackground());
+        field->SetReadOnly(false);
+        field->SetAllText(text);
+        shown = field;
+        editor = field->TextField1();
+        select = [field](bool on) {
+            on ? field->TextField1()->selectAll() : field->TextField1()->deselect();
+        };
+    } else {
+        const auto selectAllIn = [](auto *area) {
+            return [area](bool on) {
+                QTextCursor cursor = area->textCursor();
+                on ? cursor.select(QTextCursor::Document) : cursor.clearSelection();
+                area->setTextCursor(cursor);
+            };
+        };
+        if (control == QLatin1String("text area")) {
+            auto *frame = new MyTextArea(m_host.get());
+            frame->SetBackColor(Colors::TextBackground());
+            frame->TheTextArea()->setPlainText(text);
+            shown = frame;
+            editor = frame->TheTextArea();
+            select = selectAllIn(frame->TheTextArea());
+        } else {
+            dialog = std::make_unique<WindowEditText>();
+            dialog->SetText(text);
+            shown = editor = dialog->TextArea1;
+            other = dialog->btnCancel;
+            select = selectAllIn(dialog->TextArea1);
+        }
+    }
+    shown->move(20, 20);
+    QVERIFY(m_host->open());
+    QWidget *window = shown->window();
+    if (dialog) {
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    }
+
+    editor->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(editor->hasFocus());
+    select(false);
+    const QImage plainWithFocus = render(shown);
+    select(true);
+    // Without this the test below could not tell a hidden selection from none.
+    QVERIFY(render(shown) != plainWithFocus);
+
+    QWidget otherWindow;
+    if (toOtherWindow) {
+        otherWindow.resize(100, 100);
+        otherWindow.show();
+        otherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otherWindow));
+        QTRY_VERIFY(!window->isActiveWindow());
+    } else {
+        other->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!editor->hasFocus());
+    }
+    const QImage selectedWithoutFocus = render(shown);
+    select(false);
+    QCOMPARE(selectedWithoutFocus, render(shown));
 }
 
 // ---------------------------------------------------------------------------------------------
