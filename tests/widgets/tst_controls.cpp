@@ -806,6 +806,8 @@ void TestControls::textField_readOnlyLooksDisabled()
     field->SetReadOnly(!readOnly);
     QVERIFY(m_host->open());
     field->SetReadOnly(readOnly);
+    // The pointer away from the button, which would show its hover colour.
+    QTest::mouseMove(m_host.get(), QPoint(5, m_host->height() - 5));
 
     const QImage image = render(field);
     QCOMPARE(image.pixelColor(0, 0), frame);
