@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <limits>
+
 namespace {
 Q_LOGGING_CATEGORY(lcButtonTextField, "corvella.widgets.buttontextfield", QtWarningMsg)
 
@@ -50,12 +52,15 @@ ButtonTextField::ButtonTextField(QWidget *parent)
     m_textField->setObjectName(QStringLiteral("TextField1"));
     m_textField->setGeometry(1, 1, 278, 20);
     m_textField->setFrame(false);
+    // No length limit: Qt's default of 32767 characters would cut a longer text put here.
+    m_textField->setMaxLength(std::numeric_limits<int>::max());
     m_textField->setAttribute(Qt::WA_MacShowFocusRect, false);
     // The background canvas shows through, so BackColor and the disabled look reach the text too.
     QPalette palette = m_textField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Active, QPalette::Text, QColor(Qt::black));
     palette.setColor(QPalette::Inactive, QPalette::Text, QColor(Qt::black));
+    ControlExtensions::hideSelectionWithoutFocus(palette);
     m_textField->setPalette(palette);
     m_textField->installEventFilter(this);
     setFocusProxy(m_textField);
@@ -99,7 +104,10 @@ void ButtonTextField::SetReadOnly(bool value)
     QPalette palette = m_textField->palette();
     palette.setColor(QPalette::Active, QPalette::Text, text);
     palette.setColor(QPalette::Inactive, QPalette::Text, text);
+    ControlExtensions::hideSelectionWithoutFocus(palette);
     m_textField->setPalette(palette);
+    m_cvBackground->update();
+    m_cvButton->update();
 }
 
 void ButtonTextField::SetShowButton(bool value)
@@ -212,11 +220,13 @@ bool ButtonTextField::eventFilter(QObject *watched, QEvent *event)
 void ButtonTextField::cvBackground_Paint()
 {
     QPainter painter(m_cvBackground);
-    const bool enabled = m_cvBackground->isEnabled();
+    // A read-only field looks disabled, so that it is not taken for an editable one; its text
+    // colour alone does not tell them apart in the dark appearance.
+    const bool editable = m_cvBackground->isEnabled() && !ReadOnly();
     const int w = m_cvBackground->width();
     const int h = m_cvBackground->height();
-    painter.fillRect(0, 0, w, h, enabled ? zBackColor : Colors::TextBackgoundDisabled());
-    painter.setPen(enabled ? m_borderColor : Colors::ControlDisabled());
+    painter.fillRect(0, 0, w, h, editable ? zBackColor : Colors::TextBackgoundDisabled());
+    painter.setPen(editable ? m_borderColor : Colors::ControlDisabled());
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(0, 0, w - 1, h - 1);
 }
@@ -227,7 +237,8 @@ void ButtonTextField::cvButton_Paint()
     const bool enabled = m_cvButton->isEnabled();
     if (!enabled)
         painter.setOpacity(0.5);
-    QColor fill = zBackColor;
+    // Idle, the button shows the field's own background.
+    QColor fill = ReadOnly() ? Colors::TextBackgoundDisabled() : zBackColor;
     if (zHighlightButton && enabled) {
         fill = ButtonHighlightColor();
         // 150 on the scale where 0 is opaque and 255 fully transparent.

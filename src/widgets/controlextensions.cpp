@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPalette>
 #include <QTreeWidget>
 
 namespace ControlExtensions {
@@ -72,6 +73,16 @@ bool focusLeftForAPopup(Qt::FocusReason reason)
         return false;
     const QWidget *active = QApplication::activeWindow();
     return QApplication::activePopupWidget() || (active && active->windowType() == Qt::Popup);
+}
+
+void hideSelectionWithoutFocus(QPalette &palette)
+{
+    // Text controls paint a selection without the focus in the inactive colours, a disabled
+    // line edit in the disabled ones.
+    for (const QPalette::ColorGroup group : {QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, Qt::transparent);
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    }
 }
 
 std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QMenu;
+class QPalette;
 class QTreeWidget;
 
 // Helpers for the columns of a multi-column list and for menus.
@@ -45,6 +46,11 @@ void Append(QMenu *parent, const QString &name, const QString &text, bool checke
 // back when it closes: for that reason, or because the window system made the popup the active
 // window.
 bool focusLeftForAPopup(Qt::FocusReason reason);
+
+// Makes a text control's selection invisible while the control has no focus (and while its
+// window is inactive): no fill, and the selected text in the control's own text colour. Call it
+// again after every change of the palette's text colour.
+void hideSelectionWithoutFocus(QPalette &palette);
 
 // The description stored as the tag of a column; null for a column without one.
 std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column);

@@ -125,6 +125,7 @@ MyTextArea::MyTextArea(QWidget *parent)
     QPalette palette = m_textArea->palette();
     palette.setColor(QPalette::Base, QColor(0xFFFFFF));
     palette.setColor(QPalette::Text, QColor(kEnabledText));
+    ControlExtensions::hideSelectionWithoutFocus(palette);
     m_textArea->setPalette(palette);
     setFocusProxy(m_textArea);
 
@@ -179,6 +180,7 @@ void MyTextArea::setTextColor(const QColor &color)
         text = Colors::TextForeground();
     QPalette palette = m_textArea->palette();
     palette.setColor(QPalette::Text, text);
+    ControlExtensions::hideSelectionWithoutFocus(palette);
     m_textArea->setPalette(palette);
 }
 

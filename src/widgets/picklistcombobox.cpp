@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,6 +28,8 @@ PicklistComboBox::PicklistComboBox(QWidget *parent)
     setEditable(true);
     // The rows are the picklist's; Return must not add rows of its own.
     setInsertPolicy(QComboBox::NoInsert);
+    // No length limit: Qt's default of 32767 characters would cut a longer text put here.
+    lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QComboBox::editTextChanged, this, &PicklistComboBox::Event_TextChanged);
     connect(lineEdit(), &QLineEdit::textEdited, this, &PicklistComboBox::TextEdited);
     connect(this, &QComboBox::textActivated, this, &PicklistComboBox::TextEdited);

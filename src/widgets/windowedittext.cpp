@@ -1,48 +1,95 @@
 #include "widgets/windowedittext.h"
 
 #include "foundation/stringresources.h"
+#include "widgets/controlextensions.h"
 #include "widgets/edgelayout.h"
+#include "widgets/spellchecker.h"
+#include "widgets/spellhighlighter.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 constexpr QSize kDesignSize(540, 230);
+constexpr int kLineHeightPercent = 110;
 
-// A plain text area that stops what the user types, pastes or drops at a number of characters.
-// Text set by the program is never cut, and undo may bring back what was there before.
-class LimitedTextArea : public QPlainTextEdit
+// A plain text area that stops what the user types, pastes or drops at a number of characters,
+// spaces its lines 1.1 apart and checks the spelling. Text set by the program is never cut, and
+// undo may bring back what was there before.
+class LimitedTextArea : public QTextEdit
 {
 public:
     LimitedTextArea(int limit, QWidget *parent)
-        : QPlainTextEdit(parent)
+        : QTextEdit(parent)
         , m_limit(limit)
     {
+        setAcceptRichText(false);
+        std::shared_ptr<SpellChecker> checker = SpellChecker::shared();
+        if (checker->isAvailable())
+            m_spelling = new SpellHighlighter(std::move(checker), document());
+        applyLineSpacing();
+    }
+
+    // New paragraphs take the spacing from the one they are split from; a new text needs it anew.
+    void applyLineSpacing()
+    {
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        // A look, not an edit the user could undo (a new text has an empty undo stack anyway).
+        document()->setUndoRedoEnabled(false);
+        cursor.mergeBlockFormat(spacing);
+        document()->setUndoRedoEnabled(true);
     }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
-            QPlainTextEdit::keyPressEvent(event);
+            QTextEdit::keyPressEvent(event);
             return;
         }
-        userInput([&] { QPlainTextEdit::keyPressEvent(event); });
+        userInput([&] { QTextEdit::keyPressEvent(event); });
     }
 
     void inputMethodEvent(QInputMethodEvent *event) override
     {
-        userInput([&] { QPlainTextEdit::inputMethodEvent(event); });
+        userInput([&] { QTextEdit::inputMethodEvent(event); });
     }
 
     void insertFromMimeData(const QMimeData *source) override
     {
-        userInput([&] { QPlainTextEdit::insertFromMimeData(source); });
+        // Through the cursor, so that pasted lines keep the spacing of the paragraph they join
+        // (an inserted fragment brings paragraphs of its own).
+        userInput([&] {
+            if (!source->hasText())
+                return;
+            QTextCursor cursor = textCursor();
+            // One step to undo, with what the limit takes back.
+            cursor.beginEditBlock();
+            cursor.insertText(source->text());
+            cursor.endEditBlock();
+            setTextCursor(cursor);
+            ensureCursorVisible();
+        });
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        if (m_spelling)
+            addSpellingItems(menu.get(), cursorForPosition(event->pos()).position());
+        menu->exec(event->globalPos());
     }
 
 private:
@@ -81,8 +128,44 @@ private:
         cursor.endEditBlock();
     }
 
+    // Above the standard items: the checker's suggestions for the misspelled word at the position,
+    // then "Add to Dictionary".
+    void addSpellingItems(QMenu *menu, int position)
+    {
+        const QTextCursor word = m_spelling->misspelledWordAt(position);
+        if (word.isNull())
+            return;
+        QAction *first = menu->actions().value(0);
+        const QString misspelled = word.selectedText();
+        for (const QString &suggestion : m_spelling->checker().suggestions(misspelled)) {
+            auto *item = new QAction(
+                QString(suggestion).replace(QLatin1Char('&'), QStringLiteral("&&")), menu);
+            connect(item, &QAction::triggered, this,
+                    [this, word, suggestion] { replaceWord(word, suggestion); });
+            menu->insertAction(first, item);
+        }
+        auto *add = new QAction(WindowEditText::kText_AddToDictionary(), menu);
+        connect(add, &QAction::triggered, this, [this, misspelled] {
+            m_spelling->checker().addToDictionary(misspelled);
+            m_spelling->rehighlight();
+        });
+        menu->insertAction(first, add);
+        menu->insertSeparator(first);
+    }
+
+    void replaceWord(QTextCursor word, const QString &replacement)
+    {
+        userInput([&] {
+            word.beginEditBlock();
+            word.insertText(replacement);
+            word.endEditBlock();
+            setTextCursor(word);
+        });
+    }
+
     int m_limit;
     bool m_inUserInput = false;
+    SpellHighlighter *m_spelling = nullptr;
 };
 
 QFont textAreaFont()
@@ -96,7 +179,7 @@ QFont textAreaFont()
     return font;
 }
 
-void setUpTextArea(QPlainTextEdit *area)
+void setUpTextArea(QTextEdit *area)
 {
     area->setObjectName(QStringLiteral("TextArea1"));
     area->setFont(textAreaFont());
@@ -104,14 +187,12 @@ void setUpTextArea(QPlainTextEdit *area)
     area->setAttribute(Qt::WA_MacShowFocusRect, false);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setLineWrapMode(QTextEdit::WidgetWidth);
     area->setTabChangesFocus(true);
     QPalette colours = area->palette();
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
-    // The selection shows only while the area has the focus.
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    ControlExtensions::hideSelectionWithoutFocus(colours);
     area->setPalette(colours);
 }
 
@@ -163,6 +244,7 @@ WindowEditText::WindowEditText(QWidget *parent)
 void WindowEditText::SetText(const QString &text)
 {
     TextArea1->setPlainText(text);
+    static_cast<LimitedTextArea *>(TextArea1)->applyLineSpacing();
 }
 
 QString WindowEditText::GetText() const

@@ -4,8 +4,8 @@
 #include "widgets/windowbase.h"
 
 class EdgeLayout;
-class QPlainTextEdit;
 class QPushButton;
+class QTextEdit;
 
 // A resizable dialog in which the user edits one plain multi-line text. OK and Cancel only hide
 // it, so the caller reads the text after the run and then closes the dialog:
@@ -16,13 +16,16 @@ class QPushButton;
 //         text = editor->GetText();
 //     editor->close();
 //
-// Typing and pasting stop at kTypingLimit characters; SetText keeps a longer text whole.
+// Typing and pasting stop at kTypingLimit characters; SetText keeps a longer text whole. The
+// lines stand 1.1 apart, and misspelled words are underlined, with suggestions in the context
+// menu.
 class WindowEditText : public WindowBase
 {
     Q_OBJECT
 
 public:
     CORVELLA_TEXT(WindowEditText, kText_WindowCaption, "Edit Text")
+    CORVELLA_TEXT(WindowEditText, kText_AddToDictionary, "Add to Dictionary")
 
     static constexpr int kTypingLimit = 10000;
 
@@ -31,7 +34,7 @@ public:
     void SetText(const QString &text);
     QString GetText() const;
 
-    QPlainTextEdit *TextArea1 = nullptr;
+    QTextEdit *TextArea1 = nullptr;
     QWidget *Rectangle1 = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnOk = nullptr;

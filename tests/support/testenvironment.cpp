@@ -32,6 +32,8 @@ void isolate()
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_CACHE_HOME", root + "/cache");
+    // The spelling checker's personal word list.
+    qputenv("ENCHANT_CONFIG_DIR", root + "/enchant");
     QDir(home()->path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(home()->path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -7,8 +7,8 @@
 // application object (or anything else) asks where the settings live.
 namespace TestEnvironment {
 
-// Points HOME, XDG_DATA_HOME and TMPDIR into a new temporary folder, removed when the process
-// ends.
+// Points HOME, XDG_DATA_HOME, TMPDIR and Enchant's configuration folder (the personal word list
+// of the spelling checker) into a new temporary folder, removed when the process ends.
 void isolate();
 
 // The temporary application-data folder (XDG_DATA_HOME).

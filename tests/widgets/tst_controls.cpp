@@ -19,6 +19,7 @@
 #include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
+#include "widgets/windowedittext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,8 +30,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -184,6 +187,12 @@ private Q_SLOTS:
     void lostFocusToAnotherWindow_data();
     void lostFocusToAnotherWindow();
     void textField_readOnlyColours();
+    void textField_readOnlyLooksDisabled_data();
+    void textField_readOnlyLooksDisabled();
+    void noLengthLimit_data();
+    void noLengthLimit();
+    void selectionHiddenWithoutFocus_data();
+    void selectionHiddenWithoutFocus();
 
     // MyTextArea
     void textArea_frame_data();
@@ -764,6 +773,213 @@ void TestControls::textField_readOnlyColours()
     field->SetReadOnly(true);
     QCOMPARE(textColour(), QColor(0x676767));
     QVERIFY(field->ReadOnly());
+}
+
+void TestControls::textField_readOnlyLooksDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QColor>("frame");
+    QTest::addColumn<QColor>("background");
+
+    QTest::newRow("light, editable") << false << false << QColor(0xB3B3B3) << QColor(0xFFFEFE);
+    QTest::newRow("light, read-only") << false << true << QColor(0xCCCCCC) << QColor(0xF6F6F6);
+    QTest::newRow("dark, editable") << true << false << QColor(0x414141) << QColor(0x363636);
+    QTest::newRow("dark, read-only") << true << true << QColor(0x373737) << QColor(0x2D2D2D);
+}
+
+// A read-only field shows the palette's disabled frame and background, also behind its button,
+// while it still takes the focus and offers Copy.
+void TestControls::textField_readOnlyLooksDisabled()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, readOnly);
+    QFETCH(QColor, frame);
+    QFETCH(QColor, background);
+
+    Colors::SetDarkModeOverride(dark);
+    auto *field = new ButtonTextField(m_host.get());
+    field->move(20, 20);
+    field->SetShowButton(true);
+    // As the main window colours its fields.
+    field->SetBackColor(Colors::TextBackground());
+    field->SetBorderColor(Colors::ControlFrame());
+    field->SetReadOnly(!readOnly);
+    QVERIFY(m_host->open());
+    field->SetReadOnly(readOnly);
+    // The pointer away from the button, which would show its hover colour.
+    QTest::mouseMove(m_host.get(), QPoint(5, m_host->height() - 5));
+
+    const QImage image = render(field);
+    QCOMPARE(image.pixelColor(0, 0), frame);
+    QCOMPARE(image.pixelColor(150, 21), frame);
+    QCOMPARE(image.pixelColor(1, 1), background);
+    QCOMPARE(image.pixelColor(279 + 4, 1 + 4), background);
+    QVERIFY(field->Enabled());
+    QCOMPARE(field->TextField1()->palette().color(QPalette::Active, QPalette::Text),
+             readOnly ? Colors::TextForegroundDisabled() : Colors::TextForeground());
+
+    // The look follows a change of the appearance at the next paint.
+    Colors::SetDarkModeOverride(!dark);
+    const QImage other = render(field);
+    QCOMPARE(other.pixelColor(1, 1) == image.pixelColor(1, 1), !readOnly);
+}
+
+void TestControls::noLengthLimit_data()
+{
+    QTest::addColumn<bool>("picklist");
+    QTest::addColumn<QString>("how");
+    // Qt cuts a line edit's text at 32767 characters unless told otherwise.
+    QTest::newRow("text field, set by the program") << false << "program";
+    QTest::newRow("text field, typed past 32767") << false << "typed";
+    QTest::newRow("picklist box, set by the program") << true << "program";
+    QTest::newRow("picklist box, typed past 32767") << true << "typed";
+    QTest::newRow("picklist box, a long row chosen") << true << "row";
+}
+
+// A long album or title stays whole, whether the program puts it there or the user types it.
+void TestControls::noLengthLimit()
+{
+    QFETCH(bool, picklist);
+    QFETCH(QString, how);
+    const QString longText = QString(40000, QLatin1Char('a')) + QStringLiteral("end");
+    const QString path = m_dir->filePath(QStringLiteral("albums.dat"));
+    ButtonTextField *field = nullptr;
+    PicklistComboBox *box = nullptr;
+    if (picklist) {
+        if (how == QLatin1String("row"))
+            QVERIFY(writeBytes(path, longText.toUtf8() + "\nshort\n"));
+        box = new PicklistComboBox(m_host.get());
+        box->SetPicklistFile(path);
+    } else {
+        field = new ButtonTextField(m_host.get());
+    }
+    QLineEdit *edit = picklist ? box->lineEdit() : field->TextField1();
+    const auto text = [&] { return picklist ? box->currentText() : field->AllText(); };
+    QVERIFY(m_host->open());
+
+    QString expected = longText;
+    if (how == QLatin1String("program")) {
+        if (picklist)
+            box->setEditText(longText);
+        else
+            field->SetAllText(longText);
+    } else if (how == QLatin1String("typed")) {
+        edit->setText(QString(32767, QLatin1Char('a')));
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("bcd"));
+        expected = QString(32767, QLatin1Char('a')) + QStringLiteral("bcd");
+    } else {
+        box->setCurrentIndex(0);
+    }
+    QCOMPARE(text().size(), expected.size());
+    QCOMPARE(text(), expected);
+
+    // What the picklist box stores on leaving is the whole text as well.
+    if (picklist) {
+        box->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        m_host->other->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!box->hasFocus());
+        QVERIFY(readFile(path).split('\n').contains(expected.toUtf8()));
+    }
+}
+
+void TestControls::selectionHiddenWithoutFocus_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("toOtherWindow");
+
+    for (const char *control : {"text field", "text area", "editor dialog"}) {
+        QTest::addRow("%s, focus to another control", control) << control << false << false;
+        QTest::addRow("%s, another window active", control) << control << false << true;
+    }
+    QTest::newRow("text area, dark") << "text area" << true << false;
+    QTest::newRow("text field, dark, another window active") << "text field" << true << true;
+}
+
+// A selection shows while its control has the focus and not otherwise: the control then looks
+// as it does with nothing selected.
+void TestControls::selectionHiddenWithoutFocus()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, dark);
+    QFETCH(bool, toOtherWindow);
+    Colors::SetDarkModeOverride(dark);
+    const QString text = QStringLiteral("Selected words of a chapter");
+
+    std::unique_ptr<WindowEditText> dialog;
+    QWidget *shown = nullptr;  // what is looked at
+    QWidget *editor = nullptr; // what takes the focus and the selection
+    QWidget *other = m_host->other;
+    std::function<void(bool)> select;
+    if (control == QLatin1String("text field")) {
+        auto *field = new ButtonTextField(m_host.get());
+        field->SetBackColor(Colors::TextBackground());
+        field->SetReadOnly(false);
+        field->SetAllText(text);
+        shown = field;
+        editor = field->TextField1();
+        select = [field](bool on) {
+            on ? field->TextField1()->selectAll() : field->TextField1()->deselect();
+        };
+    } else {
+        const auto selectAllIn = [](auto *area) {
+            return [area](bool on) {
+                QTextCursor cursor = area->textCursor();
+                on ? cursor.select(QTextCursor::Document) : cursor.clearSelection();
+                area->setTextCursor(cursor);
+            };
+        };
+        if (control == QLatin1String("text area")) {
+            auto *frame = new MyTextArea(m_host.get());
+            frame->SetBackColor(Colors::TextBackground());
+            frame->TheTextArea()->setPlainText(text);
+            shown = frame;
+            editor = frame->TheTextArea();
+            select = selectAllIn(frame->TheTextArea());
+        } else {
+            dialog = std::make_unique<WindowEditText>();
+            dialog->SetText(text);
+            shown = editor = dialog->TextArea1;
+            other = dialog->btnCancel;
+            select = selectAllIn(dialog->TextArea1);
+        }
+    }
+    shown->move(20, 20);
+    QVERIFY(m_host->open());
+    QWidget *window = shown->window();
+    if (dialog) {
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    }
+
+    editor->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(editor->hasFocus());
+    select(false);
+    const QImage plainWithFocus = render(shown);
+    select(true);
+    // Without this the test below could not tell a hidden selection from none.
+    QVERIFY(render(shown) != plainWithFocus);
+
+    QWidget otherWindow;
+    if (toOtherWindow) {
+        otherWindow.resize(100, 100);
+        otherWindow.show();
+        otherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otherWindow));
+        QTRY_VERIFY(!window->isActiveWindow());
+    } else {
+        other->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!editor->hasFocus());
+    }
+    const QImage selectedWithoutFocus = render(shown);
+    select(false);
+    QCOMPARE(selectedWithoutFocus, render(shown));
 }
 
 // ---------------------------------------------------------------------------------------------

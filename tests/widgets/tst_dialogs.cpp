@@ -1,4 +1,5 @@
 #include "foundation/colors.h"
+#include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/texts.h"
 #include "support/modalanswer.h"
@@ -6,23 +7,33 @@
 #include "widgets/controlextensions.h"
 #include "widgets/edgelayout.h"
 #include "widgets/footercontrol.h"
+#include "widgets/spellchecker.h"
+#include "widgets/spellhighlighter.h"
 #include "widgets/windowbase.h"
 #include "widgets/windowedittext.h"
 #include "widgets/windowmsg.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <memory>
 
 using ControlExtensions::ListboxColumn;
 
@@ -101,6 +112,69 @@ bool isRed(QRgb pixel)
     return qAlpha(pixel) > 160 && qRed(pixel) > 2 * qGreen(pixel) + 60 &&
            qRed(pixel) > 2 * qBlue(pixel) + 60;
 }
+
+// Whether the spelling underline covers the word (its first occurrence).
+bool markedMisspelled(const QTextEdit *area, const QString &word)
+{
+    const int at = area->toPlainText().indexOf(word);
+    if (at < 0)
+        return false;
+    const QTextBlock block = area->document()->findBlock(at);
+    const int start = at - block.position();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline &&
+            range.start <= start && range.start + range.length >= start + word.size())
+            return true;
+    }
+    return false;
+}
+
+// Opens the text area's context menu on the word as a right click does, notes its items and
+// chooses the one with the text ("" chooses none).
+QStringList contextMenuOnWord(QTextEdit *area, const QString &word, const QString &choose)
+{
+    QTextCursor cursor(area->document());
+    cursor.setPosition(area->toPlainText().indexOf(word) + 1);
+    const QPoint pos = area->cursorRect(cursor).center();
+    QStringList items;
+    QTimer::singleShot(0, [&items, choose] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            items << (action->isSeparator() ? QStringLiteral("|") : action->text());
+            if (!action->isSeparator() && action->text() == choose)
+                chosen = action;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, area->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(area->viewport(), &event);
+    return items;
+}
+
+// Records the log's warnings while it lives.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        Logging::LogEntryAdded = [this](const std::shared_ptr<const Logging::LogEntry> &entry) {
+            if (entry->Level == QLatin1String("WARN"))
+                messages << entry->Message;
+        };
+    }
+    ~WarningLog() { Logging::LogEntryAdded = nullptr; }
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+    QStringList messages;
+};
 
 } // namespace
 
@@ -804,7 +878,7 @@ private Q_SLOTS:
     void edit_typingLimit()
     {
         WindowEditText *editor = sharedInstance<WindowEditText>();
-        QPlainTextEdit *area = editor->TextArea1;
+        QTextEdit *area = editor->TextArea1;
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor));
         area->setFocus();
@@ -857,6 +931,237 @@ private Q_SLOTS:
         QCOMPARE(editor->GetText().size(), limit + 498);
         QTest::keyClicks(area, QStringLiteral("x"));
         QCOMPARE(editor->GetText().size(), limit + 498);
+    }
+
+    void edit_lineSpacing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("set by the program") << "program";
+        QTest::newRow("Return typed") << "typed";
+        QTest::newRow("lines pasted") << "pasted";
+        QTest::newRow("all deleted, then typed anew") << "cleared";
+    }
+
+    void edit_lineSpacing()
+    {
+        QFETCH(QString, how);
+        WindowEditText *editor = sharedInstance<WindowEditText>();
+        QTextEdit *area = editor->TextArea1;
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        area->setFocus();
+
+        editor->SetText(QStringLiteral("one\ntwo\nthree"));
+        // The spacing is no edit of the user's that undo would take back.
+        QVERIFY(!area->document()->isUndoAvailable());
+        area->moveCursor(QTextCursor::End);
+        if (how == QLatin1String("typed")) {
+            QTest::keyClick(area, Qt::Key_Return);
+            QTest::keyClicks(area, QStringLiteral("four"));
+        } else if (how == QLatin1String("pasted")) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("\nfour\r\nfive\nsix"));
+            QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == QLatin1String("cleared")) {
+            area->selectAll();
+            QTest::keyClick(area, Qt::Key_Delete);
+            QTest::keyClicks(area, QStringLiteral("one"));
+            QTest::keyClick(area, Qt::Key_Return);
+            QTest::keyClicks(area, QStringLiteral("two"));
+        }
+
+        QVERIFY(area->document()->blockCount() >= 2);
+        for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next()) {
+            QCOMPARE(block.blockFormat().lineHeightType(),
+                     int(QTextBlockFormat::ProportionalHeight));
+            QCOMPARE(block.blockFormat().lineHeight(), 110.0);
+        }
+        QVERIFY(!editor->GetText().contains(QLatin1Char('\r')));
+
+        // The lines stand 1.1 times as far apart as in a text area without the spacing.
+        QTextDocument plain;
+        plain.setDefaultFont(area->font());
+        plain.setPlainText(area->toPlainText());
+        plain.setTextWidth(area->document()->textWidth());
+        const auto lineDistance = [](const QTextDocument *document) {
+            const QAbstractTextDocumentLayout *layout = document->documentLayout();
+            const QTextBlock first = document->begin();
+            return layout->blockBoundingRect(first.next()).top() -
+                   layout->blockBoundingRect(first).top();
+        };
+        const qreal ratio = lineDistance(area->document()) / lineDistance(&plain);
+        QVERIFY2(qAbs(ratio - 1.1) < 0.02, qPrintable(QString::number(ratio)));
+    }
+
+    // --- Spell checking in the text editor ------------------------------------------------------
+
+    void spelling_languages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("languages");
+        QTest::newRow("German") << "de_DE" << QStringList{"de_DE", "en_US", "en"};
+        QTest::newRow("British English") << "en_GB" << QStringList{"en_GB", "en_US", "en"};
+        QTest::newRow("American English") << "en_US" << QStringList{"en_US", "en"};
+        QTest::newRow("C locale: English only") << "C" << QStringList{"en_US", "en"};
+    }
+
+    // The user's language first, English as the fallback.
+    void spelling_languages()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, languages);
+        QCOMPARE(SpellChecker::languagesFor(QLocale(locale)), languages);
+    }
+
+    void spelling_marksMisspelledWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("marked");
+        const QString text = QStringLiteral("The speling of this chapter is wrong, teh narrator "
+                                            "said, and don't fix MP3 tags in 1984.\nAlso recieve.");
+        QTest::newRow("misspelled") << text << "speling" << true;
+        QTest::newRow("misspelled short word") << text << "teh" << true;
+        QTest::newRow("misspelled on the second line") << text << "recieve" << true;
+        QTest::newRow("correct") << text << "chapter" << false;
+        QTest::newRow("correct with an apostrophe") << text << "don't" << false;
+        QTest::newRow("a code with digits") << text << "MP3" << false;
+        QTest::newRow("a number") << text << "1984" << false;
+    }
+
+    void spelling_marksMisspelledWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(bool, marked);
+        if (!SpellChecker::isSupported())
+            QSKIP("built without Enchant");
+        QVERIFY2(SpellChecker::shared()->isAvailable(), "no English dictionary (hunspell-en-us)");
+        QVERIFY(SpellChecker::shared()->language().startsWith(QLatin1String("en")));
+        WindowEditText *editor = sharedInstance<WindowEditText>();
+        editor->SetText(text);
+        QCOMPARE(markedMisspelled(editor->TextArea1, word), marked);
+
+        // As the user types: a word becomes marked once it is misspelled, and unmarked when mended.
+        QTextEdit *area = editor->TextArea1;
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        area->setFocus();
+        editor->SetText(QString());
+        QTest::keyClicks(area, QStringLiteral("A wrd"));
+        QVERIFY(markedMisspelled(area, QStringLiteral("wrd")));
+        QVERIFY(!markedMisspelled(area, QStringLiteral("A")));
+        QTest::keyClick(area, Qt::Key_Left);
+        QTest::keyClick(area, Qt::Key_Left);
+        QTest::keyClicks(area, QStringLiteral("o"));
+        QCOMPARE(editor->GetText(), QStringLiteral("A word"));
+        QVERIFY(!markedMisspelled(area, QStringLiteral("word")));
+    }
+
+    void spelling_contextMenu_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("choose");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<bool>("spellingItems");
+        const QString text = QStringLiteral("My speling of Quorvelian names, correct words.");
+        QTest::newRow("a suggestion replaces the word")
+            << "speling"
+            << "spelling"
+            << "My spelling of Quorvelian names, correct words." << true;
+        QTest::newRow("added to the dictionary")
+            << "Quorvelian" << WindowEditText::kText_AddToDictionary() << text << true;
+        QTest::newRow("nothing chosen") << "speling"
+                                        << "" << text << true;
+        QTest::newRow("a correct word: only the edit items") << "correct"
+                                                             << "" << text << false;
+    }
+
+    void spelling_contextMenu()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, choose);
+        QFETCH(QString, expectedText);
+        QFETCH(bool, spellingItems);
+        const QString text = QStringLiteral("My speling of Quorvelian names, correct words.");
+        if (!SpellChecker::isSupported())
+            QSKIP("built without Enchant");
+        WindowEditText *editor = sharedInstance<WindowEditText>();
+        QTextEdit *area = editor->TextArea1;
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        area->setFocus();
+        editor->SetText(text);
+        QVERIFY(markedMisspelled(area, word) == spellingItems);
+
+        const QStringList items = contextMenuOnWord(area, word, choose);
+        QVERIFY(!items.isEmpty());
+        const int add = items.indexOf(WindowEditText::kText_AddToDictionary());
+        QCOMPARE(add >= 0, spellingItems);
+        if (spellingItems) {
+            // Suggestions first, then the dictionary item and a separator above the edit items.
+            QCOMPARE(items.value(add + 1), QStringLiteral("|"));
+            QVERIFY(items.size() > add + 2);
+            if (word == QLatin1String("speling"))
+                QVERIFY(items.mid(0, add).contains(QStringLiteral("spelling")));
+        }
+        QCOMPARE(editor->GetText(), expectedText);
+
+        if (choose == QLatin1String("spelling")) {
+            QVERIFY(!markedMisspelled(area, QStringLiteral("spelling")));
+            // One step of undo brings the word back.
+            QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(editor->GetText(), text);
+        } else if (choose == WindowEditText::kText_AddToDictionary()) {
+            QVERIFY(!markedMisspelled(area, word));
+            // Enchant keeps the word in the personal word list of its configuration folder, here
+            // the test's own.
+            const QString configDir = qEnvironmentVariable("ENCHANT_CONFIG_DIR");
+            QVERIFY(configDir.startsWith(qEnvironmentVariable("HOME")));
+            const QString wordList = configDir + QLatin1Char('/') +
+                                     SpellChecker::shared()->language() + QStringLiteral(".dic");
+            QFile file(wordList);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(wordList));
+            QVERIFY(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')).contains(word));
+            // A checker made afterwards knows it too.
+            SpellChecker later(SpellChecker::languagesFor(QLocale()));
+            QVERIFY(later.isCorrect(word));
+        }
+    }
+
+    // Without a dictionary the editor edits as before, marks nothing and offers no spelling items;
+    // the missing dictionary is logged once.
+    void spelling_withoutDictionary()
+    {
+        WarningLog log;
+        SpellChecker::setShared(
+            std::make_shared<SpellChecker>(QStringList{QStringLiteral("zz_ZZ")}));
+        const auto restore = qScopeGuard([] { SpellChecker::setShared(nullptr); });
+        QCOMPARE(log.messages.size(), 1);
+        QVERIFY(log.messages.first().contains(QLatin1String("zz_ZZ")));
+        QVERIFY(!SpellChecker::shared()->isAvailable());
+        QVERIFY(SpellChecker::shared()->isCorrect(QStringLiteral("speling")));
+        QVERIFY(SpellChecker::shared()->suggestions(QStringLiteral("speling")).isEmpty());
+
+        QWidget *parent = parentWindow();
+        WindowEditText *editor = sharedInstance<WindowEditText>();
+        QVERIFY(!editor->TextArea1->document()->findChild<SpellHighlighter *>());
+        editor->SetText(QStringLiteral("My speling"));
+        QStringList items;
+        ModalAnswer::whenShown([&](QWidget *dialog) {
+            QTextEdit *area = editor->TextArea1;
+            area->setFocus();
+            area->moveCursor(QTextCursor::End);
+            QTest::keyClicks(area, QStringLiteral(" tset"));
+            items = contextMenuOnWord(area, QStringLiteral("speling"), QString());
+            answer(dialog, Answer::OkClick);
+        });
+        QVERIFY(editor->ShowModalWithin(parent));
+        QCOMPARE(editor->GetText(), QStringLiteral("My speling tset"));
+        QVERIFY(!markedMisspelled(editor->TextArea1, QStringLiteral("speling")));
+        QVERIFY(!items.isEmpty());
+        QVERIFY(!items.contains(WindowEditText::kText_AddToDictionary()));
+        // One warning for the run, however often the editor opens.
+        QCOMPARE(log.messages.size(), 1);
     }
 
     // --- List-column helpers -------------------------------------------------------------------
