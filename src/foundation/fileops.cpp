@@ -1,5 +1,7 @@
 #include "foundation/fileops.h"
 
+#include "foundation/systemcalls.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -9,10 +11,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__APPLE__)
-#include <stdio.h>
-#endif
 
 namespace FileOps {
 
@@ -30,7 +28,19 @@ bool sameEntry(const QByteArray &a, const QByteArray &b)
 
 int renameOntoItself(const QByteArray &source, const QByteArray &target)
 {
-    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return systemCalls().rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// The file system cannot rename exclusively (FAT, some network shares).
+bool cannotRenameExclusively(int error)
+{
+#if defined(__APPLE__)
+    return error == ENOTSUP;
+#elif defined(__linux__)
+    return error == EINVAL || error == ENOSYS;
+#else
+    return error == ENOTSUP;
+#endif
 }
 
 // The length of the valid UTF-8 sequence at `at`, or 0 when the byte there starts none.
@@ -71,27 +81,17 @@ int renameNoReplace(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-#if defined(__APPLE__)
-    if (renamex_np(source.constData(), target.constData(), RENAME_EXCL) == 0)
+    if (systemCalls().renameNoReplace(source.constData(), target.constData()) == 0)
         return 0;
     if (errno == EEXIST && sameEntry(source, target))
         return renameOntoItself(source, target);
-    if (errno != ENOTSUP)
+    if (!cannotRenameExclusively(errno))
         return errno;
-#elif defined(__linux__)
-    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
-        return 0;
-    if (errno == EEXIST && sameEntry(source, target))
-        return renameOntoItself(source, target);
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
-    // The file system cannot rename exclusively (FAT, some network shares): check, then rename.
+    // Check, then rename.
     struct stat info;
     if (lstat(target.constData(), &info) == 0)
         return sameEntry(source, target) ? renameOntoItself(source, target) : EEXIST;
-    if (std::rename(source.constData(), target.constData()) == 0)
+    if (systemCalls().rename(source.constData(), target.constData()) == 0)
         return 0;
     return errno;
 }
@@ -110,7 +110,7 @@ AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
         out.error() != QFileDevice::NoError)
         return failed();
     // commit() syncs too, but ignores the result; a file not on disk must not replace the old one.
-    if (::fsync(out.handle()) != 0)
+    if (systemCalls().fsync(out.handle()) != 0)
         return AtomicWrite{int(QFileDevice::WriteError), qt_error_string(errno)};
     if (!out.commit())
         return failed();

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -1338,11 +1339,12 @@ private slots:
 
     void writeAllToAFullDisk()
     {
-        QFile full("/dev/full");
-        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full < 0)
             QSKIP("no /dev/full here");
         const auto error =
             splitError<IOException>([&] { WriteAll(full, QByteArray(10000, 'x'), "chapter"); });
+        ::close(full);
         QVERIFY(error);
         QCOMPARE(error->first, StringUtils::Format2(Mp3File::kText_CannotWrite(), "chapter",
                                                     QString::fromLocal8Bit(std::strerror(ENOSPC))));
