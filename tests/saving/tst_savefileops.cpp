@@ -4,6 +4,7 @@
 #include "foundation/folderitemextensions.h"
 #include "model/audiofile.h"
 #include "saving/savefileops.h"
+#include "support/failingcalls.h"
 #include "support/filesizelimit.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using TestHelpers::onOtherFileSystems;
@@ -88,6 +91,8 @@ private Q_SLOTS:
     void coverFileOnFullDiskKeepsOld();
     void moveCoverFile_data();
     void moveCoverFile();
+    void failureLeavesFilesWhole_data();
+    void failureLeavesFilesWhole();
     void informationPage_data();
     void informationPage();
     void temporaryFileIsRemoved();
@@ -383,6 +388,105 @@ void TestSaveFileOps::moveCoverFile()
     QVERIFY(!QFile::exists(cover));
     QCOMPARE(readFile(there), jpeg);
     QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("cover.jpg")});
+}
+
+void TestSaveFileOps::failureLeavesFilesWhole_data()
+{
+    QTest::addColumn<QString>("layer"); // "move across", "cover move", "temporary cover"
+    QTest::addColumn<FailingCalls::Call>("call");
+    QTest::addColumn<int>("fullAfter"); // the bytes a file may hold; -1: no limit
+    using Call = FailingCalls::Call;
+    // The move onto another file system copies the file, and removes it only once the copy
+    // stands whole in the target folder.
+    const QString across = QStringLiteral("move across");
+    QTest::newRow("move across: no failure") << across << Call::None << -1;
+    QTest::newRow("move across: write fails after 1000 bytes") << across << Call::None << 1000;
+    QTest::newRow("move across: fsync") << across << Call::Fsync << -1;
+    QTest::newRow("move across: close") << across << Call::Close << -1;
+    QTest::newRow("move across: short read") << across << Call::ShortRead << -1;
+    QTest::newRow("move across: naming the copy") << across << Call::Rename << -1;
+    // "cover.jpg" written whole into the target folder, over an older one, then removed here.
+    const QString cover = QStringLiteral("cover move");
+    QTest::newRow("cover move: no failure") << cover << Call::None << -1;
+    QTest::newRow("cover move: write fails after 8 bytes") << cover << Call::None << 8;
+    QTest::newRow("cover move: fsync") << cover << Call::Fsync << -1;
+    QTest::newRow("cover move: short read") << cover << Call::ShortRead << -1;
+    // The cover for the tag layer, in a temporary file.
+    const QString temporary = QStringLiteral("temporary cover");
+    QTest::newRow("temporary cover: no failure") << temporary << Call::None << -1;
+    QTest::newRow("temporary cover: write fails after 8 bytes") << temporary << Call::None << 8;
+}
+
+// Whichever step fails, the operation is an error, the files it started from stay whole where
+// they were, and nothing is left behind: no copy, no half cover, no temporary file.
+void TestSaveFileOps::failureLeavesFilesWhole()
+{
+    QFETCH(QString, layer);
+    QFETCH(FailingCalls::Call, call);
+    QFETCH(int, fullAfter);
+    const bool fails = call != FailingCalls::Call::None || fullAfter >= 0;
+    const QString temporaryFolder = QDir::tempPath();
+    const QString mp3 = inBook(QStringLiteral("Kapitel – ü.mp3"));
+    const QString cover = inBook(QStringLiteral("cover.jpg"));
+    QByteArray audio(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < audio.size(); ++i)
+        audio[i] = char(i * 7 + i / 251);
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(48, 48), Qt::darkGreen);
+    QVERIFY(writeBytes(mp3, audio));
+    QVERIFY(writeBytes(cover, jpeg));
+    QVERIFY(writeBytes(inTarget(QStringLiteral("cover.jpg")), "older cover"));
+    const std::shared_ptr<AudioFile> track = trackWithCover(jpeg);
+    track->File = mp3;
+    const QStringList bookEntries = entriesOf(book());
+    const QStringList targetEntries = entriesOf(target());
+    const QStringList temporaryEntries = entriesOf(temporaryFolder);
+
+    QString temporaryCover;
+    std::function<void()> operation;
+    if (layer == QLatin1String("move across"))
+        operation = [&] { SaveFileOps::moveIntoTargetFolder(mp3, target()); };
+    else if (layer == QLatin1String("cover move"))
+        operation = [&] { SaveFileOps::moveCoverFile(cover, target()); };
+    else
+        operation = [&] { temporaryCover = SaveFileOps::writeCoverFile(*track, false); };
+    SaveFileOps::TemporaryFile removeCover;
+    {
+        FailingCalls failing(call);
+        failing.moveAcrossFileSystems(mp3);
+        std::optional<FileSizeLimit> full;
+        if (fullAfter >= 0) {
+            full.emplace(rlim_t(fullAfter));
+            QVERIFY(full->ok());
+        }
+        if (fails)
+            QVERIFY_THROWS_EXCEPTION(RuntimeException, operation());
+        else
+            operation();
+        removeCover.take(temporaryCover);
+        QCOMPARE(failing.failures() > 0, call != FailingCalls::Call::None);
+    }
+
+    if (!fails) {
+        // The fault-free run shows that the faults above hit the path meant.
+        if (layer == QLatin1String("move across")) {
+            QVERIFY(!QFileInfo::exists(mp3));
+            QCOMPARE(readFile(inTarget(QStringLiteral("Kapitel – ü.mp3"))), audio);
+        } else if (layer == QLatin1String("cover move")) {
+            QVERIFY(!QFileInfo::exists(cover));
+            QCOMPARE(readFile(inTarget(QStringLiteral("cover.jpg"))), jpeg);
+        } else {
+            QCOMPARE(QFileInfo(temporaryCover).path(), temporaryFolder);
+            QCOMPARE(readFile(temporaryCover), jpeg);
+        }
+        return;
+    }
+    QVERIFY(temporaryCover.isEmpty());
+    QCOMPARE(readFile(mp3), audio);
+    QCOMPARE(readFile(cover), jpeg);
+    QCOMPARE(readFile(inTarget(QStringLiteral("cover.jpg"))), QByteArray("older cover"));
+    QCOMPARE(entriesOf(book()), bookEntries);
+    QCOMPARE(entriesOf(target()), targetEntries);
+    QCOMPARE(entriesOf(temporaryFolder), temporaryEntries);
 }
 
 void TestSaveFileOps::informationPage_data()
