@@ -1409,26 +1409,27 @@ private slots:
     {
         QTest::addColumn<FailingCalls::Call>("call");
         QTest::addColumn<int>("fullAfter"); // the bytes a file may hold; -1: no limit
-        QTest::addColumn<bool>("withCover");
+        QTest::addColumn<int>("coverSide"); // the cover's width and height; 0: none
         QTest::addColumn<bool>("coverFails");
         using Call = FailingCalls::Call;
-        QTest::newRow("no failure") << Call::None << -1 << true << false;
+        QTest::newRow("no failure") << Call::None << -1 << 400 << false;
         // Less than the head of a chapter, which is written first; the cover would be earlier.
-        QTest::newRow("chapter: write fails after 4000 bytes")
-            << Call::None << 4000 << false << false;
-        QTest::newRow("chapter: fsync") << Call::Fsync << -1 << true << false;
-        QTest::newRow("chapter: close") << Call::Close << -1 << true << false;
-        QTest::newRow("chapter: rename") << Call::Rename << -1 << true << false;
-        // More than a chapter, less than the cover.
+        QTest::newRow("chapter: write fails after 4000 bytes") << Call::None << 4000 << 0 << false;
+        QTest::newRow("chapter: fsync") << Call::Fsync << -1 << 400 << false;
+        QTest::newRow("chapter: close") << Call::Close << -1 << 400 << false;
+        QTest::newRow("chapter: rename") << Call::Rename << -1 << 400 << false;
+        // More than a chapter, less than a cover larger than Qt's write buffer: the write fails.
         QTest::newRow("chapter cover: write fails after 40000 bytes")
-            << Call::None << 40000 << true << true;
+            << Call::None << 40000 << 400 << true;
+        // A cover that fits in Qt's write buffer: only the flush meets the full disk.
+        QTest::newRow("chapter cover: write fails after 8 bytes") << Call::None << 8 << 32 << true;
     }
 
     void failureLeavesNothingBehind()
     {
         QFETCH(FailingCalls::Call, call);
         QFETCH(int, fullAfter);
-        QFETCH(bool, withCover);
+        QFETCH(int, coverSide);
         QFETCH(bool, coverFails);
         const bool fails = call != FailingCalls::Call::None || fullAfter >= 0;
         const QString path = makeSource(stream(128, 44100, 100));
@@ -1436,19 +1437,21 @@ private slots:
         const QByteArray source = readFile(path);
         auto track = std::make_shared<AudioFile>();
         track->File = path;
-        // Noise, so that the cover's JPEG is larger than a chapter.
-        QImage cover(QSize(400, 400), QImage::Format_RGB32);
-        QRandomGenerator noise(5);
-        for (int y = 0; y < cover.height(); ++y) {
-            for (int x = 0; x < cover.width(); ++x)
-                cover.setPixel(x, y, noise.generate() | 0xFF000000u);
-        }
-        if (withCover)
-            track->SetFirstCoverImage(cover);
         QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        QVERIFY(buffer.open(QIODevice::WriteOnly) && cover.save(&buffer, "JPG"));
-        QVERIFY(jpeg.size() > 40000);
+        if (coverSide > 0) {
+            // Noise, so that the large cover's JPEG is larger than a chapter.
+            QImage cover(QSize(coverSide, coverSide), QImage::Format_RGB32);
+            QRandomGenerator noise(5);
+            for (int y = 0; y < cover.height(); ++y) {
+                for (int x = 0; x < cover.width(); ++x)
+                    cover.setPixel(x, y, noise.generate() | 0xFF000000u);
+            }
+            track->SetFirstCoverImage(cover);
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && cover.save(&buffer, "JPG"));
+            if (coverFails)
+                QVERIFY(jpeg.size() > fullAfter);
+        }
         RecordingTagger tagger;
 
         std::optional<std::pair<QString, int>> error;
