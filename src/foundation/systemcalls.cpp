@@ -13,6 +13,10 @@ namespace FileOps {
 
 namespace {
 
+int realOpen(const char *path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
 ssize_t realRead(int fd, void *data, size_t size)
 {
     return ::read(fd, data, size);
@@ -55,7 +59,8 @@ int realUnlink(const char *path)
     return ::unlink(path);
 }
 
-const SystemCalls kRealCalls{realRead,   realWrite,  realFsync, realClose, realRenameNoReplace,
+const SystemCalls kRealCalls{realOpen,   realRead,   realWrite,
+                             realFsync,  realClose,  realRenameNoReplace,
                              realRename, realLinkat, realUnlink};
 SystemCalls g_calls = kRealCalls;
 

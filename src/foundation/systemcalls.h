@@ -1,7 +1,7 @@
 #pragma once
 
-// The system calls through which the program writes, syncs, names and removes user files, and
-// reads what it copies. Tests replace them to make one fail; the program never does.
+// The system calls through which the program opens, writes, syncs, names and removes user files,
+// and reads what it copies. Tests replace them to make one fail; the program never does.
 
 #include <sys/types.h>
 
@@ -9,6 +9,7 @@ namespace FileOps {
 
 struct SystemCalls
 {
+    int (*open)(const char *path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void *data, size_t size);
     ssize_t (*write)(int fd, const void *data, size_t size);
     int (*fsync)(int fd);

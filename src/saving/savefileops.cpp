@@ -99,7 +99,8 @@ int copyContent(int in, int out)
 
 void syncFolder(const QByteArray &folder)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        FileOps::systemCalls().open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
         FileOps::systemCalls().fsync(fd);
         FileOps::systemCalls().close(fd);
@@ -129,7 +130,7 @@ int writeVerifiedContent(int in, int out)
 // with the copy's name in `copy`, or an errno value with no copy left behind.
 int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteArray &copy)
 {
-    Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
     if (in.get() < 0)
         return errno;
     copy = folder + "/.corvella-move-XXXXXX";
@@ -151,10 +152,11 @@ int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteA
 // make such a file, else 0 or an errno value.
 int writeUnnamedCopy(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
 {
-    Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
     if (in.get() < 0)
         return errno;
-    Descriptor out(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    Descriptor out(
+        FileOps::systemCalls().open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return -1;
     if (const int error = writeVerifiedContent(in.get(), out.get()))
@@ -210,7 +212,7 @@ int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteAr
 // as the only one.
 int readWhole(const QByteArray &path, QByteArray &bytes)
 {
-    Descriptor in(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(FileOps::systemCalls().open(path.constData(), O_RDONLY | O_CLOEXEC, 0));
     struct stat info;
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
         return errno;

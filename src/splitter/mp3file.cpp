@@ -76,7 +76,7 @@ void writeChapter(const QString &part, const QString &path, QByteArrayView bytes
         flags |= O_TRUNC;
         break;
     }
-    const int fd = ::open(QFile::encodeName(part).constData(), flags, 0666);
+    const int fd = FileOps::systemCalls().open(QFile::encodeName(part).constData(), flags, 0666);
     if (fd < 0)
         cannotWrite(path, errno);
     auto closeOnError = qScopeGuard([fd] { FileOps::systemCalls().close(fd); });

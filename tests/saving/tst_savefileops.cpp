@@ -392,7 +392,8 @@ void TestSaveFileOps::moveCoverFile()
 
 void TestSaveFileOps::failureLeavesFilesWhole_data()
 {
-    QTest::addColumn<QString>("layer"); // "move across", "cover move", "temporary cover"
+    // "move across", "move across, named copy", "cover move", "temporary cover"
+    QTest::addColumn<QString>("layer");
     QTest::addColumn<FailingCalls::Call>("call");
     QTest::addColumn<int>("fullAfter"); // the bytes a file may hold; -1: no limit
     using Call = FailingCalls::Call;
@@ -405,6 +406,14 @@ void TestSaveFileOps::failureLeavesFilesWhole_data()
     QTest::newRow("move across: close") << across << Call::Close << -1;
     QTest::newRow("move across: short read") << across << Call::ShortRead << -1;
     QTest::newRow("move across: naming the copy") << across << Call::Rename << -1;
+    // Where the file system makes no file without a name, the copy has a hidden one at first.
+    const QString named = QStringLiteral("move across, named copy");
+    QTest::newRow("named copy: no failure") << named << Call::None << -1;
+    QTest::newRow("named copy: write fails after 1000 bytes") << named << Call::None << 1000;
+    QTest::newRow("named copy: fsync") << named << Call::Fsync << -1;
+    QTest::newRow("named copy: close") << named << Call::Close << -1;
+    QTest::newRow("named copy: short read") << named << Call::ShortRead << -1;
+    QTest::newRow("named copy: rename") << named << Call::Rename << -1;
     // "cover.jpg" written whole into the target folder, over an older one, then removed here.
     const QString cover = QStringLiteral("cover move");
     QTest::newRow("cover move: no failure") << cover << Call::None << -1;
@@ -443,7 +452,7 @@ void TestSaveFileOps::failureLeavesFilesWhole()
 
     QString temporaryCover;
     std::function<void()> operation;
-    if (layer == QLatin1String("move across"))
+    if (layer.startsWith(QLatin1String("move across")))
         operation = [&] { SaveFileOps::moveIntoTargetFolder(mp3, target()); };
     else if (layer == QLatin1String("cover move"))
         operation = [&] { SaveFileOps::moveCoverFile(cover, target()); };
@@ -453,6 +462,8 @@ void TestSaveFileOps::failureLeavesFilesWhole()
     {
         FailingCalls failing(call);
         failing.moveAcrossFileSystems(mp3);
+        if (layer == QLatin1String("move across, named copy"))
+            failing.withoutUnnamedFiles();
         std::optional<FileSizeLimit> full;
         if (fullAfter >= 0) {
             full.emplace(rlim_t(fullAfter));
@@ -468,7 +479,7 @@ void TestSaveFileOps::failureLeavesFilesWhole()
 
     if (!fails) {
         // The fault-free run shows that the faults above hit the path meant.
-        if (layer == QLatin1String("move across")) {
+        if (layer.startsWith(QLatin1String("move across"))) {
             QVERIFY(!QFileInfo::exists(mp3));
             QCOMPARE(readFile(inTarget(QStringLiteral("Kapitel – ü.mp3"))), audio);
         } else if (layer == QLatin1String("cover move")) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -16,6 +17,7 @@ Call g_call = Call::None;
 int g_failures = 0;
 QByteArray g_acrossFileSystems;
 bool g_withoutExclusiveRename = false;
+bool g_withoutUnnamedFiles = false;
 // Descriptors whose first read was made short already.
 QList<int> g_shortened;
 
@@ -29,6 +31,17 @@ int fail(int error)
     ++g_failures;
     errno = error;
     return -1;
+}
+
+int testOpen(const char *path, int flags, mode_t mode)
+{
+#if defined(O_TMPFILE)
+    if (g_withoutUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+#endif
+    return real().open(path, flags, mode);
 }
 
 ssize_t testRead(int fd, void *data, size_t size)
@@ -99,8 +112,10 @@ FailingCalls::FailingCalls(Call call)
     g_failures = 0;
     g_acrossFileSystems.clear();
     g_withoutExclusiveRename = false;
+    g_withoutUnnamedFiles = false;
     g_shortened.clear();
-    FileOps::systemCalls() = {testRead,   testWrite,  testFsync, testClose, testRenameNoReplace,
+    FileOps::systemCalls() = {testOpen,   testRead,   testWrite,
+                              testFsync,  testClose,  testRenameNoReplace,
                               testRename, testLinkat, testUnlink};
 }
 
@@ -110,6 +125,7 @@ FailingCalls::~FailingCalls()
     g_call = Call::None;
     g_acrossFileSystems.clear();
     g_withoutExclusiveRename = false;
+    g_withoutUnnamedFiles = false;
     g_shortened.clear();
 }
 
@@ -121,6 +137,11 @@ void FailingCalls::moveAcrossFileSystems(const QString &path)
 void FailingCalls::withoutExclusiveRename()
 {
     g_withoutExclusiveRename = true;
+}
+
+void FailingCalls::withoutUnnamedFiles()
+{
+    g_withoutUnnamedFiles = true;
 }
 
 int FailingCalls::failures() const

@@ -25,6 +25,8 @@ public:
     void moveAcrossFileSystems(const QString &path);
     // Renaming without replacing is refused as unsupported (EINVAL), as on a FAT file system.
     void withoutExclusiveRename();
+    // A file without a name (O_TMPFILE) is refused as unsupported, as on many file systems.
+    void withoutUnnamedFiles();
 
     // How many calls failed so far.
     int failures() const;
