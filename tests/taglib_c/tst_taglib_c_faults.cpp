@@ -244,7 +244,7 @@ ssize_t testWrite(int fd, const void *data, size_t size)
 }
 ssize_t testPwrite(int fd, const void *data, size_t size, off_t offset)
 {
-    if (failing(Call::Pwrite))
+    if (failing(Call::Pwrite) || failingWriteOf(data, size))
         return -1;
     dieWhenDue(fd, data, size, offset, true);
     return real().pwrite(fd, data, size, offset);
@@ -679,6 +679,10 @@ void TestTagLibCFaults::failedCallLeavesFileWhole_data()
     QTest::newRow("rename") << Call::Rename << Kind::Id3v2 << false << false << true;
     QTest::newRow("rename, picture") << Call::Rename << Kind::Id3v1 << true << false << true;
     QTest::newRow("in place: write") << Call::Pwrite << Kind::Id3v1 << false << true << true;
+    QTest::newRow("in place: write of the tag")
+        << Call::WriteOfTag << Kind::Id3v1 << false << true << false;
+    QTest::newRow("in place: write of the trailing tags")
+        << Call::WriteOfTrailingTags << Kind::Id3v1 << false << true << false;
     QTest::newRow("in place: fsync") << Call::Fsync << Kind::Id3v2 << false << true << false;
     QTest::newRow("in place: truncate") << Call::Ftruncate << Kind::Ape << false << true << false;
 }
