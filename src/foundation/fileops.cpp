@@ -1,5 +1,7 @@
 #include "foundation/fileops.h"
 
+#include "foundation/systemcalls.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -10,44 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__APPLE__)
-#include <stdio.h>
-#endif
-
 namespace FileOps {
 
 namespace {
-
-int realRenameExclusive(const char *from, const char *to)
-{
-#if defined(__APPLE__)
-    if (renamex_np(from, to, RENAME_EXCL) == 0)
-        return 0;
-    if (errno == ENOTSUP)
-        errno = ENOSYS;
-    return -1;
-#elif defined(__linux__)
-    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-    (void)from;
-    (void)to;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
-int realRename(const char *from, const char *to)
-{
-    return std::rename(from, to);
-}
-
-int realLstat(const char *path, struct stat *info)
-{
-    return ::lstat(path, info);
-}
-
-const RenameCalls kRealRenameCalls{realRenameExclusive, realRename, realLstat};
-RenameCalls g_renameCalls = kRealRenameCalls;
 
 // A file system that ignores letter case finds the file itself under its new spelling: that
 // entry is no other file, and renaming onto it loses nothing.
@@ -55,28 +22,40 @@ bool sameEntry(const QByteArray &a, const QByteArray &b)
 {
     struct stat first;
     struct stat second;
-    return g_renameCalls.lstat(a.constData(), &first) == 0 &&
-           g_renameCalls.lstat(b.constData(), &second) == 0 && first.st_dev == second.st_dev &&
+    return systemCalls().lstat(a.constData(), &first) == 0 &&
+           systemCalls().lstat(b.constData(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
 
 int renameOntoItself(const QByteArray &source, const QByteArray &target)
 {
-    return g_renameCalls.rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return systemCalls().rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
-// Renames without replacing, by checking first where the file system cannot do it at once (FAT,
-// some network shares): 0, or an errno value.
+// The file system cannot rename exclusively (FAT, some network shares).
+bool cannotRenameExclusively(int error)
+{
+#if defined(__APPLE__)
+    return error == ENOTSUP;
+#elif defined(__linux__)
+    return error == EINVAL || error == ENOSYS;
+#else
+    return error == ENOTSUP;
+#endif
+}
+
+// Renames without replacing, by checking first where the file system cannot do it at once: 0, or
+// an errno value.
 int renameExclusive(const QByteArray &source, const QByteArray &target)
 {
-    if (g_renameCalls.renameExclusive(source.constData(), target.constData()) == 0)
+    if (systemCalls().renameNoReplace(source.constData(), target.constData()) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (!cannotRenameExclusively(errno))
         return errno;
     struct stat info;
-    if (g_renameCalls.lstat(target.constData(), &info) == 0)
+    if (systemCalls().lstat(target.constData(), &info) == 0)
         return EEXIST;
-    return g_renameCalls.rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return systemCalls().rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
 // Where each spelling of a name shows an inode of its own (exFAT), only moving the file away
@@ -88,7 +67,7 @@ int renameThroughTemporaryName(const QByteArray &source, const QByteArray &targe
     if (const int error = renameExclusive(source, temporary); error != 0)
         return error;
     int error = renameExclusive(temporary, target);
-    if (error != 0 && g_renameCalls.rename(temporary.constData(), source.constData()) != 0)
+    if (error != 0 && systemCalls().rename(temporary.constData(), source.constData()) != 0)
         error = errno;
     return error;
 }
@@ -127,16 +106,6 @@ qsizetype utf8SequenceLength(const QByteArray &bytes, qsizetype at)
 
 } // namespace
 
-RenameCalls &renameCalls()
-{
-    return g_renameCalls;
-}
-
-const RenameCalls &realRenameCalls()
-{
-    return kRealRenameCalls;
-}
-
 int renameNoReplace(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);
@@ -165,7 +134,7 @@ AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
         out.error() != QFileDevice::NoError)
         return failed();
     // commit() syncs too, but ignores the result; a file not on disk must not replace the old one.
-    if (::fsync(out.handle()) != 0)
+    if (systemCalls().fsync(out.handle()) != 0)
         return AtomicWrite{int(QFileDevice::WriteError), qt_error_string(errno)};
     if (!out.commit())
         return failed();

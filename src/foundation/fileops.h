@@ -5,8 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-struct stat;
-
 namespace FileOps {
 
 // Renames or moves a file or folder within one file system, never replacing what is at the
@@ -15,19 +13,6 @@ namespace FileOps {
 // other file: the rename goes ahead, through a temporary name where each spelling shows an
 // inode of its own (exFAT).
 int renameNoReplace(const QString &from, const QString &to);
-
-// The system calls of renameNoReplace. Tests replace them to stand for file systems this
-// machine has not got.
-struct RenameCalls
-{
-    // Renames without replacing; -1 with ENOSYS or EINVAL where the file system cannot.
-    int (*renameExclusive)(const char *from, const char *to);
-    int (*rename)(const char *from, const char *to);
-    int (*lstat)(const char *path, struct stat *info);
-};
-// The calls in use; starts with the real ones.
-RenameCalls &renameCalls();
-const RenameCalls &realRenameCalls();
 
 // The outcome of writeAtomically: `error` is a QFileDevice::FileError, NoError on success.
 struct AtomicWrite

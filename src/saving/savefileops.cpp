@@ -4,6 +4,7 @@
 #include "foundation/folderitemextensions.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
+#include "foundation/systemcalls.h"
 #include "model/audiofile.h"
 #include "model/bookfiles.h"
 
@@ -46,7 +47,7 @@ public:
     ~Descriptor()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            FileOps::systemCalls().close(m_fd);
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
@@ -57,7 +58,7 @@ public:
     {
         const int fd = m_fd;
         m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
+        return FileOps::systemCalls().close(fd) == 0 ? 0 : errno;
     }
 
 private:
@@ -67,7 +68,7 @@ private:
 int writeAll(int fd, const char *data, ssize_t size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
+        const ssize_t written = FileOps::systemCalls().write(fd, data, size_t(size));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -83,7 +84,7 @@ int copyContent(int in, int out)
 {
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t count = ::read(in, buffer, sizeof buffer);
+        const ssize_t count = FileOps::systemCalls().read(in, buffer, sizeof buffer);
         if (count == 0)
             return 0;
         if (count < 0) {
@@ -98,10 +99,11 @@ int copyContent(int in, int out)
 
 void syncFolder(const QByteArray &folder)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        FileOps::systemCalls().open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        FileOps::systemCalls().fsync(fd);
+        FileOps::systemCalls().close(fd);
     }
 }
 
@@ -114,7 +116,7 @@ int writeVerifiedContent(int in, int out)
     int error = copyContent(in, out);
     if (error == 0 && ::fchmod(out, original.st_mode & 07777) != 0)
         error = errno;
-    if (error == 0 && ::fsync(out) != 0)
+    if (error == 0 && FileOps::systemCalls().fsync(out) != 0)
         error = errno;
     struct stat written;
     if (error == 0 && ::fstat(out, &written) != 0)
@@ -128,7 +130,7 @@ int writeVerifiedContent(int in, int out)
 // with the copy's name in `copy`, or an errno value with no copy left behind.
 int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteArray &copy)
 {
-    Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
     if (in.get() < 0)
         return errno;
     copy = folder + "/.corvella-move-XXXXXX";
@@ -140,7 +142,7 @@ int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteA
     if (error == 0)
         error = closeError;
     if (error != 0)
-        ::unlink(copy.constData());
+        FileOps::systemCalls().unlink(copy.constData());
     return error;
 }
 
@@ -150,19 +152,21 @@ int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteA
 // make such a file, else 0 or an errno value.
 int writeUnnamedCopy(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
 {
-    Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
     if (in.get() < 0)
         return errno;
-    Descriptor out(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    Descriptor out(
+        FileOps::systemCalls().open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return -1;
     if (const int error = writeVerifiedContent(in.get(), out.get()))
         return error;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
+    if (FileOps::systemCalls().linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
+                                      AT_SYMLINK_FOLLOW) != 0)
         return errno;
     if (const int error = out.close()) {
-        ::unlink(target.constData());
+        FileOps::systemCalls().unlink(target.constData());
         return error;
     }
     return 0;
@@ -182,7 +186,7 @@ int copyInPlace(const QByteArray &source, const QByteArray &folder, const QByteA
         return error;
     if (const int error =
             FileOps::renameNoReplace(QFile::decodeName(copy), QFile::decodeName(target))) {
-        ::unlink(copy.constData());
+        FileOps::systemCalls().unlink(copy.constData());
         return error;
     }
     return 0;
@@ -194,13 +198,38 @@ int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteAr
     if (const int error = copyInPlace(source, folder, target))
         return error;
     syncFolder(folder);
-    if (::unlink(source.constData()) != 0) {
+    if (FileOps::systemCalls().unlink(source.constData()) != 0) {
         // Two copies would leave the book in two places: undo, so that nothing has changed.
         const int error = errno;
-        ::unlink(target.constData());
+        FileOps::systemCalls().unlink(target.constData());
         return error;
     }
     return 0;
+}
+
+// The whole file into `bytes`: 0, or an errno value. A read that stops short of the size the file
+// had when opened (an I/O error) is EIO: half a cover must neither replace another nor go on
+// as the only one.
+int readWhole(const QByteArray &path, QByteArray &bytes)
+{
+    Descriptor in(FileOps::systemCalls().open(path.constData(), O_RDONLY | O_CLOEXEC, 0));
+    struct stat info;
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
+        return errno;
+    bytes.resize(qsizetype(info.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count =
+            FileOps::systemCalls().read(in.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            break;
+        done += count;
+    }
+    return done == bytes.size() ? 0 : EIO;
 }
 
 bool isJpeg(const QByteArray &bytes)
@@ -319,7 +348,8 @@ QString renameInFolder(const QString &file, const QString &newName)
             throw NameTaken(target);
         // The same file under another letter case, on a file system that ignores case: no other
         // file can be lost by renaming it.
-        if (std::rename(encoded(file).constData(), encoded(target).constData()) != 0)
+        if (FileOps::systemCalls().rename(encoded(file).constData(), encoded(target).constData()) !=
+            0)
             throw FolderItemExtensions::FolderItemException(
                 StringUtils::Format2(FolderItemExtensions::kText_CannotRenameFile(),
                                      current.fileName(), newName),
@@ -393,19 +423,11 @@ void moveCoverFile(const QString &coverFile, const QString &targetFolder)
         throw FolderItemExtensions::FolderItemException(
             cannotMove(kCoverFileName, targetFolder),
             FolderItemExtensions::DestinationDoesNotExist);
-    QFile source(coverFile);
-    if (!source.open(QIODevice::ReadOnly))
+    QByteArray jpeg;
+    if (const int error = readWhole(encoded(coverFile), jpeg))
         throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
-                              source.errorString(),
-                          int(source.error()));
-    const QByteArray jpeg = source.readAll();
-    // A read that stopped short (an I/O error) must neither replace the target's cover nor
-    // remove this one.
-    if (source.error() != QFileDevice::NoError || jpeg.size() != source.size())
-        throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
-                              source.errorString(),
-                          int(source.error()));
-    source.close();
+                              qt_error_string(error),
+                          error);
     writeWhole(QDir(targetFolder).filePath(kCoverFileName), jpeg);
     QFile written(coverFile);
     if (!written.remove())

@@ -5,6 +5,7 @@
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
+#include "foundation/systemcalls.h"
 #include "model/audiofile.h"
 #include "model/taglib.h"
 #include "splitter/mp3file_p.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #if __has_include(<sys/mman.h>)
@@ -64,33 +66,35 @@ private:
 
 enum class WriteMode { Append, Replace };
 
+[[noreturn]] void cannotWrite(const QString &path, int error)
+{
+    throw IOException(Format2(Mp3File::kText_CannotWrite(), path, qt_error_string(error)), error);
+}
+
 // Writes into the file at part, which is to become the chapter at path.
 void writeChapter(const QString &part, const QString &path, QByteArrayView bytes, WriteMode mode)
 {
-    QFile file(part);
-    QIODevice::OpenMode flags = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     switch (mode) {
     case WriteMode::Append:
-        flags |= QIODevice::Append;
+        flags |= O_APPEND;
         break;
     case WriteMode::Replace:
-        flags |= QIODevice::Truncate;
+        flags |= O_TRUNC;
         break;
     }
-    if (!file.open(flags))
-        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
-                          int(file.error()));
-    WriteAll(file, bytes, path);
+    const int fd = FileOps::systemCalls().open(QFile::encodeName(part).constData(), flags, 0666);
+    if (fd < 0)
+        cannotWrite(path, errno);
+    auto closeOnError = qScopeGuard([fd] { FileOps::systemCalls().close(fd); });
+    WriteAll(fd, bytes, path);
     // The source goes to the trash once its chapters are written: they must be on the disk.
-    if (::fsync(file.handle()) != 0) {
-        const int error = errno;
-        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, qt_error_string(error)),
-                          error);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, file.errorString()),
-                          int(file.error()));
+    if (FileOps::systemCalls().fsync(fd) != 0)
+        cannotWrite(path, errno);
+    closeOnError.dismiss();
+    // A failed close can be a failed write (NFS).
+    if (FileOps::systemCalls().close(fd) != 0)
+        cannotWrite(path, errno);
 }
 
 bool fileEndsWith(const QString &path, QByteArrayView tail)
@@ -158,8 +162,7 @@ void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagge
         writeChapter(part, path, bytes.sliced(head.size()), WriteMode::Append);
     }
     if (const int error = FileOps::renameNoReplace(part, path); error != 0)
-        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, qt_error_string(error)),
-                          error);
+        cannotWrite(path, error);
     removePart.dismiss();
 }
 
@@ -214,19 +217,17 @@ FileBytes Read(const QString &path)
     return data;
 }
 
-void WriteAll(QFile &file, QByteArrayView bytes, const QString &name)
+void WriteAll(int fd, QByteArrayView bytes, const QString &name)
 {
     // A write can take only part of the bytes (a disk that fills up); the next one says why.
-    qint64 done = 0;
+    qsizetype done = 0;
     while (done < bytes.size()) {
-        const qint64 count = file.write(bytes.data() + done, bytes.size() - done);
-        if (count <= 0) {
-            const int error = errno;
-            const QString reason =
-                file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(error);
-            throw IOException(Format2(Mp3File::kText_CannotWrite(), name, reason),
-                              int(file.error()));
-        }
+        const ssize_t count =
+            FileOps::systemCalls().write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            cannotWrite(name, count < 0 ? errno : EIO);
         done += count;
     }
 }

@@ -13,7 +13,6 @@
 #include <memory>
 
 class AudioFile;
-class QFile;
 class TagLib;
 
 namespace Mp3FileParts {
@@ -123,9 +122,9 @@ private:
 // The whole file, read at once.
 FileBytes Read(const QString &path);
 
-// Writes all the bytes into the open file, or throws IOException with the file's name for the
-// user and the system's reason.
-void WriteAll(QFile &file, QByteArrayView bytes, const QString &name);
+// Writes all the bytes into the open descriptor, or throws IOException with the file's name for
+// the user and the system's reason.
+void WriteAll(int fd, QByteArrayView bytes, const QString &name);
 
 // The paths of count chapter files of the named file in folder.
 QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name);

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include <sys/stat.h>
 
@@ -46,9 +49,23 @@ int realRename(const char *from, const char *to)
 {
     return ::rename(from, to);
 }
+int realFsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
+{
+#if defined(__linux__)
+    return ::fsetxattr(fd, name, value, size, flags);
+#else
+    (void)fd;
+    (void)name;
+    (void)value;
+    (void)size;
+    (void)flags;
+    errno = ENOTSUP;
+    return -1;
+#endif
+}
 
-const SystemCalls kRealCalls{realWrite,  realPwrite, realFtruncate, realFsync, realClose,
-                             realFchown, realFchmod, realLinkat,    realRename};
+const SystemCalls kRealCalls{realWrite,  realPwrite, realFtruncate, realFsync,  realClose,
+                             realFchown, realFchmod, realLinkat,    realRename, realFsetxattr};
 SystemCalls g_calls = kRealCalls;
 
 } // namespace

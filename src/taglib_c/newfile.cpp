@@ -38,7 +38,7 @@ bool copyAttribute(int source, int target, const char *name)
     const ssize_t read = ::fgetxattr(source, name, value.data(), static_cast<size_t>(length));
     if (read < 0)
         return false;
-    if (::fsetxattr(target, name, value.data(), static_cast<size_t>(read), 0) == 0)
+    if (systemCalls().fsetxattr(target, name, value.data(), static_cast<size_t>(read), 0) == 0)
         return true;
     return isSystemLabel(name) && (errno == EPERM || errno == EACCES || errno == ENOTSUP);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The system calls through which a save changes the disk. Tests replace them to make a write,
-// sync, close, change of owner or mode, or rename fail, or to stop the process in the middle of a
-// save; the program never does. Not exported from the library.
+// sync, close, change of owner or mode, rename or the copy of an attribute fail, or to stop the
+// process in the middle of a save; the program never does. Not exported from the library.
 
 #include <sys/types.h>
 
@@ -19,6 +19,8 @@ struct SystemCalls
     int (*fchmod)(int fd, mode_t mode);
     int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to, int flags);
     int (*rename)(const char *from, const char *to);
+    // Linux's signature; the new file's extended attributes.
+    int (*fsetxattr)(int fd, const char *name, const void *value, size_t size, int flags);
 };
 
 // The calls in use; starts with the real ones.

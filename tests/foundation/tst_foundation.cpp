@@ -9,6 +9,7 @@
 #include "foundation/logging.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
+#include "support/failingcalls.h"
 #include "support/filesizelimit.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -124,6 +126,10 @@ private Q_SLOTS:
     void wholeFile_missingFileThrows();
     void fullDisk_writerKeepsOldFile_data();
     void fullDisk_writerKeepsOldFile();
+    void atomicWrite_failureKeepsOldFile_data();
+    void atomicWrite_failureKeepsOldFile();
+    void renameNoReplace_neverReplaces_data();
+    void renameNoReplace_neverReplaces();
     void renameTo();
     void renameTo_errors_data();
     void renameTo_errors();
@@ -830,6 +836,111 @@ void TestFoundation::fullDisk_writerKeepsOldFile()
     QCOMPARE(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden), entriesBefore);
 }
 
+void TestFoundation::atomicWrite_failureKeepsOldFile_data()
+{
+    QTest::addColumn<FailingCalls::Call>("call");
+    QTest::addColumn<int>("fullAfter"); // the bytes a file may hold; -1: no limit
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("oldFile");
+    const auto none = FailingCalls::Call::None;
+    // Below Qt's write buffer the failure shows only at the flush; above it, at the write.
+    QTest::newRow("write fails after 8 bytes") << none << 8 << 100 << true;
+    QTest::newRow("write fails after 8 bytes, large") << none << 8 << 40000 << true;
+    QTest::newRow("write fails after 8 bytes, no old file") << none << 8 << 100 << false;
+    QTest::newRow("fsync") << FailingCalls::Call::Fsync << -1 << 100 << true;
+    QTest::newRow("fsync, no old file") << FailingCalls::Call::Fsync << -1 << 100 << false;
+}
+
+// A write that fails at any step is an error, and leaves the old file whole (or none where there
+// was none) and no new file beside it.
+void TestFoundation::atomicWrite_failureKeepsOldFile()
+{
+    QFETCH(FailingCalls::Call, call);
+    QFETCH(int, fullAfter);
+    QFETCH(int, size);
+    QFETCH(bool, oldFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Einstellungen – ü.txt"));
+    const QByteArray before = oldFile ? QByteArray("old content") : QByteArray();
+    if (oldFile)
+        writeFile(path, before);
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    FileOps::AtomicWrite written;
+    {
+        const FailingCalls failing(call);
+        std::optional<FileSizeLimit> full;
+        if (fullAfter >= 0) {
+            full.emplace(rlim_t(fullAfter));
+            QVERIFY(full->ok());
+        }
+        written = FileOps::writeAtomically(path, QByteArray(size, 'x'));
+        QCOMPARE(failing.failures() > 0, call != FailingCalls::Call::None);
+    }
+    QVERIFY(!written.ok());
+    QVERIFY(!written.reason.isEmpty());
+    QCOMPARE(QFileInfo::exists(path), oldFile);
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
+}
+
+void TestFoundation::renameNoReplace_neverReplaces_data()
+{
+    QTest::addColumn<bool>("exclusive");   // the file system renames without replacing by itself
+    QTest::addColumn<QString>("occupant"); // what bears the new name: "", "file", "link"
+    QTest::addColumn<FailingCalls::Call>("call");
+    QTest::addColumn<int>("result");
+    const auto none = FailingCalls::Call::None;
+    const auto rename = FailingCalls::Call::Rename;
+    QTest::newRow("free name") << true << "" << none << 0;
+    QTest::newRow("a file there") << true << "file" << none << int(EEXIST);
+    QTest::newRow("a dangling link there") << true << "link" << none << int(EEXIST);
+    QTest::newRow("the rename fails") << true << "" << rename << int(EIO);
+    QTest::newRow("checked, free name") << false << "" << none << 0;
+    QTest::newRow("checked, a file there") << false << "file" << none << int(EEXIST);
+    QTest::newRow("checked, a dangling link there") << false << "link" << none << int(EEXIST);
+    QTest::newRow("checked, the rename fails") << false << "" << rename << int(EIO);
+}
+
+// Also where the file system cannot rename without replacing, and the name is checked first, an
+// entry that bears the new name stays as it is.
+void TestFoundation::renameNoReplace_neverReplaces()
+{
+    QFETCH(bool, exclusive);
+    QFETCH(QString, occupant);
+    QFETCH(FailingCalls::Call, call);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Kapitel 1.mp3"));
+    const QString target = dir.filePath(QStringLiteral("Kapitel 2.mp3"));
+    writeFile(source, "audio");
+    if (occupant == QLatin1String("file"))
+        writeFile(target, "other audio");
+    else if (occupant == QLatin1String("link"))
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), target));
+
+    int renamed = -1;
+    {
+        FailingCalls failing(call);
+        if (!exclusive)
+            failing.withoutExclusiveRename();
+        renamed = FileOps::renameNoReplace(source, target);
+    }
+    QCOMPARE(renamed, result);
+    if (result == 0) {
+        QVERIFY(!QFileInfo::exists(source));
+        QCOMPARE(readFile(target), QByteArray("audio"));
+        return;
+    }
+    QCOMPARE(readFile(source), QByteArray("audio"));
+    if (occupant == QLatin1String("file"))
+        QCOMPARE(readFile(target), QByteArray("other audio"));
+    else if (occupant == QLatin1String("link"))
+        QCOMPARE(QFileInfo(target).symLinkTarget(), dir.filePath(QStringLiteral("nowhere")));
+    else
+        QVERIFY(!QFileInfo(target).exists() && !QFileInfo(target).isSymLink());
+}
+
 void TestFoundation::wholeFile_missingFileThrows()
 {
     QTemporaryDir dir;
@@ -929,7 +1040,7 @@ QByteArray caseInsensitiveEntry(const char *path)
 
 int caseInsensitiveLstat(const char *path, struct stat *info)
 {
-    if (FileOps::realRenameCalls().lstat(caseInsensitiveEntry(path).constData(), info) != 0)
+    if (FileOps::realSystemCalls().lstat(caseInsensitiveEntry(path).constData(), info) != 0)
         return -1;
     info->st_ino = ino_t(qHash(QFileInfo(QFile::decodeName(path)).fileName()));
     return 0;
@@ -947,10 +1058,10 @@ struct CaseInsensitiveFileSystem
 {
     CaseInsensitiveFileSystem()
     {
-        FileOps::renameCalls() = {noExclusiveRename, FileOps::realRenameCalls().rename,
-                                  caseInsensitiveLstat};
+        FileOps::systemCalls().renameNoReplace = noExclusiveRename;
+        FileOps::systemCalls().lstat = caseInsensitiveLstat;
     }
-    ~CaseInsensitiveFileSystem() { FileOps::renameCalls() = FileOps::realRenameCalls(); }
+    ~CaseInsensitiveFileSystem() { FileOps::systemCalls() = FileOps::realSystemCalls(); }
     CaseInsensitiveFileSystem(const CaseInsensitiveFileSystem &) = delete;
     CaseInsensitiveFileSystem &operator=(const CaseInsensitiveFileSystem &) = delete;
 };

@@ -4,6 +4,7 @@
 #include "foundation/folderitemextensions.h"
 #include "model/audiofile.h"
 #include "saving/savefileops.h"
+#include "support/failingcalls.h"
 #include "support/filesizelimit.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
@@ -13,10 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using TestHelpers::onOtherFileSystems;
@@ -46,6 +50,22 @@ QByteArray pngBytes()
 bool isJpeg(const QByteArray &bytes)
 {
     return bytes.startsWith("\xff\xd8\xff");
+}
+
+// A JPEG of noise, larger than Qt's write buffer for a side of a hundred pixels or more.
+QByteArray noiseJpeg(int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    QRandomGenerator noise(3);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            picture.setPixel(x, y, noise.generate() | 0xFF000000u);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    return jpeg;
 }
 
 } // namespace
@@ -88,6 +108,8 @@ private Q_SLOTS:
     void coverFileOnFullDiskKeepsOld();
     void moveCoverFile_data();
     void moveCoverFile();
+    void failureLeavesFilesWhole_data();
+    void failureLeavesFilesWhole();
     void informationPage_data();
     void informationPage();
     void temporaryFileIsRemoved();
@@ -383,6 +405,128 @@ void TestSaveFileOps::moveCoverFile()
     QVERIFY(!QFile::exists(cover));
     QCOMPARE(readFile(there), jpeg);
     QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("cover.jpg")});
+}
+
+void TestSaveFileOps::failureLeavesFilesWhole_data()
+{
+    // "move across", "move across, named copy", "cover move", "temporary cover"
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<FailingCalls::Call>("call");
+    QTest::addColumn<int>("fullAfter"); // the bytes a file may hold; -1: no limit
+    // A large cover meets the full disk at the write, a small one only at the flush.
+    QTest::addColumn<bool>("largeCover");
+    using Call = FailingCalls::Call;
+    // The move onto another file system copies the file, and removes it only once the copy
+    // stands whole in the target folder.
+    const QString across = QStringLiteral("move across");
+    QTest::newRow("move across: no failure") << across << Call::None << -1 << false;
+    QTest::newRow("move across: write fails after 1000 bytes")
+        << across << Call::None << 1000 << false;
+    QTest::newRow("move across: fsync") << across << Call::Fsync << -1 << false;
+    QTest::newRow("move across: close") << across << Call::Close << -1 << false;
+    QTest::newRow("move across: short read") << across << Call::ShortRead << -1 << false;
+    QTest::newRow("move across: naming the copy") << across << Call::Rename << -1 << false;
+    // Where the file system makes no file without a name, the copy has a hidden one at first.
+    const QString named = QStringLiteral("move across, named copy");
+    QTest::newRow("named copy: no failure") << named << Call::None << -1 << false;
+    QTest::newRow("named copy: write fails after 1000 bytes")
+        << named << Call::None << 1000 << false;
+    QTest::newRow("named copy: fsync") << named << Call::Fsync << -1 << false;
+    QTest::newRow("named copy: close") << named << Call::Close << -1 << false;
+    QTest::newRow("named copy: short read") << named << Call::ShortRead << -1 << false;
+    QTest::newRow("named copy: rename") << named << Call::Rename << -1 << false;
+    // "cover.jpg" written whole into the target folder, over an older one, then removed here.
+    const QString cover = QStringLiteral("cover move");
+    QTest::newRow("cover move: no failure") << cover << Call::None << -1 << false;
+    QTest::newRow("cover move: write fails after 8 bytes") << cover << Call::None << 8 << false;
+    QTest::newRow("cover move: write fails after 8 bytes, large cover")
+        << cover << Call::None << 8 << true;
+    QTest::newRow("cover move: fsync") << cover << Call::Fsync << -1 << false;
+    QTest::newRow("cover move: short read") << cover << Call::ShortRead << -1 << false;
+    // The cover for the tag layer, in a temporary file.
+    const QString temporary = QStringLiteral("temporary cover");
+    QTest::newRow("temporary cover: no failure") << temporary << Call::None << -1 << false;
+    QTest::newRow("temporary cover: write fails after 8 bytes")
+        << temporary << Call::None << 8 << false;
+    QTest::newRow("temporary cover: write fails after 8 bytes, large cover")
+        << temporary << Call::None << 8 << true;
+}
+
+// Whichever step fails, the operation is an error, the files it started from stay whole where
+// they were, and nothing is left behind: no copy, no half cover, no temporary file.
+void TestSaveFileOps::failureLeavesFilesWhole()
+{
+    QFETCH(QString, layer);
+    QFETCH(FailingCalls::Call, call);
+    QFETCH(int, fullAfter);
+    QFETCH(bool, largeCover);
+    const bool fails = call != FailingCalls::Call::None || fullAfter >= 0;
+    const QString temporaryFolder = QDir::tempPath();
+    const QString mp3 = inBook(QStringLiteral("Kapitel – ü.mp3"));
+    const QString cover = inBook(QStringLiteral("cover.jpg"));
+    QByteArray audio(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < audio.size(); ++i)
+        audio[i] = char(i * 7 + i / 251);
+    const QByteArray jpeg =
+        largeCover ? noiseJpeg(200) : Mp3Synth::makeJpeg(QSize(48, 48), Qt::darkGreen);
+    QVERIFY(isJpeg(jpeg));
+    QVERIFY(writeBytes(mp3, audio));
+    QVERIFY(writeBytes(cover, jpeg));
+    QVERIFY(writeBytes(inTarget(QStringLiteral("cover.jpg")), "older cover"));
+    const std::shared_ptr<AudioFile> track = trackWithCover(jpeg);
+    track->File = mp3;
+    const QStringList bookEntries = entriesOf(book());
+    const QStringList targetEntries = entriesOf(target());
+    const QStringList temporaryEntries = entriesOf(temporaryFolder);
+
+    QString temporaryCover;
+    std::function<void()> operation;
+    if (layer.startsWith(QLatin1String("move across")))
+        operation = [&] { SaveFileOps::moveIntoTargetFolder(mp3, target()); };
+    else if (layer == QLatin1String("cover move"))
+        operation = [&] { SaveFileOps::moveCoverFile(cover, target()); };
+    else
+        operation = [&] { temporaryCover = SaveFileOps::writeCoverFile(*track, false); };
+    SaveFileOps::TemporaryFile removeCover;
+    {
+        FailingCalls failing(call);
+        failing.moveAcrossFileSystems(mp3);
+        if (layer == QLatin1String("move across, named copy"))
+            failing.withoutUnnamedFiles();
+        std::optional<FileSizeLimit> full;
+        if (fullAfter >= 0) {
+            full.emplace(rlim_t(fullAfter));
+            QVERIFY(full->ok());
+        }
+        if (fails)
+            QVERIFY_THROWS_EXCEPTION(RuntimeException, operation());
+        else
+            operation();
+        removeCover.take(temporaryCover);
+        QCOMPARE(failing.failures() > 0, call != FailingCalls::Call::None);
+    }
+
+    if (!fails) {
+        // The fault-free run shows that the faults above hit the path meant.
+        if (layer.startsWith(QLatin1String("move across"))) {
+            QVERIFY(!QFileInfo::exists(mp3));
+            QCOMPARE(readFile(inTarget(QStringLiteral("Kapitel – ü.mp3"))), audio);
+        } else if (layer == QLatin1String("cover move")) {
+            QVERIFY(!QFileInfo::exists(cover));
+            QCOMPARE(readFile(inTarget(QStringLiteral("cover.jpg"))), jpeg);
+        } else {
+            QCOMPARE(QFileInfo(temporaryCover).path(), temporaryFolder);
+            QCOMPARE(readFile(temporaryCover), jpeg);
+        }
+        return;
+    }
+    QVERIFY(temporaryCover.isEmpty());
+    QCOMPARE(readFile(mp3), audio);
+    QCOMPARE(readFile(cover), jpeg);
+    QCOMPARE(readFile(inTarget(QStringLiteral("cover.jpg"))), QByteArray("older cover"));
+    QCOMPARE(entriesOf(book()), bookEntries);
+    QCOMPARE(entriesOf(target()), targetEntries);
+    QCOMPARE(entriesOf(temporaryFolder), temporaryEntries);
 }
 
 void TestSaveFileOps::informationPage_data()

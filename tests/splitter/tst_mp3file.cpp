@@ -6,6 +6,8 @@
 #include "model/taglib.h"
 #include "splitter/mp3file.h"
 #include "splitter/mp3file_p.h"
+#include "support/failingcalls.h"
+#include "support/filesizelimit.h"
 #include "support/mp3synth.h"
 #include "support/readback.h"
 #include "support/testenvironment.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,6 +28,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -1439,11 +1443,12 @@ private slots:
 
     void writeAllToAFullDisk()
     {
-        QFile full("/dev/full");
-        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full < 0)
             QSKIP("no /dev/full here");
         const auto error =
             splitError<IOException>([&] { WriteAll(full, QByteArray(10000, 'x'), "chapter"); });
+        ::close(full);
         QVERIFY(error);
         QCOMPARE(error->first, StringUtils::Format2(Mp3File::kText_CannotWrite(), "chapter",
                                                     QString::fromLocal8Bit(std::strerror(ENOSPC))));
@@ -1495,6 +1500,88 @@ private slots:
         QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "Book.mp3"}));
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
         QVERIFY(track->Error.isEmpty());
+    }
+
+    // Whichever step of writing a chapter or the chapters' cover fails, the split is an error
+    // that names the file, the source stays whole, and no chapter, part of one or temporary
+    // cover is left behind.
+    void failureLeavesNothingBehind_data()
+    {
+        QTest::addColumn<FailingCalls::Call>("call");
+        QTest::addColumn<int>("fullAfter"); // the bytes a file may hold; -1: no limit
+        QTest::addColumn<int>("coverSide"); // the cover's width and height; 0: none
+        QTest::addColumn<bool>("coverFails");
+        using Call = FailingCalls::Call;
+        QTest::newRow("no failure") << Call::None << -1 << 400 << false;
+        // Less than the head of a chapter, which is written first; the cover would be earlier.
+        QTest::newRow("chapter: write fails after 4000 bytes") << Call::None << 4000 << 0 << false;
+        QTest::newRow("chapter: fsync") << Call::Fsync << -1 << 400 << false;
+        QTest::newRow("chapter: close") << Call::Close << -1 << 400 << false;
+        QTest::newRow("chapter: rename") << Call::Rename << -1 << 400 << false;
+        // More than a chapter, less than a cover larger than Qt's write buffer: the write fails.
+        QTest::newRow("chapter cover: write fails after 40000 bytes")
+            << Call::None << 40000 << 400 << true;
+        // A cover that fits in Qt's write buffer: only the flush meets the full disk.
+        QTest::newRow("chapter cover: write fails after 8 bytes") << Call::None << 8 << 32 << true;
+    }
+
+    void failureLeavesNothingBehind()
+    {
+        QFETCH(FailingCalls::Call, call);
+        QFETCH(int, fullAfter);
+        QFETCH(int, coverSide);
+        QFETCH(bool, coverFails);
+        const bool fails = call != FailingCalls::Call::None || fullAfter >= 0;
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        const QByteArray source = readFile(path);
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        QByteArray jpeg;
+        if (coverSide > 0) {
+            // Noise, so that the large cover's JPEG is larger than a chapter.
+            QImage cover(QSize(coverSide, coverSide), QImage::Format_RGB32);
+            QRandomGenerator noise(5);
+            for (int y = 0; y < cover.height(); ++y) {
+                for (int x = 0; x < cover.width(); ++x)
+                    cover.setPixel(x, y, noise.generate() | 0xFF000000u);
+            }
+            track->SetFirstCoverImage(cover);
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && cover.save(&buffer, "JPG"));
+            if (coverFails)
+                QVERIFY(jpeg.size() > fullAfter);
+        }
+        RecordingTagger tagger;
+
+        std::optional<std::pair<QString, int>> error;
+        {
+            const FailingCalls failing(call);
+            std::optional<FileSizeLimit> full;
+            if (fullAfter >= 0) {
+                full.emplace(rlim_t(fullAfter));
+                QVERIFY(full->ok());
+            }
+            error = splitError<IOException>([&] { SplitFile(track, folder, 1, tagger); });
+            QCOMPARE(failing.failures() > 0, call != FailingCalls::Call::None);
+        }
+
+        QCOMPARE(readFile(path), source);
+        QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
+        if (!fails) {
+            QVERIFY2(!error, qPrintable(error ? error->first : QString()));
+            QCOMPARE(filesIn(folder).size(), tagger.calls.size() + 1);
+            QCOMPARE(tagger.calls.first().coverBytes.size(), jpeg.size());
+            return;
+        }
+        QVERIFY(error);
+        const QString expected = coverFails
+                                     ? StringUtils::Format2(Mp3File::kText_CannotSaveCover(), path)
+                                     : StringUtils::Format2(Mp3File::kText_CannotWrite(),
+                                                            folder + "/000_Book.mp3", QString());
+        QVERIFY2(error->first.startsWith(expected), qPrintable(error->first));
+        QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
+        QVERIFY(tagger.calls.size() <= 1);
     }
 
     void unwritableFolder()

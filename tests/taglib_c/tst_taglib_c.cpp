@@ -224,6 +224,9 @@ enum class Broken {
     TagWithoutAudio,
     LoneFrameHeader,
     CutInFirstFrame,
+    OneFrameThenText,
+    TwoFramesThenText,
+    ThreeFramesThenText,
     HugeTagSize,
     Folder,
     Fifo,
@@ -383,6 +386,18 @@ QString TestTagLibC::brokenFile(Broken kind) const
     case Broken::CutInFirstFrame:
         bytes = Mp3Synth::mpegStream({}).left(200);
         break;
+    case Broken::OneFrameThenText:
+    case Broken::TwoFramesThenText:
+    case Broken::ThreeFramesThenText: {
+        // Frames that follow one another, then bytes of another kind: too short a chain to be
+        // MPEG audio, though a reader that wants two headers in a row takes it for such.
+        Mp3Synth::Options frames;
+        frames.frameCount = kind == Broken::OneFrameThenText    ? 1
+                            : kind == Broken::TwoFramesThenText ? 2
+                                                                : 3;
+        bytes = Mp3Synth::mpegStream(frames) + QByteArray("Dies ist kein Ton.\n").repeated(400);
+        break;
+    }
     case Broken::HugeTagSize:
         bytes = QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + QByteArray(100, 'x');
         break;
@@ -1095,6 +1110,9 @@ void TestTagLibC::invalidFiles_data()
     QTest::newRow("ID3v2 tag without audio") << Broken::TagWithoutAudio;
     QTest::newRow("a lone frame header") << Broken::LoneFrameHeader;
     QTest::newRow("cut in the first frame") << Broken::CutInFirstFrame;
+    QTest::newRow("one frame, then text") << Broken::OneFrameThenText;
+    QTest::newRow("two frames, then text") << Broken::TwoFramesThenText;
+    QTest::newRow("three frames, then text") << Broken::ThreeFramesThenText;
     QTest::newRow("tag size beyond the file") << Broken::HugeTagSize;
     QTest::newRow("folder") << Broken::Folder;
     QTest::newRow("named pipe") << Broken::Fifo;

@@ -178,6 +178,10 @@ enum class Call {
     Fchmod,
     Linkat,
     Rename,
+    Fsetxattr,
+    // Only the one write of these bytes fails; every other goes through.
+    WriteOfTag,
+    WriteOfTrailingTags,
 };
 
 Call g_failing = Call::None;
@@ -208,6 +212,25 @@ bool failing(Call call)
     return true;
 }
 
+bool startsWith(const void *data, size_t size, const char *text)
+{
+    const size_t length = std::strlen(text);
+    return size >= length && std::memcmp(data, text, length) == 0;
+}
+
+// The write of the new file's ID3v2 tag, or of its trailing ID3v1 or APE tags, fails once.
+bool failingWriteOf(const void *data, size_t size)
+{
+    const bool meant = (g_failing == Call::WriteOfTag && startsWith(data, size, "ID3")) ||
+                       (g_failing == Call::WriteOfTrailingTags &&
+                        (startsWith(data, size, "TAG") || startsWith(data, size, "APETAGEX")));
+    if (!meant || g_failures > 0)
+        return false;
+    ++g_failures;
+    errno = ENOSPC;
+    return true;
+}
+
 // Half of this write reaches the disk, then the process dies: as a crash or kill -9 would.
 void dieWhenDue(int fd, const void *data, size_t size, off_t offset, bool positioned)
 {
@@ -223,14 +246,14 @@ void dieWhenDue(int fd, const void *data, size_t size, off_t offset, bool positi
 
 ssize_t testWrite(int fd, const void *data, size_t size)
 {
-    if (failing(Call::Write))
+    if (failing(Call::Write) || failingWriteOf(data, size))
         return -1;
     dieWhenDue(fd, data, size, 0, false);
     return real().write(fd, data, size);
 }
 ssize_t testPwrite(int fd, const void *data, size_t size, off_t offset)
 {
-    if (failing(Call::Pwrite))
+    if (failing(Call::Pwrite) || failingWriteOf(data, size))
         return -1;
     dieWhenDue(fd, data, size, offset, true);
     return real().pwrite(fd, data, size, offset);
@@ -267,6 +290,10 @@ int testRename(const char *from, const char *to)
 {
     return failing(Call::Rename) ? -1 : real().rename(from, to);
 }
+int testFsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
+{
+    return failing(Call::Fsetxattr) ? -1 : real().fsetxattr(fd, name, value, size, flags);
+}
 
 // Routes the binding's system calls through the ones above while it lives.
 class InjectedCalls
@@ -280,8 +307,8 @@ public:
         g_failures = 0;
         g_writesLeft = writesBeforeDeath;
         g_writes = 0;
-        TagLibC::systemCalls() = {testWrite,  testPwrite, testFtruncate, testFsync, testClose,
-                                  testFchown, testFchmod, testLinkat,    testRename};
+        TagLibC::systemCalls() = {testWrite,  testPwrite, testFtruncate, testFsync,  testClose,
+                                  testFchown, testFchmod, testLinkat,    testRename, testFsetxattr};
     }
     ~InjectedCalls()
     {
@@ -695,6 +722,16 @@ void TestTagLibCFaults::failedCallLeavesFileWhole_data()
     QTest::newRow("write") << Call::Write << Kind::Id3v2 << false << false << true;
     QTest::newRow("write, ID3v1") << Call::Write << Kind::Id3v1 << false << false << true;
     QTest::newRow("write, picture") << Call::Write << Kind::Ape << true << false << true;
+    QTest::newRow("write of the tag") << Call::WriteOfTag << Kind::Id3v2 << false << false << true;
+    QTest::newRow("write of the tag, picture")
+        << Call::WriteOfTag << Kind::Id3v1 << true << false << true;
+    QTest::newRow("write of the trailing tags, ID3v1")
+        << Call::WriteOfTrailingTags << Kind::Id3v1 << false << false << true;
+    QTest::newRow("write of the trailing tags, APE")
+        << Call::WriteOfTrailingTags << Kind::Ape << false << false << true;
+#if defined(__linux__)
+    QTest::newRow("extended attribute") << Call::Fsetxattr << Kind::Id3v2 << false << false << true;
+#endif
     QTest::newRow("fsync") << Call::Fsync << Kind::Id3v2 << false << false << true;
     QTest::newRow("fsync, picture") << Call::Fsync << Kind::ApeAndId3v1 << true << false << true;
     QTest::newRow("close") << Call::Close << Kind::Id3v2 << false << false << true;
@@ -705,6 +742,10 @@ void TestTagLibCFaults::failedCallLeavesFileWhole_data()
     QTest::newRow("rename") << Call::Rename << Kind::Id3v2 << false << false << true;
     QTest::newRow("rename, picture") << Call::Rename << Kind::Id3v1 << true << false << true;
     QTest::newRow("in place: write") << Call::Pwrite << Kind::Id3v1 << false << true << true;
+    QTest::newRow("in place: write of the tag")
+        << Call::WriteOfTag << Kind::Id3v1 << false << true << false;
+    QTest::newRow("in place: write of the trailing tags")
+        << Call::WriteOfTrailingTags << Kind::Id3v1 << false << true << false;
     QTest::newRow("in place: fsync") << Call::Fsync << Kind::Id3v2 << false << true << false;
     QTest::newRow("in place: truncate") << Call::Ftruncate << Kind::Ape << false << true << false;
 }
@@ -721,6 +762,12 @@ void TestTagLibCFaults::failedCallLeavesFileWhole()
     const QString file = bookFile(QStringLiteral("Fehler – ü.mp3"), kind);
     const QString image = path(QStringLiteral("cover.jpg"));
     QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(300, 300), Qt::red)));
+#if defined(__linux__)
+    const QByteArray label("rot");
+    if (call == Call::Fsetxattr && ::setxattr(native(file).constData(), "user.xdg.tags",
+                                              label.constData(), size_t(label.size()), 0) != 0)
+        QSKIP("this file system keeps no user attributes");
+#endif
     const QByteArray before = readFile(file);
     const QStringList entries = folderEntries();
     std::unique_ptr<LockedFolder> locked;

@@ -1,0 +1,84 @@
+#include "foundation/systemcalls.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__APPLE__)
+#include <stdio.h>
+#endif
+
+namespace FileOps {
+
+namespace {
+
+int realOpen(const char *path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
+ssize_t realRead(int fd, void *data, size_t size)
+{
+    return ::read(fd, data, size);
+}
+ssize_t realWrite(int fd, const void *data, size_t size)
+{
+    return ::write(fd, data, size);
+}
+int realFsync(int fd)
+{
+    return ::fsync(fd);
+}
+int realClose(int fd)
+{
+    return ::close(fd);
+}
+int realRenameNoReplace(const char *from, const char *to)
+{
+#if defined(__APPLE__)
+    return ::renamex_np(from, to, RENAME_EXCL);
+#elif defined(__linux__)
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    (void)from;
+    (void)to;
+    errno = ENOTSUP;
+    return -1;
+#endif
+}
+int realRename(const char *from, const char *to)
+{
+    return std::rename(from, to);
+}
+int realLinkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+int realUnlink(const char *path)
+{
+    return ::unlink(path);
+}
+int realLstat(const char *path, struct stat *info)
+{
+    return ::lstat(path, info);
+}
+
+const SystemCalls kRealCalls{
+    realOpen,   realRead,   realWrite,  realFsync, realClose, realRenameNoReplace,
+    realRename, realLinkat, realUnlink, realLstat};
+SystemCalls g_calls = kRealCalls;
+
+} // namespace
+
+SystemCalls &systemCalls()
+{
+    return g_calls;
+}
+
+const SystemCalls &realSystemCalls()
+{
+    return kRealCalls;
+}
+
+} // namespace FileOps

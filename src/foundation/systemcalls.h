@@ -1,0 +1,33 @@
+#pragma once
+
+// The system calls through which the program opens, writes, syncs, names and removes user files,
+// and reads what it copies. Tests replace them to make one fail; the program never does.
+
+#include <sys/types.h>
+
+struct stat;
+
+namespace FileOps {
+
+struct SystemCalls
+{
+    int (*open)(const char *path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void *data, size_t size);
+    ssize_t (*write)(int fd, const void *data, size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    // Renames without replacing an existing target; fails with EINVAL or ENOTSUP where the file
+    // system cannot.
+    int (*renameNoReplace)(const char *from, const char *to);
+    int (*rename)(const char *from, const char *to);
+    int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to, int flags);
+    int (*unlink)(const char *path);
+    int (*lstat)(const char *path, struct stat *info);
+};
+
+// The calls in use; starts with the real ones.
+SystemCalls &systemCalls();
+// The real ones, to restore or to call through.
+const SystemCalls &realSystemCalls();
+
+} // namespace FileOps
