@@ -114,9 +114,9 @@ FailingCalls::FailingCalls(Call call)
     g_withoutExclusiveRename = false;
     g_withoutUnnamedFiles = false;
     g_shortened.clear();
-    FileOps::systemCalls() = {testOpen,   testRead,   testWrite,
-                              testFsync,  testClose,  testRenameNoReplace,
-                              testRename, testLinkat, testUnlink};
+    FileOps::systemCalls() = {
+        testOpen,   testRead,   testWrite,  testFsync,   testClose, testRenameNoReplace,
+        testRename, testLinkat, testUnlink, real().lstat};
 }
 
 FailingCalls::~FailingCalls()
