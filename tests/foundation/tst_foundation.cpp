@@ -8,6 +8,7 @@
 #include "foundation/folderitemextensions.h"
 #include "foundation/logging.h"
 #include "foundation/stringresources.h"
+#include "foundation/systemcalls.h"
 #include "foundation/stringutils.h"
 #include "support/failingcalls.h"
 #include "support/filesizelimit.h"
