@@ -40,7 +40,7 @@ QVariant toFormatArgument(const T &value)
     return QVariant::fromValue(value);
 }
 
-// Fills "{0}", "{1:00}", "{2:dd.MM.yyyy}" ... with the arguments, in index order.
+// Fills "{0}", "{1:00}", "{2:dd.MM.yyyy}" ... with the arguments, each where the pattern has it.
 template <typename... Args>
 QString Format2(const QString &pattern, const Args &...arguments)
 {

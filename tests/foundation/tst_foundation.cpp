@@ -173,8 +173,14 @@ void TestFoundation::format2_data()
     QTest::newRow("last occurrence is the table's")
         << "{0:00} {0}" << QVariantList{5} << "{0:00} 5";
     QTest::newRow("brace word is index 0") << "{track}" << QVariantList{"7"} << "7";
-    QTest::newRow("replacement holds a later placeholder")
-        << "{0} {1}" << QVariantList{"{1}", "z"} << "z {1}";
+    // Each placeholder of the pattern is filled once; a value is never searched for another.
+    QTest::newRow("value holds a later placeholder")
+        << "{0} {1}" << QVariantList{"{1}", "z"} << "{1} z";
+    QTest::newRow("folder named like a placeholder")
+        << "Cannot save tags to '{0}': {1}" << QVariantList{"/b/{1} odd/{0}.mp3", "full"}
+        << "Cannot save tags to '/b/{1} odd/{0}.mp3': full";
+    QTest::newRow("value holds an earlier placeholder")
+        << "{1} '{0}'..." << QVariantList{"x", "{0} y"} << "{0} y 'x'...";
     QTest::newRow("no placeholders") << "plain text" << QVariantList{} << "plain text";
     QTest::newRow("integer ignores the format") << "{0:00}" << QVariantList{5} << "5";
     QTest::newRow("double uses the format") << "{0:00}" << QVariantList{5.0} << "05";
