@@ -36,7 +36,7 @@ Idents PrepareListOfIdents(const QString &pattern)
     auto matches = placeholder.globalMatch(pattern);
     while (matches.hasNext()) {
         const QString ident = matches.next().captured(0);
-        const qint64 index = static_cast<qint64>(std::trunc(Val(ident.mid(1))));
+        const qint64 index = wholeNumber<qint64>(ident.mid(1));
         idents.insert(index, ident);
     }
     return idents;
