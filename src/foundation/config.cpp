@@ -12,7 +12,6 @@
 #include <QRecursiveMutex>
 #include <QStandardPaths>
 
-#include <cmath>
 #include <optional>
 
 namespace Config {
@@ -173,7 +172,7 @@ void SetSendUsageInfo(bool value)
 int TrackListDoubleclickAction()
 {
     const QString text = QString::fromUtf8(stored(kKeyDoubleclickAction).value_or("0"));
-    return int(std::trunc(StringUtils::Val(text)));
+    return StringUtils::wholeNumber<int>(text);
 }
 
 void SetTrackListDoubleclickAction(int value)

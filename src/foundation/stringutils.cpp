@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace StringUtils {
@@ -34,7 +36,7 @@ Idents PrepareListOfIdents(const QString &pattern)
     auto matches = placeholder.globalMatch(pattern);
     while (matches.hasNext()) {
         const QString ident = matches.next().captured(0);
-        const qint64 index = static_cast<qint64>(std::trunc(Val(ident.mid(1))));
+        const qint64 index = wholeNumber<qint64>(ident.mid(1));
         idents.insert(index, ident);
     }
     return idents;
@@ -125,6 +127,30 @@ QString argumentText(const QVariant &argument, const QString &ident)
     }
 }
 
+// A placeholder's place in the pattern and its value.
+struct Filling
+{
+    qsizetype at;
+    qsizetype length;
+    QString value;
+};
+
+// The pattern with each filling put in place; of two that overlap, the earlier one wins.
+QString filled(const QString &pattern, QList<Filling> fillings)
+{
+    std::sort(fillings.begin(), fillings.end(),
+              [](const Filling &a, const Filling &b) { return a.at < b.at; });
+    QString text;
+    qsizetype from = 0;
+    for (const Filling &filling : std::as_const(fillings)) {
+        if (filling.at < from)
+            continue;
+        text.append(QStringView(pattern).mid(from, filling.at - from)).append(filling.value);
+        from = filling.at + filling.length;
+    }
+    return text.append(QStringView(pattern).mid(from));
+}
+
 } // namespace
 
 QString FormatDouble(const QVariant &argument, const QString &ident)
@@ -193,18 +219,20 @@ QString FormatString(const QString &pattern, const QVariantList &arguments)
     if (count != idents.size())
         throw Format2ArgumentCountException(count, idents.size());
 
-    QString text = pattern;
+    // Every placeholder is found in the pattern, never in a value filled in before: a folder
+    // named "{1}" stays as it is.
+    QList<Filling> fillings;
     for (qint64 i = 0; i < count; ++i) {
         const auto found = idents.constFind(i);
         if (found == idents.constEnd())
             throw KeyNotFoundException(QStringLiteral("No placeholder with the index %1.").arg(i));
         const QString &ident = found.value();
         const QString value = argumentText(arguments.at(i), ident);
-        const qsizetype at = text.indexOf(ident, 0, Qt::CaseInsensitive);
+        const qsizetype at = pattern.indexOf(ident, 0, Qt::CaseInsensitive);
         if (at >= 0)
-            text.replace(at, ident.size(), value);
+            fillings.append({at, ident.size(), value});
     }
-    return text;
+    return filled(pattern, fillings);
 }
 
 QString CreateSafeFilename(const QString &text, const QString &replacement)

@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cmath>
+#include <limits>
+
 namespace StringUtils {
 
 // Raised when a pattern's distinct placeholder indexes and the arguments differ in number.
@@ -40,7 +43,7 @@ QVariant toFormatArgument(const T &value)
     return QVariant::fromValue(value);
 }
 
-// Fills "{0}", "{1:00}", "{2:dd.MM.yyyy}" ... with the arguments, in index order.
+// Fills "{0}", "{1:00}", "{2:dd.MM.yyyy}" ... with the arguments, each where the pattern has it.
 template <typename... Args>
 QString Format2(const QString &pattern, const Args &...arguments)
 {
@@ -57,5 +60,17 @@ QString NewGuid();
 // The number at the start of a text, as a BASIC Val() reads it: leading blanks skipped, an
 // optional sign, digits and a fraction; a text without a number gives 0.
 double Val(const QString &text);
+
+// The whole part of the number at the start of a text (Val), cut toward zero; 0, as for a text
+// without a number, when T cannot hold it.
+template <typename T>
+T wholeNumber(const QString &text)
+{
+    const double whole = std::trunc(Val(text));
+    // The largest value plus one is a power of two, which a double holds exactly.
+    const bool fits = whole >= double(std::numeric_limits<T>::min()) &&
+                      whole < double(std::numeric_limits<T>::max()) + 1.0;
+    return fits ? static_cast<T>(whole) : T(0);
+}
 
 } // namespace StringUtils

@@ -1,6 +1,7 @@
 #include "model/picturecache.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QList>
 #include <QMutex>
@@ -9,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <thread>
 
 namespace PictureCache {
 
@@ -56,6 +58,10 @@ struct Cache
     QList<Thumbnail> pending;
     int decodes = 0;
     int fullDecodes = 0;
+    // Set once the application object goes: no decode starts after it.
+    bool closing = false;
+    bool stopRegistered = false;
+    std::chrono::milliseconds decoderDelay{0};
     // Told by the decodes: it must outlive them.
     Notifier notifier;
     // Last, so that it is destroyed first: it waits for its decodes, which use the rest.
@@ -243,6 +249,9 @@ QImage thumbnailWhenDecoded(const QByteArray &encoded, const QSize &size)
     QMutexLocker lock(&all.mutex);
     if (const QImage *kept = keptThumbnail(all, encoded, size))
         return *kept;
+    // The decoders' scaling uses the application's thread pool, which goes with it.
+    if (all.closing || !QCoreApplication::instance())
+        return {};
     const bool asked =
         std::any_of(all.pending.cbegin(), all.pending.cend(),
                     [&](const Thumbnail &entry) { return sameThumbnail(entry, encoded, size); });
@@ -250,7 +259,14 @@ QImage thumbnailWhenDecoded(const QByteArray &encoded, const QSize &size)
         return {};
     all.pending.append({encoded, 0, size, {}});
     allowLargePictures();
-    all.decoders.start([encoded, size, told] {
+    if (!all.stopRegistered) {
+        // Not from the cache's static destructor: by then the application's pool is gone.
+        qAddPostRoutine(stopDecoders);
+        all.stopRegistered = true;
+    }
+    all.decoders.start([encoded, size, told, delay = all.decoderDelay] {
+        if (delay.count() > 0)
+            std::this_thread::sleep_for(delay);
         const QImage picture = decodeScaled(encoded, size);
         {
             Cache &all = cache();
@@ -273,6 +289,25 @@ Notifier *notifier()
 void waitForThumbnails()
 {
     cache().decoders.waitForDone();
+}
+
+void stopDecoders()
+{
+    Cache &all = cache();
+    {
+        QMutexLocker lock(&all.mutex);
+        all.closing = true;
+        all.pending.clear();
+    }
+    all.decoders.clear();
+    all.decoders.waitForDone();
+}
+
+void setDecoderDelay(std::chrono::milliseconds delay)
+{
+    Cache &all = cache();
+    QMutexLocker lock(&all.mutex);
+    all.decoderDelay = delay;
 }
 
 QImage thumbnail(const QImage &source, const QSize &size)

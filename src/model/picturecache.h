@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSize>
 
+#include <chrono>
+
 // Covers kept as their encoded bytes and decoded only where they are shown: the chapters of one
 // book share one copy of their cover's bytes, and a decoded picture is kept for a few recent
 // covers only. A book of a thousand large covers would otherwise take gigabytes.
@@ -43,6 +45,15 @@ Notifier *notifier();
 
 // Returns once every thumbnail asked for was decoded (tests, benchmarks).
 void waitForThumbnails();
+
+// Drops the thumbnails waiting for a decoder and returns once the running decodes are done; no
+// decode starts after it. Runs by itself as the application object goes, before Qt takes down
+// the thread pool that the decoders' scaling uses.
+void stopDecoders();
+
+// Makes each thumbnail decoder wait that long before it decodes, so that tests can quit while
+// decodes run; zero by default.
+void setDecoderDelay(std::chrono::milliseconds delay);
 
 // Waits for the thumbnails being decoded, then forgets every picture and resets the counts
 // (tests, benchmarks).

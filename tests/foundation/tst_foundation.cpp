@@ -185,8 +185,18 @@ void TestFoundation::format2_data()
     QTest::newRow("last occurrence is the table's")
         << "{0:00} {0}" << QVariantList{5} << "{0:00} 5";
     QTest::newRow("brace word is index 0") << "{track}" << QVariantList{"7"} << "7";
-    QTest::newRow("replacement holds a later placeholder")
-        << "{0} {1}" << QVariantList{"{1}", "z"} << "z {1}";
+    // Each placeholder of the pattern is filled once; a value is never searched for another.
+    QTest::newRow("value holds a later placeholder")
+        << "{0} {1}" << QVariantList{"{1}", "z"} << "{1} z";
+    QTest::newRow("folder named like a placeholder")
+        << "Cannot save tags to '{0}': {1}" << QVariantList{"/b/{1} odd/{0}.mp3", "full"}
+        << "Cannot save tags to '/b/{1} odd/{0}.mp3': full";
+    QTest::newRow("value holds an earlier placeholder")
+        << "{1} '{0}'..." << QVariantList{"x", "{0} y"} << "{0} y 'x'...";
+    // An index beyond 64 bits is no number, so index 0.
+    QTest::newRow("index beyond 64 bits") << "{99999999999999999999}" << QVariantList{"x"} << "x";
+    QTest::newRow("negative index beyond 64 bits")
+        << "<{-99999999999999999999}>" << QVariantList{"x"} << "<x>";
     QTest::newRow("no placeholders") << "plain text" << QVariantList{} << "plain text";
     QTest::newRow("integer ignores the format") << "{0:00}" << QVariantList{5} << "5";
     QTest::newRow("double uses the format") << "{0:00}" << QVariantList{5.0} << "05";
@@ -547,6 +557,13 @@ void TestFoundation::config_integer_data()
     QTest::newRow("-1") << QByteArray("-1") << -1;
     QTest::newRow("no digits") << QByteArray("abc") << 0;
     QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("largest int") << QByteArray("2147483647") << 2147483647;
+    QTest::newRow("smallest int") << QByteArray("-2147483648") << int(-2147483648LL);
+    // Numbers an int cannot hold are invalid values.
+    QTest::newRow("just above int") << QByteArray("2147483648") << 0;
+    QTest::newRow("just below int") << QByteArray("-2147483649") << 0;
+    QTest::newRow("99999999999") << QByteArray("99999999999") << 0;
+    QTest::newRow("beyond 64 bits") << QByteArray("-99999999999999999999.5") << 0;
 }
 
 void TestFoundation::config_integer()

@@ -4,6 +4,8 @@
 #include "model/picturecache.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QtTest>
 
 using Property = AudioFile::AudioFileProperties;
@@ -267,6 +269,54 @@ void TestModel::thumbnailsDecodeScaledOnce()
     QVERIFY(broken.FirstCoverImage().isNull());
     QVERIFY(broken.HasCoverImage());
     QVERIFY(broken.FirstCoverBytes() == garbage);
+}
+
+void TestModel::quitWhileDecoding_data()
+{
+    QTest::addColumn<QString>("application"); // quit_while_decoding's kind of application object
+    QTest::addColumn<QString>("when");        // at once, or after its event loop
+    for (const char *application : {"core", "gui"}) {
+        for (const char *when : {"now", "loop"})
+            QTest::addRow("%s, %s", application, when)
+                << QString::fromLatin1(application) << QString::fromLatin1(when);
+    }
+}
+
+// The application object goes while thumbnails are decoded and queued, each decoder held back
+// a little: every run ends cleanly instead of decoding into the thread pool that Qt took down
+// with the application, or waiting for such a decoder at exit.
+void TestModel::quitWhileDecoding()
+{
+    QFETCH(QString, application);
+    QFETCH(QString, when);
+    // Large enough that scaling its thumbnail down uses Qt's thread pool.
+    QImage picture(3000, 3000, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString cover = tempPath(QStringLiteral("cover.jpg"));
+    QVERIFY(picture.save(cover, "JPG"));
+    const QString helper =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/quit_while_decoding");
+    constexpr int kRuns = 3;
+    constexpr int kBoundMs = 60000; // a bound for a hang, far above a run on a loaded machine
+    for (int run = 1; run <= kRuns; ++run) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(helper, {application, when, cover});
+        QVERIFY2(process.waitForStarted(kBoundMs), qPrintable(process.errorString()));
+        const bool ended = process.waitForFinished(kBoundMs);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(kBoundMs);
+        }
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        const QString state = ended ? QStringLiteral("status %1, code %2")
+                                          .arg(process.exitStatus())
+                                          .arg(process.exitCode())
+                                    : QStringLiteral("hung");
+        const QString verdict = QStringLiteral("run %1: %2\n%3").arg(run).arg(state, output);
+        QVERIFY2(ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(verdict));
+    }
 }
 
 void TestModel::albumArtistCombined_data()

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void hasCoverImage();
     void thumbnailsDecodeScaledOnce_data();
     void thumbnailsDecodeScaledOnce();
+    void quitWhileDecoding_data();
+    void quitWhileDecoding();
     void albumArtistCombined_data();
     void albumArtistCombined();
 
