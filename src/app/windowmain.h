@@ -261,6 +261,7 @@ private:
     void ReadDroppedObjects(const QMimeData *obj);
     void PlaySelectedFile(bool play);
     void finishLoad(const QString &openedFile);
+    void reportUnreachable(const QString &item, const QString &reason);
     // A row of the track table and its track.
     struct RowTrack
     {
