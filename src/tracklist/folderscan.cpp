@@ -176,7 +176,8 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
                           kReadFolder);
             continue;
         }
-        if (steps.read(entry.filePath())) {
+        // A link is the book's entry: renames and moves apply to it, never to its target.
+        if (steps.read(raw.filePath())) {
             listedFiles.insert(canonical);
         } else {
             Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}'."),

@@ -206,7 +206,8 @@ void TestFolderScan::linksAreReadOnce()
 
     const Recorder seen = walk("book", true);
 
-    QCOMPARE(seen.read, QStringList({"a.mp3", "sub/b.mp3", "../outside/o.mp3"}));
+    // A link is read under its own name: renames and moves apply to it, not to its file.
+    QCOMPARE(seen.read, QStringList({"a.mp3", "sub/b.mp3", "sub/d.mp3"}));
     QVERIFY(seen.failed.isEmpty());
 }
 
