@@ -33,6 +33,9 @@ constexpr size_t kCopyBufferSize = 1 << 20;
 // Room left in a tag that had to grow in place, so that the next change fits without moving
 // the audio again.
 constexpr long long kInPlacePadding = 4096;
+// ID3v2 gives sizes in 28 bits: a larger tag would be written with a size that wraps, and no
+// reader could read the file again.
+constexpr long long kLargestTagBody = (1LL << 28) - 1;
 
 // The ID3v2 tag as TagLib would write it; empty when TagLib would remove it.
 TagLib::ByteVector renderedTag(TagLib::MPEG::File &file)
@@ -260,6 +263,10 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         return false;
     }
     const TagLib::ByteVector tag = renderedTag(file);
+    if (static_cast<long long>(tag.size()) - TagLib::ID3v2::Header::size() > kLargestTagBody) {
+        problem = "its tag would be larger than the 256 MB that ID3v2 holds";
+        return false;
+    }
     const TagLib::ByteVector trailer = renderedTrailer(file);
     const long long audioSize = layout.audioEnd - layout.tagEnd();
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.
