@@ -107,6 +107,10 @@ public:
     CORVELLA_TEXT(WindowMain, kText_UseThisForAllCchapters, "Use this for all files/chapters")
     CORVELLA_TEXT(WindowMain, kText_ClearNewImage, "Bild aus allen Dateien/Kapiteln entfernen")
     CORVELLA_TEXT(WindowMain, kText_SelectNewImage, "Select new image...")
+    CORVELLA_TEXT(WindowMain, kText_CoverTooLargeCaption, "Cannot use this picture as the cover.")
+    CORVELLA_TEXT(WindowMain, kText_CoverTooLarge,
+                  "It would take {0} bytes in each file, and a cover of more than {1} bytes is not "
+                  "read back from the file.")
     CORVELLA_TEXT(WindowMain, kText_KeepExistingTitle, "Keep existing title")
     CORVELLA_TEXT(WindowMain, kText_EditManually, "Edit manually")
     CORVELLA_TEXT(WindowMain, kText_SetTo, "Set to")
@@ -267,6 +271,7 @@ private:
     void ReadDroppedObjects(const QMimeData *obj);
     void PlaySelectedFile(bool play);
     void finishLoad(const QString &openedFile);
+    void reportUnreachable(const QString &item, const QString &reason);
     // A row of the track table and its track.
     struct RowTrack
     {

@@ -3,14 +3,22 @@
 
 #include "app/windowmain.h"
 #include "editor/covercanvas.h"
+#include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/filetypes.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringresources.h"
+#include "foundation/stringutils.h"
+#include "model/audiofile.h"
 #include "model/picturecache.h"
+#include "model/taglib.h"
+#include "saving/savefileops.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/canvas.h"
 #include "widgets/controlextensions.h"
 #include "widgets/filedrop.h"
 #include "widgets/listbox.h"
+#include "widgets/windowmsg.h"
 
 #include <QAction>
 #include <QFile>
@@ -72,6 +80,28 @@ Cover droppedPicture(const QMimeData *obj)
     return readPicture(urls.first().toLocalFile());
 }
 
+// Whether the reader takes the cover back from the files, which hold what a save writes (the
+// file's own bytes, or a JPEG made of the picture); it skips larger ones, and the next save would
+// put the placeholder in their place. Says so when it does not.
+bool readsBack(const Cover &cover, QWidget *parent)
+{
+    AudioFile probe;
+    probe.SetFirstCoverImage(cover.picture, cover.encoded);
+    qint64 size = 0;
+    try {
+        size = SaveFileOps::coverBytes(probe).size();
+    } catch (const RuntimeException &) {
+        return true; // the save reports a picture it cannot encode
+    }
+    if (size <= TagLib::kLargestPicture)
+        return true;
+    WindowMsg::Show(
+        StringUtils::Format2(WindowMain::kText_CoverTooLarge(), size, TagLib::kLargestPicture),
+        WindowMain::kText_CoverTooLargeCaption(), StringResources::kText_Failure(), 0,
+        AppImages::imgMsgWarning(), parent);
+    return false;
+}
+
 void paintNoImage(QPainter &g, double cw, double ch, const QString &text)
 {
     g.fillRect(QRectF(0, 0, cw, ch), Colors::ControlBackground());
@@ -125,7 +155,7 @@ void WindowMain::canvasCoverImg_DropObject(Canvas *sender, const QMimeData *obj,
     Q_UNUSED(action)
     const Cover cover = droppedPicture(obj);
     // Whatever gives no picture is ignored without a word.
-    if (cover.picture.isNull())
+    if (cover.picture.isNull() || !readsBack(cover, this))
         return;
     UpdateImages(cover.picture, cover.encoded);
     sender->update();
@@ -209,7 +239,7 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const Cover chosen = readPicture(dialog.selectedFiles().value(0));
-    if (chosen.picture.isNull())
+    if (chosen.picture.isNull() || !readsBack(chosen, this))
         return false;
     picture = chosen.picture;
     encoded = chosen.encoded;

@@ -104,6 +104,27 @@ qsizetype utf8SequenceLength(const QByteArray &bytes, qsizetype at)
     return length;
 }
 
+// Writes every byte or returns the system's reason: Qt's write of a few bytes short (a full
+// disk) leaves its error text "Unknown error".
+int writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
 } // namespace
 
 int renameNoReplace(const QString &from, const QString &to)
@@ -129,10 +150,11 @@ AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
         return AtomicWrite{error, out.errorString()};
     };
     // QSaveFile::commit() of Qt 6.4 reports success after a buffered write that failed (a full
-    // disk): only a checked flush tells that every byte reached the new file.
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() ||
-        out.error() != QFileDevice::NoError)
+    // disk): the bytes go straight to the new file, every write checked.
+    if (!out.open(QIODevice::WriteOnly))
         return failed();
+    if (const int error = writeAll(out.handle(), bytes))
+        return AtomicWrite{int(QFileDevice::WriteError), qt_error_string(error)};
     // commit() syncs too, but ignores the result; a file not on disk must not replace the old one.
     if (systemCalls().fsync(out.handle()) != 0)
         return AtomicWrite{int(QFileDevice::WriteError), qt_error_string(errno)};

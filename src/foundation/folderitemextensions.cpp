@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 
@@ -85,7 +86,12 @@ QString ReadAllText(const QString &file)
     if (!in.open(QIODevice::ReadOnly))
         throw IOException(QStringLiteral("Cannot read '%1': %2").arg(file, in.errorString()),
                           int(in.error()));
-    return QString::fromUtf8(in.readAll());
+    const QByteArray bytes = in.readAll();
+    // Older files of this kind are Latin-1: reading them as UTF-8 would turn their letters into
+    // U+FFFD, and the next write would keep that.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 void WriteAllText(const QString &file, const QString &text)

@@ -41,6 +41,7 @@ enum FileError {
 // Maps an operating-system error (errno) onto the numbers above; others keep their own.
 int fileErrorFromErrno(int error);
 
+// The file's text: UTF-8, or Latin-1 when its bytes are no valid UTF-8.
 QString ReadAllText(const QString &file);
 // Replaces the file's content; a failed write leaves the old content whole.
 void WriteAllText(const QString &file, const QString &text);

@@ -45,7 +45,7 @@ const QString kPictureCategory = QStringLiteral("TagLib.GetFirstPicture");
 constexpr int kFrontCover = 3;
 constexpr int kOtherPicture = 0;
 constexpr double kMinPictureSize = 2;
-constexpr double kMaxPictureSize = 99999998;
+constexpr double kMaxPictureSize = TagLib::kLargestPicture;
 
 // The binding library, loaded at the first lookup. Found functions are kept until the path
 // changes; a failed load is tried again at the next lookup.

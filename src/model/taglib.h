@@ -39,6 +39,9 @@ public:
         const TagLib_AudioProperties *handle = nullptr;
     };
 
+    // Larger pictures are not read: a cover must not be larger to come back from its file.
+    static constexpr qint64 kLargestPicture = 99999998;
+
     TagLib() = default;
     TagLib(const TagLib &) = delete;
     TagLib &operator=(const TagLib &) = delete;

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -232,6 +233,62 @@ int readWhole(const QByteArray &path, QByteArray &bytes)
     return done == bytes.size() ? 0 : EIO;
 }
 
+// The text of the link at `link`; empty when it is none.
+QByteArray linkText(const QByteArray &link)
+{
+    QByteArray text(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), text.data(), size_t(text.size()));
+    if (length <= 0 || length >= text.size())
+        return {};
+    text.truncate(length);
+    return text;
+}
+
+bool leadsTo(const QByteArray &link, const struct stat &file)
+{
+    struct stat info;
+    return ::stat(link.constData(), &info) == 0 && info.st_dev == file.st_dev &&
+           info.st_ino == file.st_ino;
+}
+
+// A link moves as a link: a new one in the folder leads to the same file, then the old one goes.
+// A relative link stays relative where that still leads to the file. Moving the link itself
+// would leave a relative one dangling, and copying would move its file out of its own folder.
+int moveLink(const QString &link, const QString &folder, const QString &target)
+{
+    const QByteArray from = encoded(link);
+    const QByteArray to = encoded(target);
+    const QByteArray text = linkText(from);
+    struct stat file;
+    if (text.isEmpty() || ::stat(from.constData(), &file) != 0)
+        return text.isEmpty() ? EINVAL : errno;
+    QByteArray newText = text;
+    if (!text.startsWith('/')) {
+        const QString pointee =
+            QDir(QFileInfo(link).absolutePath()).absoluteFilePath(QFile::decodeName(text));
+        newText = encoded(QDir(folder).relativeFilePath(pointee));
+    }
+    if (::symlink(newText.constData(), to.constData()) != 0)
+        return errno;
+    if (!leadsTo(to, file)) {
+        ::unlink(to.constData());
+        if (::symlink(encoded(QFileInfo(link).canonicalFilePath()).constData(), to.constData()) !=
+            0)
+            return errno;
+        if (!leadsTo(to, file)) {
+            ::unlink(to.constData());
+            return EIO;
+        }
+    }
+    syncFolder(encoded(folder));
+    if (::unlink(from.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
 bool isJpeg(const QByteArray &bytes)
 {
     return bytes.startsWith("\xff\xd8\xff");
@@ -312,6 +369,12 @@ int moveIntoFolder(const QString &file, const QString &folder, QString &newPath)
     const QString target = QDir(folder).filePath(info.fileName());
     if (entryExists(target))
         return EEXIST;
+    if (info.isSymLink()) {
+        const int error = moveLink(file, folder, target);
+        if (error == 0)
+            newPath = target;
+        return error;
+    }
     int error = FileOps::renameNoReplace(file, target);
     if (error == EXDEV)
         error = moveAcross(encoded(file), encoded(folder), encoded(target));

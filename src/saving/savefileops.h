@@ -44,7 +44,8 @@ bool entryExists(const QString &path);
 // the folder holds an entry of that name already); on an error nothing has changed. Within one
 // file system this is a rename that never replaces; across file systems the file is copied to a
 // temporary name in the folder, flushed to disk, checked by its size and renamed into place
-// without replacing, and only then is the source removed. `newPath` receives the file's path
+// without replacing, and only then is the source removed. A symbolic link moves as a link that
+// leads to the same file, which stays where it is. `newPath` receives the file's path
 // afterwards, also when it lay in that folder already.
 int moveIntoFolder(const QString &file, const QString &folder, QString &newPath);
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -23,6 +24,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if __has_include(<sys/mman.h>)
@@ -142,11 +144,108 @@ QString newPartFile(const QString &path)
     }
 }
 
+#if defined(O_TMPFILE)
+// Closes a descriptor on every way out.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            FileOps::systemCalls().close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    // A failed close can be a failed write (NFS): 0 or the error.
+    int close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return FileOps::systemCalls().close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+// Gives the file without a name the name at path, which must be free.
+int linkUnnamed(int fd, const QString &path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const auto linkat = FileOps::systemCalls().linkat;
+    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    // Without /proc the descriptor itself can be linked, where the process may do so.
+    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno;
+}
+
+// Makes a rename or link in the folder durable; a failure changes nothing already done.
+void syncFolder(const QString &folder)
+{
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0) {
+    }
+    ::close(fd);
+}
+
+// The chapter as a file that has no name until it is whole and on the disk: a split ended at
+// any moment leaves nothing of it. It takes the tagged head from the part file, which goes
+// then, and the rest of the audio. False when the folder cannot make such a file.
+bool writeUnnamedChapter(const QString &part, const QString &path, QByteArrayView rest)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    Descriptor chapter(FileOps::systemCalls().open(QFile::encodeName(folder).constData(),
+                                                   O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (chapter.get() < 0)
+        return false;
+    QFile head(part);
+    struct stat info;
+    if (!head.open(QIODevice::ReadOnly) || ::fstat(head.handle(), &info) != 0)
+        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, head.errorString()),
+                          int(head.error()));
+    const QByteArray tagged = head.readAll();
+    if (head.error() != QFileDevice::NoError || tagged.size() != info.st_size)
+        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, head.errorString()),
+                          int(head.error()));
+    head.close();
+    WriteAll(chapter.get(), tagged, path);
+    QFile::remove(part);
+    WriteAll(chapter.get(), rest, path);
+    // The mode a new file of this user gets, which the part file has.
+    if (::fchmod(chapter.get(), info.st_mode & 07777) != 0 ||
+        FileOps::systemCalls().fsync(chapter.get()) != 0)
+        cannotWrite(path, errno);
+    if (const int error = linkUnnamed(chapter.get(), path))
+        cannotWrite(path, error);
+    if (const int error = chapter.close()) {
+        QFile::remove(path);
+        cannotWrite(path, error);
+    }
+    syncFolder(folder);
+    return true;
+}
+#endif
+
 // The tag layer inserts the tag in front of the audio, which moves every byte of the file; so
 // the chapter is tagged while it holds only the head of its chunk, and the rest is appended.
 // Should the tag layer have written anything behind the audio, the chapter is written whole
-// and tagged again. All this happens in a hidden file that takes the chapter's name only once
-// it is whole, tagged and on the disk: a full disk or a crash leaves no half chapter behind.
+// and tagged again. The tag layer needs a file with a name, a hidden one; the chapter itself is
+// a file without a name, where the system makes one, that takes the chapter's name only once it
+// is whole, tagged and on the disk. Elsewhere the hidden file becomes the chapter. A full disk or
+// a crash leaves no half chapter behind, and at most a small hidden file that the next split of
+// the same file removes.
 void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagger,
                         const std::shared_ptr<AudioFile> &chapter, const QString &coverFile)
 {
@@ -155,15 +254,36 @@ void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagge
     const QByteArrayView head = bytes.first(TagHeadLength(bytes));
     writeChapter(part, path, head, WriteMode::Replace);
     tagChapter(tagger, part, path, chapter, coverFile);
+    QByteArrayView rest = bytes.sliced(head.size());
     if (!fileEndsWith(part, head.last(qMin<qsizetype>(head.size(), 256)))) {
         writeChapter(part, path, bytes, WriteMode::Replace);
         tagChapter(tagger, part, path, chapter, coverFile);
-    } else if (head.size() < bytes.size()) {
-        writeChapter(part, path, bytes.sliced(head.size()), WriteMode::Append);
+        rest = {};
     }
+#if defined(O_TMPFILE)
+    if (writeUnnamedChapter(part, path, rest))
+        return;
+#endif
+    if (!rest.isEmpty())
+        writeChapter(part, path, rest, WriteMode::Append);
     if (const int error = FileOps::renameNoReplace(part, path); error != 0)
         cannotWrite(path, error);
     removePart.dismiss();
+}
+
+// The hidden files in which an earlier split of the same file was making its chapters when it
+// was ended: they would stay for good.
+void removeLeftParts(const QString &folder, const QString &name)
+{
+    const QRegularExpression pattern(QStringLiteral("^\\.\\d{3,}_%1\\.[0-9a-f]{8}\\.part$")
+                                         .arg(QRegularExpression::escape(name)));
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (pattern.match(entry).hasMatch() && QFile::remove(dir.filePath(entry)))
+            Logging::Info(Format2(QStringLiteral("Removed '{0}', left by an earlier split"),
+                                  dir.filePath(entry)),
+                          kCategory);
+    }
 }
 
 } // namespace
@@ -253,6 +373,7 @@ void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &
             throw IOException(Format2(Mp3File::kText_ChapterFileExists(), path));
     }
 
+    removeLeftParts(folder, name);
     const CoverFile cover(audioFile);
     const auto chapter = std::make_shared<AudioFile>(audioFile);
     for (qsizetype i = 0; i < chunks.size(); ++i) {

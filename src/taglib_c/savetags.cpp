@@ -33,6 +33,9 @@ namespace TagLibC {
 namespace {
 
 constexpr size_t kCopyBufferSize = 1 << 20;
+// ID3v2 gives sizes in 28 bits: a larger tag would be written with a size that wraps, and no
+// reader could read the file again.
+constexpr long long kLargestTagBody = (1LL << 28) - 1;
 
 // The ID3v2 tag to write, in the version of the tag on disk (`original`) with the frames that
 // did not change as they were, or rendered as v2.4 by TagLib; empty when it is to go.
@@ -264,6 +267,10 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         return false;
     }
     const TagLib::ByteVector tag = renderedTag(file, originalTag);
+    if (static_cast<long long>(tag.size()) - TagLib::ID3v2::Header::size() > kLargestTagBody) {
+        problem = "its tag would be larger than the 256 MB that ID3v2 holds";
+        return false;
+    }
     const TagLib::ByteVector trailer = renderedTrailer(file);
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.
     if (::access(folderOf(real).c_str(), W_OK) != 0)

@@ -7,10 +7,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace FolderScan {
 
@@ -68,6 +72,19 @@ void reportUndecodableEntries(const QString &folder, bool recursive, const Steps
     }
 }
 
+// A sub-folder whose path the system cannot take would be skipped without a word.
+bool reportUnreachableFolder(const QString &path, const Steps &steps)
+{
+    const QString reason = unreachableReason(path);
+    if (reason.isEmpty())
+        return false;
+    Logging::Error(
+        StringUtils::Format2(QStringLiteral("Failed to read '{0}': {1}"), native(path), reason),
+        kReadFolder);
+    steps.failed(QFileInfo(path).fileName());
+    return true;
+}
+
 // One folder of the walk: its entries and the next one to visit.
 struct OpenFolder
 {
@@ -105,6 +122,8 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
     QSet<QString> visitedFolders;
     std::vector<OpenFolder> open;
     auto enter = [&](const QString &path) {
+        if (reportUnreachableFolder(path, steps))
+            return;
         const QString canonical = QFileInfo(path).canonicalFilePath();
         if (canonical.isEmpty() || visitedFolders.contains(canonical)) {
             Logging::Info(
@@ -157,7 +176,8 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
                           kReadFolder);
             continue;
         }
-        if (steps.read(entry.filePath())) {
+        // A link is the book's entry: renames and moves apply to it, never to its target.
+        if (steps.read(raw.filePath())) {
             listedFiles.insert(canonical);
         } else {
             Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}'."),
@@ -168,6 +188,21 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
         if (steps.cancelled())
             return;
     }
+}
+
+QString unreachableReason(const QString &item)
+{
+    if (item.isEmpty())
+        return {};
+    struct stat info;
+    if (::lstat(QFile::encodeName(item).constData(), &info) == 0)
+        return {};
+    const int error = errno;
+    if (error == ENAMETOOLONG)
+        return QStringLiteral("its path is longer than the system allows.");
+    if (error == ENOENT && item.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("its name is not valid UTF-8.");
+    return {};
 }
 
 bool hasSubfolders(const QString &item)

@@ -27,6 +27,11 @@ struct Steps
 // of the files listed already; they are skipped, and every file read joins them.
 void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, const Steps &steps);
 
+// Why a file or folder that cannot be found cannot be reached, for the user; empty when it is
+// simply not there. Names that are no valid UTF-8 reach us with U+FFFD in their place, and a
+// path longer than the system takes cannot be opened.
+QString unreachableReason(const QString &item);
+
 // Whether the folder (for a file: its folder) has a direct sub-folder, one whose name cannot be
 // decoded included.
 bool hasSubfolders(const QString &item);

@@ -37,6 +37,10 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
     const YieldingMethod running(*this);
     const QFileInfo info(item);
     if (item.isEmpty() || !info.exists()) {
+        if (const QString reason = FolderScan::unreachableReason(item); !reason.isEmpty()) {
+            reportUnreachable(item, reason);
+            return;
+        }
         Logging::Warn(QStringLiteral("FolderItem is nil or does not exist"), kOpenFolder);
         return;
     }
@@ -102,6 +106,18 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
     setUpdatesEnabled(true);
     EnableAllButCancel();
     App::DoEvents();
+}
+
+// An item that is there but cannot be opened would load nothing without a word.
+void WindowMain::reportUnreachable(const QString &item, const QString &reason)
+{
+    Logging::Error(
+        StringUtils::Format2(QStringLiteral("Failed to read '{0}': {1}"), native(item), reason),
+        kOpenFolder);
+    LoadErrors = QStringList{QFileInfo(item).fileName()};
+    SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."), LoadErrors.constFirst(),
+                                       kText_ReadingFailed()),
+                  true);
 }
 
 // The end of a load: the book's totals in every track, the order, the selected track, the status.

@@ -5,6 +5,7 @@
 #include "editor/covercanvas.h"
 #include "foundation/colors.h"
 #include "model/picturecache.h"
+#include "model/taglib.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testhelpers.h"
@@ -12,16 +13,19 @@
 #include "widgets/canvas.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/listbox.h"
+#include "widgets/windowmsg.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtTest>
 
@@ -352,6 +356,74 @@ void TestEditor::coverMenuSelectImage()
             QVERIFY(!all.at(row)->HasCoverImage());
         QVERIFY(!hasChanges());
     }
+}
+
+void TestEditor::coverTooLargeToReadBackIsRefused_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("applied");
+    const qint64 largest = TagLib::kLargestPicture;
+    QTest::newRow("dropped, at the largest size read back") << "drop" << largest << true;
+    QTest::newRow("dropped, a byte larger") << "drop" << largest + 1 << false;
+    QTest::newRow("chosen, a byte larger") << "chooser" << largest + 1 << false;
+}
+
+// A cover the reader skips would be replaced by the placeholder at the next save: it is refused
+// when it is given, with a message.
+void TestEditor::coverTooLargeToReadBackIsRefused()
+{
+    QFETCH(QString, how);
+    QFETCH(qint64, size);
+    QFETCH(bool, applied);
+    QVERIFY(openBook());
+    // A JPEG followed by zeros, which a decoder ignores; sparse, so no disk fills up.
+    const QString large = m_files.filePath(QStringLiteral("large.jpg"));
+    QVERIFY(QFile::copy(m_jpg, large));
+    QVERIFY(QFile::resize(large, size));
+    auto removeLarge = qScopeGuard([&large] { QFile::remove(large); });
+
+    QString caption;
+    QString message;
+    const auto answerMessage = [&caption, &message] {
+        ModalAnswer::whenShown([&caption, &message](QWidget *dialog) {
+            auto *box = qobject_cast<WindowMsg *>(dialog);
+            QVERIFY(box);
+            caption = box->lbCaption->text();
+            message = box->lbMessage->text();
+            QTest::mouseClick(box->btnOk, Qt::LeftButton);
+        });
+    };
+    if (how == QLatin1String("drop")) {
+        if (!applied)
+            answerMessage();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(large)});
+        QVERIFY(dropOn(canvas(), mime));
+    } else {
+        PopupAnswer::whenShown(
+            [](QMenu *menu) { PopupAnswer::choose(menu, QStringLiteral("mnSelectImage")); });
+        answerChooser(large);
+        if (!applied)
+            answerMessage();
+        openContextMenu(canvas());
+        QVERIFY(!PopupAnswer::pending());
+    }
+    QVERIFY(!ModalAnswer::pending());
+
+    const QList<std::shared_ptr<AudioFile>> all = tracks();
+    if (applied) {
+        for (const auto &track : all)
+            QCOMPARE(track->FirstCoverBytes().size(), size);
+        QVERIFY(hasChanges());
+        return;
+    }
+    QCOMPARE(caption, QStringLiteral("Cannot use this picture as the cover."));
+    QVERIFY2(message.contains(QString::number(size)), qPrintable(message));
+    QCOMPARE(all.first()->FirstCoverImage().size(), QSize(300, 200));
+    for (int row = 1; row < kTracks; ++row)
+        QVERIFY(!all.at(row)->HasCoverImage());
+    QVERIFY(!hasChanges());
 }
 
 void TestEditor::coverMenuNeedsEnabledCanvas()

@@ -145,6 +145,8 @@ private Q_SLOTS:
     void coverMenuApplyAndClear();
     void coverMenuSelectImage_data();
     void coverMenuSelectImage();
+    void coverTooLargeToReadBackIsRefused_data();
+    void coverTooLargeToReadBackIsRefused();
     void coverMenuNeedsEnabledCanvas();
     void doubleClickOpensEnlargedCover();
     void distinctCoversDecodeWhenShown();

@@ -125,6 +125,10 @@ private Q_SLOTS:
     void wholeFile_roundTrip_data();
     void wholeFile_roundTrip();
     void wholeFile_missingFileThrows();
+    void wholeFile_readsLatin1_data();
+    void wholeFile_readsLatin1();
+    void fullDisk_reasonIsTheSystems_data();
+    void fullDisk_reasonIsTheSystems();
     void fullDisk_writerKeepsOldFile_data();
     void fullDisk_writerKeepsOldFile();
     void atomicWrite_failureKeepsOldFile_data();
@@ -798,6 +802,56 @@ void TestFoundation::wholeFile_roundTrip()
     FolderItemExtensions::WriteAllText(path, text);
     QCOMPARE(readFile(path), text.toUtf8());
     QCOMPARE(FolderItemExtensions::ReadAllText(path), text);
+}
+
+void TestFoundation::wholeFile_readsLatin1_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Latin-1") << QByteArray("M\xFCller\n\xC9mile")
+                             << QStringLiteral("Müller\nÉmile");
+    QTest::newRow("UTF-8") << QByteArray("M\xC3\xBCller\n") << QStringLiteral("Müller\n");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBFZo\xC3\xAB") << QStringLiteral("Zoë");
+    // One stray byte makes the whole file Latin-1: its other letters are read the same way.
+    QTest::newRow("UTF-8 letters and a Latin-1 one")
+        << QByteArray("\xC3\xA9\xFC") << QStringLiteral("Ã©ü");
+}
+
+// Older picklists are Latin-1: read as UTF-8 their letters would become U+FFFD for good.
+void TestFoundation::wholeFile_readsLatin1()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("artists.dat"));
+    writeFile(path, bytes);
+    QCOMPARE(FolderItemExtensions::ReadAllText(path), text);
+}
+
+void TestFoundation::fullDisk_reasonIsTheSystems_data()
+{
+    QTest::addColumn<int>("size");
+    // Below Qt's write buffer and above it: a short write leaves Qt's error text empty.
+    QTest::newRow("small") << 100;
+    QTest::newRow("large") << 40000;
+}
+
+void TestFoundation::fullDisk_reasonIsTheSystems()
+{
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.html"));
+    FileOps::AtomicWrite written;
+    {
+        const FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        written = FileOps::writeAtomically(path, QByteArray(size, 'x'));
+    }
+    QVERIFY(!written.ok());
+    QCOMPARE(written.reason, qt_error_string(EFBIG));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestFoundation::fullDisk_writerKeepsOldFile_data()

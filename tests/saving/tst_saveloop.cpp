@@ -2,6 +2,7 @@
 
 #include "tst_saving.h"
 
+#include "app/windowmain.h"
 #include "model/picturecache.h"
 #include "support/modalanswer.h"
 #include "support/readback.h"
@@ -10,6 +11,8 @@
 
 #include <QBuffer>
 #include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +144,67 @@ void TestSaving::saveEndToEnd()
                             "WriteInfoFile: %3; FileMask: %4")
                  .arg(booleanText(withTarget), booleanText(cover), booleanText(index),
                       mask == 0 ? QString() : maskText));
+}
+
+void TestSaving::linkInBookIsRenamedNotItsTarget_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("withTarget");
+    QTest::addColumn<bool>("absolute"); // the link's text
+    QTest::newRow("renamed by the mask") << 1 << false << false;
+    QTest::newRow("absolute link, renamed by the mask") << 1 << false << true;
+    QTest::newRow("renamed and moved") << 1 << true << false;
+    QTest::newRow("moved under its own name") << 0 << true << false;
+    QTest::newRow("absolute link, renamed and moved") << 1 << true << true;
+}
+
+// Chapter 2 of the book is a link to a file of another folder: the tags go into that file, the
+// name and the move to the link, and the file stays where and as it is named.
+void TestSaving::linkInBookIsRenamedNotItsTarget()
+{
+    QFETCH(int, mask);
+    QFETCH(bool, withTarget);
+    QFETCH(bool, absolute);
+    const QString library = m_root->filePath(QStringLiteral("library"));
+    QVERIFY(QDir().mkpath(library));
+    QCOMPARE(writeChapters(library, 3).size(), 3);
+    QVERIFY(QDir().mkpath(bookFolder()));
+    for (const int number : {1, 3})
+        QVERIFY(QFile::rename(QDir(library).filePath(chapterName(number)),
+                              QDir(bookFolder()).filePath(chapterName(number))));
+    const QString chapter2 = QDir(library).filePath(chapterName(2));
+    const QByteArray audio = Mp3Synth::audioBytes(chapter2);
+    const QString linkText = absolute ? chapter2 : QStringLiteral("../library/") + chapterName(2);
+    QVERIFY(QFile::link(linkText, QDir(bookFolder()).filePath(chapterName(2))));
+    CHECKED(load(bookFolder()));
+    CHECKED(editAlbum(kEditedAlbum));
+
+    answerSaveDialog({mask, false, false, withTarget ? targetFolder() : QString()});
+    CHECKED(clickSave());
+    QVERIFY(!ModalAnswer::pending());
+
+    CHECKED(verifyIdle(WindowMain::kText_ChangesSaved(), false));
+    const QString where = withTarget ? targetFolder() : bookFolder();
+    // A book of three: "{track}" has one digit.
+    const auto nameOf = [mask](int number) {
+        return mask == 0 ? chapterName(number)
+                         : QStringLiteral("%1 - %2.mp3").arg(number).arg(kEditedAlbum);
+    };
+    const QString link = QDir(where).filePath(nameOf(2));
+    QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link));
+    QCOMPARE(QFileInfo(link).canonicalFilePath(), QFileInfo(chapter2).canonicalFilePath());
+    // A relative link stays relative.
+    QByteArray text(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(link).constData(), text.data(), 4096);
+    QVERIFY(length > 0);
+    QCOMPARE(text.startsWith('/'), absolute);
+    QCOMPARE(trackAt(1)->File, link);
+    QCOMPARE(entriesOf(library), QStringList{chapterName(2)});
+    verifyChapter(chapter2, 2, kEditedAlbum, audio);
+    QStringList expected;
+    for (int number = 1; number <= 3; ++number)
+        expected.append(nameOf(number));
+    QCOMPARE(entriesOf(where), expected);
 }
 
 void TestSaving::saveAgainWhereFilesNowLie()

@@ -163,28 +163,39 @@ void TestSaving::writeWholeRefusesSymbolicLink()
 void TestSaving::fullDiskKeepsCoverAndPage_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("cover.jpg") << kCover;
-    QTest::newRow("index.html") << kIndex;
+    QTest::addColumn<int>("padding"); // bytes after the picture's end: a larger page too
+    QTest::newRow("cover.jpg") << kCover << 0;
+    QTest::newRow("index.html") << kIndex << 0;
+    QTest::newRow("cover.jpg, beyond Qt's write buffer") << kCover << 40000;
+    QTest::newRow("index.html, beyond Qt's write buffer") << kIndex << 40000;
 }
 
-// Both are short enough to sit in Qt's write buffer, where a failed write shows only at the flush.
+// A small file sits in Qt's write buffer, where a failed write shows only at the flush. The
+// message names the system's reason, not "Unknown error".
 void TestSaving::fullDiskKeepsCoverAndPage()
 {
     QFETCH(QString, name);
+    QFETCH(int, padding);
     const QString path = QDir(targetFolder()).filePath(name);
     QVERIFY(writeBytes(path, "old"));
     auto track = std::make_shared<AudioFile>();
     track->Album = kEditedAlbum;
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16)) + QByteArray(padding, '\0');
+    track->SetFirstCoverImage(QImage::fromData(jpeg), jpeg);
+    QString message;
     {
         const FileSizeLimit full(8);
         QVERIFY(full.ok());
-        if (name == kCover)
-            QVERIFY_THROWS_EXCEPTION(
-                IOException, SaveFileOps::writeWhole(path, Mp3Synth::makeJpeg(QSize(16, 16))));
-        else
-            QVERIFY_THROWS_EXCEPTION(IOException,
-                                     Helpers::WriteAudiobookInfoFile(track, targetFolder()));
+        try {
+            if (name == kCover)
+                SaveFileOps::writeWhole(path, jpeg);
+            else
+                Helpers::WriteAudiobookInfoFile(track, targetFolder());
+        } catch (const IOException &e) {
+            message = e.Message();
+        }
     }
+    QVERIFY2(message.contains(qt_error_string(EFBIG)), qPrintable(message));
     QCOMPARE(readFile(path), QByteArray("old"));
     QCOMPARE(QDir(targetFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }

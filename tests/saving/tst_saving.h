@@ -179,6 +179,8 @@ private Q_SLOTS:
     // Saving end to end.
     void saveEndToEnd_data();
     void saveEndToEnd();
+    void linkInBookIsRenamedNotItsTarget_data();
+    void linkInBookIsRenamedNotItsTarget();
     void saveAgainWhereFilesNowLie();
     void reloadReadsTargetFolder();
     void saveAcrossFileSystems();

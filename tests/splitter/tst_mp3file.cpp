@@ -1441,6 +1441,75 @@ private slots:
         }
     }
 
+    void killedSplitLeavesNoHiddenFile_data()
+    {
+        QTest::addColumn<int>("sizeLimit");
+        // Chapters of 5 seconds hold about 80 KB: the tag goes into their first 8 KB.
+        QTest::newRow("killed while a chapter's head is tagged") << 4000;
+        QTest::newRow("killed while a chapter's audio is written") << 40000;
+    }
+
+    // A split ended at a known moment, by the file size limit's signal: the chapter being
+    // written leaves no hidden file behind, and what the tagging of a head may leave goes at the
+    // next split of the same file.
+    void killedSplitLeavesNoHiddenFile()
+    {
+        QFETCH(int, sizeLimit);
+        const QString path = makeSource(stream(128, 44100, 1000));
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const QString crashTmp = m_tmp.filePath("kill-tmp");
+        QVERIFY(QDir().mkpath(crashTmp));
+        // Another book's part and other hidden files are no parts of this split.
+        const QStringList others{".000_Other.mp3.0123abcd.part", ".000_Book.mp3.part", ".notes"};
+        for (const QString &name : others)
+            QVERIFY(TestHelpers::writeBytes(folder + "/" + name, "keep"));
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            qputenv("TMPDIR", QFile::encodeName(crashTmp));
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::alarm(60); // never a child that outlives the test
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(sizeLimit);
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                Mp3File().SplitFile(track, folder, 5);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        QStringList hidden;
+        for (const QString &name : filesIn(folder)) {
+            if (name.startsWith('.') && !others.contains(name))
+                hidden.append(name);
+        }
+        if (sizeLimit > 8192)
+            QCOMPARE(hidden, QStringList());
+
+        Mp3File().SplitFile(track, folder, 5);
+
+        const QByteArray source = readFile(path);
+        const ExactBytes bytes(source);
+        const qsizetype chapters = Split(ScanFrames(bytes.view()), 5, 44100).size();
+        QVERIFY(chapters > 1);
+        QStringList expected = others + QStringList{"Book.mp3"};
+        for (qsizetype index = 0; index < chapters; ++index)
+            expected.append(ChapterName(index, "Book.mp3"));
+        expected.sort();
+        QCOMPARE(filesIn(folder), expected);
+    }
+
     void writeAllToAFullDisk()
     {
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);

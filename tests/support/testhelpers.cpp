@@ -3,10 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace TestHelpers {
 
@@ -15,7 +20,66 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
 {
     return ::remove(path);
 }
+
+const QByteArray kDeepLevel(200, 'd');
+
+void removeAt(int parent, const char *name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(parent, name, 0);
+        return;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    QList<QByteArray> entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray child(entry->d_name);
+        if (child != "." && child != "..")
+            entries.append(child);
+    }
+    for (const QByteArray &child : entries)
+        removeAt(::dirfd(dir), child.constData());
+    ::closedir(dir);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
 } // namespace
+
+QString makeDeepFolder(const QString &root, qsizetype length, const QString &carried)
+{
+    QByteArray path = QFile::encodeName(root);
+    int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && path.size() <= length) {
+        if (::mkdirat(fd, kDeepLevel.constData(), 0755) != 0 && errno != EEXIST) {
+            ::close(fd);
+            return {};
+        }
+        const int next = ::openat(fd, kDeepLevel.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        path += '/' + kDeepLevel;
+    }
+    if (fd < 0)
+        return {};
+    const bool moved =
+        carried.isEmpty() ||
+        ::renameat(AT_FDCWD, QFile::encodeName(carried).constData(), fd,
+                   QFile::encodeName(QFileInfo(carried).fileName()).constData()) == 0;
+    ::close(fd);
+    return moved ? QFile::decodeName(path) : QString();
+}
+
+void removeDeepTree(const QString &root, const QString &name)
+{
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    removeAt(fd, QFile::encodeName(name).constData());
+    ::close(fd);
+}
 
 void removeTree(const QString &folder)
 {

@@ -21,6 +21,15 @@ bool writeBytes(const QString &path, const QByteArray &bytes);
 // remove). Links are removed, not followed.
 void removeTree(const QString &folder);
 
+// A chain of folders in `root` whose path is longer than `length` bytes, made one level at a time
+// (no call takes a path that long); its path, or an empty one when it cannot be made. A `carried`
+// file or folder is moved into its last level.
+QString makeDeepFolder(const QString &root, qsizetype length, const QString &carried = {});
+
+// Removes the folder `name` in `root` with all it holds, level by level, so that paths longer
+// than the system takes (makeDeepFolder) go too.
+void removeDeepTree(const QString &root, const QString &name);
+
 // The two paths lie on different file systems (both must exist).
 bool onOtherFileSystems(const QString &a, const QString &b);
 

@@ -1012,7 +1012,7 @@ void TestTagLibC::writePictureKeepsOrRemoves()
 void TestTagLibC::writePictureFailures_data()
 {
     QTest::addColumn<QString>("target"); // "good", "missing", "garbage"
-    QTest::addColumn<QString>("image");  // "good", "missing", "empty", "folder"
+    QTest::addColumn<QString>("image");  // "good", "missing", "empty", "folder", "huge"
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("mimeType");
 
@@ -1032,6 +1032,10 @@ void TestTagLibC::writePictureFailures_data()
                                            << "good" << 21 << QByteArray("image/jpeg");
     QTest::newRow("no MIME type") << "good"
                                   << "good" << 3 << QByteArray();
+    // Its size would not fit the 28 bits of the tag's header: the file could not be read again.
+    QTest::newRow("image larger than an ID3v2 tag holds")
+        << "good"
+        << "huge" << 3 << QByteArray("image/jpeg");
 }
 
 void TestTagLibC::writePictureFailures()
@@ -1052,6 +1056,10 @@ void TestTagLibC::writePictureFailures()
         imageFile(QStringLiteral("Bild ✓.jpg"), QByteArray());
     else if (image == QLatin1String("folder"))
         QDir().mkpath(imagePath);
+    else if (image == QLatin1String("huge"))
+        QVERIFY(
+            QFile::resize(imageFile(QStringLiteral("Bild ✓.jpg"), Mp3Synth::makeJpeg(QSize(4, 4))),
+                          280 * 1024 * 1024)); // sparse: no disk is filled
     const QByteArray before = readFile(file);
 
     const long long result =

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void fifoWithATrackNameDoesNotStopTheScan();
     void undecodableNames_data();
     void undecodableNames();
+    void subFolderBeyondPathMax();
     void cancelEndsEveryLevel_data();
     void cancelEndsEveryLevel();
     void hasSubfolders_data();
@@ -204,7 +206,8 @@ void TestFolderScan::linksAreReadOnce()
 
     const Recorder seen = walk("book", true);
 
-    QCOMPARE(seen.read, QStringList({"a.mp3", "sub/b.mp3", "../outside/o.mp3"}));
+    // A link is read under its own name: renames and moves apply to it, not to its file.
+    QCOMPARE(seen.read, QStringList({"a.mp3", "sub/b.mp3", "sub/d.mp3"}));
     QVERIFY(seen.failed.isEmpty());
 }
 
@@ -293,6 +296,20 @@ void TestFolderScan::undecodableNames()
 
     QCOMPARE(seen.read, QStringList({"a.mp3"}));
     QCOMPARE(seen.failed, failed);
+}
+
+// The walk cannot enter a sub-folder whose path is longer than PATH_MAX: it says so.
+void TestFolderScan::subFolderBeyondPathMax()
+{
+    QVERIFY(make({"book/a.mp3", "deep.mp3"}));
+    auto removeDeep = qScopeGuard(
+        [this] { TestHelpers::removeDeepTree(path("book"), QString(200, QLatin1Char('d'))); });
+    QVERIFY(!TestHelpers::makeDeepFolder(path("book"), PATH_MAX, path("deep.mp3")).isEmpty());
+
+    const Recorder seen = walk("book", true);
+
+    QCOMPARE(seen.read, QStringList({"a.mp3"}));
+    QCOMPARE(seen.failed, QStringList{QString(200, QLatin1Char('d'))});
 }
 
 void TestFolderScan::cancelEndsEveryLevel_data()

@@ -49,6 +49,7 @@
 
 #include <memory>
 
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -299,6 +300,8 @@ private Q_SLOTS:
     void appendKeepsUnsavedChanges();
     void failingLoadLeavesWindowIdle();
     void emptyOrMissingItem();
+    void unreachableItemIsALoadError_data();
+    void unreachableItemIsALoadError();
     void reloadReadsRecordedFolders();
     void reloadAsksAboutUnsavedChanges();
     void fileColumnWidens_data();
@@ -761,6 +764,46 @@ void TestTrackList::failingLoadLeavesWindowIdle()
     QVERIFY(list()->isEnabled());
     QVERIFY(!Access::item(*window, "tbCancelAction")->isEnabled());
     QVERIFY(Access::item(*window, "tbOpen")->isEnabled());
+}
+
+void TestTrackList::unreachableItemIsALoadError_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a folder whose own name is not UTF-8") << "folder"
+                                                          << "Buch \uFFFD";
+    QTest::newRow("a file under a path longer than PATH_MAX") << "deep"
+                                                              << "01.mp3";
+}
+
+// Such an item cannot be opened under the name Qt gives it: no load, but never without a word.
+void TestTrackList::unreachableItemIsALoadError()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QString item;
+    auto removeDeep = qScopeGuard(
+        [this] { TestHelpers::removeDeepTree(temp->path(), QString(200, QLatin1Char('d'))); });
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(makeBook("book", {{"01.mp3", 1}}));
+        const QByteArray raw = QFile::encodeName(temp->path()) + "/Buch \xE9";
+        QCOMPARE(::rename(QFile::encodeName(path("book")).constData(), raw.constData()), 0);
+        item = QFile::decodeName(raw);
+    } else {
+        QVERIFY(makeBook("book", {{"01.mp3", 1}}));
+        const QString deep =
+            TestHelpers::makeDeepFolder(temp->path(), PATH_MAX, path("book/01.mp3"));
+        QVERIFY(!deep.isEmpty());
+        item = deep + QStringLiteral("/01.mp3");
+    }
+
+    window->OpenFolder(item, false);
+
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QCOMPARE(Access::LoadErrors(*window), QStringList{error});
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Error while reading '%1'...").arg(error));
+    QVERIFY(footer()->StatusAsError);
 }
 
 void TestTrackList::emptyOrMissingItem()

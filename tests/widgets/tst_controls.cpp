@@ -1281,6 +1281,8 @@ void TestControls::picklist_load_data()
         << QStringList{" ", " Comedy", "Audiobook", "Drama "};
     QTest::newRow("UTF-8 with a byte-order mark")
         << QByteArray("\xEF\xBB\xBFZoë\n\xC3\x84rger\n") << QStringList{"Zoë", "Ärger"};
+    QTest::newRow("Latin-1, as older files are")
+        << QByteArray("M\xFCller\nBeck\n") << QStringList{"Beck", "Müller"};
     QTest::newRow("sort ignores case") << QByteArray("delta\nCharlie\nbravo\nAlpha\n")
                                        << QStringList{"Alpha", "bravo", "Charlie", "delta"};
     QTest::newRow("empty file") << QByteArray() << QStringList();
@@ -1334,6 +1336,9 @@ void TestControls::picklist_focusLoss_data()
     QTest::newRow("only spaces: no entry, still rewritten sorted")
         << QByteArray("b\na\n") << "   " << QString() << QByteArray("a\nb\n") << "   "
         << QStringList{"a", "b"};
+    QTest::newRow("a Latin-1 file keeps its letters, written as UTF-8")
+        << QByteArray("M\xFCller\n") << "Beck" << QString() << QByteArray("Beck\nM\xC3\xBCller\n")
+        << "Beck" << QStringList{"Beck", "Müller"};
     QTest::newRow("text set by the program counts as a change")
         << QByteArray("Alpha\n") << ""
         << "Echo" << QByteArray("Alpha\nEcho\n") << "Echo" << QStringList{"Alpha", "Echo"};
