@@ -198,6 +198,13 @@ private slots:
         QTest::newRow("APE, new comment item at the end")
             << Raw::apeTag(apeItems()) << QStringLiteral("comment")
             << Raw::apeTag(apeItems() << Raw::apeItem("COMMENT", "Another comment, thirty chars!"));
+        QList<QByteArray> withComment = apeItems();
+        withComment.insert(2, Raw::apeItem("Comment", "Ungekuerzt"));
+        QTest::newRow("APE, cleared comment item goes")
+            << Raw::apeTag(withComment) << QStringLiteral("no comment") << Raw::apeTag(apeItems());
+        QTest::newRow("ID3v1.0, cleared comment")
+            << id3v10() << QStringLiteral("no comment")
+            << Raw::id3v1("Kapitel 3", "Tschechow", "Die Steppe", "1888", {}, 0, 101);
         QTest::newRow("APE and ID3v1.0, title")
             << Raw::apeTag(apeItems(), false) + id3v10() << QStringLiteral("title")
             << Raw::apeTag(apeItems("Neuer Titel"), false) + Raw::id3v1("Neuer Titel", "Tschechow",
@@ -219,6 +226,8 @@ private slots:
                 taglib_tag_set_title(handle.tag(), "Neuer Titel");
             else if (field == QStringLiteral("comment"))
                 taglib_tag_set_comment(handle.tag(), "Another comment, thirty chars!");
+            else if (field == QStringLiteral("no comment"))
+                taglib_tag_set_comment(handle.tag(), "");
             else if (field == QStringLiteral("track"))
                 taglib_tag_set_track(handle.tag(), 4);
             else
