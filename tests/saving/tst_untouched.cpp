@@ -1,5 +1,6 @@
 // A book of files in every form the tag layer must not disturb, opened and saved without an
-// edit: each file is afterwards as it was, byte for byte.
+// edit: each file is afterwards as it was, byte for byte, but for the book-wide "TPE2" that the
+// default settings write.
 
 #include "tst_saving.h"
 
