@@ -70,8 +70,8 @@ struct SavedFile
 };
 
 // Writes the ID3v2 tag of `file` (in the version it has on disk, see keptFramesTag), opened on
-// `path`, and the ID3v1 or APE tag the file
-// already has, with the rest of the file unchanged, into a new file beside it, which then
+// `path`, and the ID3v1 or APE tag the file already has (as it was but for changed fields, see
+// keptTrailer), with the rest of the file unchanged, into a new file beside it, which then
 // replaces the old one. In place only when the folder takes no new file or a new file cannot
 // get the old one's owner and group, and then only when the new ID3v2 tag fits into the old one
 // with its padding. Refuses a file whose ID3v2 tag TagLib could not read to its end, and a second

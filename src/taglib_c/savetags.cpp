@@ -9,10 +9,9 @@
 #include "diskio.h"
 #include "filelayout.h"
 #include "keptframes.h"
+#include "kepttrailer.h"
 #include "newfile.h"
 
-#include <apetag.h>
-#include <id3v1tag.h>
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
 #include <id3v2tag.h>
@@ -47,18 +46,6 @@ TagLib::ByteVector renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVecto
     if (std::optional<TagLib::ByteVector> kept = keptFramesTag(original, *id3))
         return *kept;
     return id3->render(TagLib::ID3v2::v4);
-}
-
-// The APE and ID3v1 tags the file had, with the values they hold now; an emptied one goes, as
-// with TagLib's own save.
-TagLib::ByteVector renderedTrailer(TagLib::MPEG::File &file)
-{
-    TagLib::ByteVector trailer;
-    if (file.hasAPETag() && file.APETag() && !file.APETag()->isEmpty())
-        trailer.append(file.APETag()->render());
-    if (file.hasID3v1Tag() && file.ID3v1Tag() && !file.ID3v1Tag()->isEmpty())
-        trailer.append(file.ID3v1Tag()->render());
-    return trailer;
 }
 
 // The file itself behind a symbolic link: the link stays, its target gets the new file.
@@ -271,7 +258,14 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         problem = "its tag would be larger than the 256 MB that ID3v2 holds";
         return false;
     }
-    const TagLib::ByteVector trailer = renderedTrailer(file);
+    const long long trailerSize = layout.fileSize - layout.audioEnd;
+    const TagLib::ByteVector originalTrailer =
+        bytesAt(source.get(), layout.audioEnd, static_cast<size_t>(trailerSize));
+    if (static_cast<long long>(originalTrailer.size()) != trailerSize) {
+        problem = withError("cannot read it");
+        return false;
+    }
+    const TagLib::ByteVector trailer = keptTrailer(originalTrailer, file);
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.
     if (::access(folderOf(real).c_str(), W_OK) != 0)
         return writeInPlace(source.get(), layout, tag, trailer, "its folder is write-protected",

@@ -137,6 +137,9 @@ TagLib::String numberInForm(const TagLib::String &old, unsigned int number)
 // The track frame of the ID3v2 and the APE tag keeps its form; ID3v1 holds a bare number.
 void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
 {
+    // The number that was read: an ID3v1.0 tag without one keeps its 30-character comment.
+    if (mpeg.tag()->track() == track)
+        return;
     TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true);
     const TagLib::ID3v2::FrameList &frames = id3->frameList("TRCK");
     if (id3->track() != track) {
@@ -158,13 +161,14 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
         mpeg.ID3v1Tag()->setTrack(track);
 }
 
-// A number is written only into a tag that holds another one: a save that keeps track 3 keeps
-// "3/12" and a full date such as "2019-05-03", which TagLib would cut to the bare number.
+// A number is written only when it changes, and then only into a tag that holds another one: a
+// save that keeps track 3 keeps "3/12" and a full date such as "2019-05-03", which TagLib would
+// cut to the bare number.
 void setNumber(TagLib_Tag *tag, unsigned int (TagLib::Tag::*getter)() const,
                void (TagLib::Tag::*setter)(unsigned int), unsigned int number)
 {
     TagLib::MPEG::File *mpeg = mpegOf(tag);
-    if (!mpeg)
+    if (!mpeg || (mpeg->tag()->*getter)() == number)
         return;
     TagLib::Tag *const tags[] = {mpeg->ID3v2Tag(true), mpeg->ID3v1Tag(), mpeg->APETag()};
     for (TagLib::Tag *target : tags) {

@@ -15,7 +15,8 @@
 // one the getter gives, so that a frame of several values ("A\0B", read as "A B") stays whole.
 // An ID3v1 or APE tag the file already has is kept and gets the same title, artist, album,
 // comment, genre, year and track (ID3v1 takes Latin-1 texts only and stays empty for others), so
-// that a cleared field never shows an old value; one left with no value at all goes. The audio
+// that a cleared field never shows an old value; one left with no value at all goes. Each is
+// written back byte for byte but for the ID3v1 fields or APE items whose value changed. The audio
 // frames are never changed. The binding keeps process-wide state: use it from one thread at a
 // time.
 //

@@ -189,6 +189,7 @@ private Q_SLOTS:
     void untouchedSaveKeepsCovers_data();
     void untouchedSaveKeepsCovers();
     void removedCoverLeavesNone();
+    void untouchedSaveKeepsEveryFile();
     void progressAndUsage_data();
     void progressAndUsage();
     void emptyTable();

@@ -373,6 +373,65 @@ QList<QByteArray> framesOf(const QByteArray &tag)
     return frames;
 }
 
+namespace {
+
+QByteArray field(const QByteArray &text, int size)
+{
+    QByteArray bytes = text.left(size);
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+void appendLittleEndian(QByteArray &bytes, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xff));
+}
+
+QByteArray apeHeaderOrFooter(quint32 size, quint32 count, quint32 flags)
+{
+    QByteArray bytes("APETAGEX");
+    appendLittleEndian(bytes, 2000);
+    appendLittleEndian(bytes, size);
+    appendLittleEndian(bytes, count);
+    appendLittleEndian(bytes, flags);
+    return bytes + QByteArray(8, '\0');
+}
+
+} // namespace
+
+QByteArray id3v1(const QByteArray &title, const QByteArray &artist, const QByteArray &album,
+                 const QByteArray &year, const QByteArray &comment, int track, int genre)
+{
+    QByteArray bytes = QByteArray("TAG") + field(title, 30) + field(artist, 30) + field(album, 30) +
+                       field(year, 4);
+    if (track != 0)
+        bytes += field(comment, 28) + '\0' + char(track);
+    else
+        bytes += field(comment, 30);
+    return bytes + char(genre);
+}
+
+QByteArray apeItem(const QByteArray &key, const QByteArray &value, quint32 flags)
+{
+    QByteArray bytes;
+    appendLittleEndian(bytes, quint32(value.size()));
+    appendLittleEndian(bytes, flags);
+    return bytes + key + '\0' + value;
+}
+
+QByteArray apeTag(const QList<QByteArray> &items, bool withHeader)
+{
+    constexpr quint32 kHasHeader = 1u << 31;
+    constexpr quint32 kIsHeader = 1u << 29;
+    const QByteArray body = items.join();
+    const auto size = quint32(body.size() + 32);
+    const auto count = quint32(items.size());
+    const quint32 flags = withHeader ? kHasHeader : 0;
+    return (withHeader ? apeHeaderOrFooter(size, count, flags | kIsHeader) : QByteArray()) + body +
+           apeHeaderOrFooter(size, count, flags);
+}
+
 } // namespace Raw
 
 } // namespace Mp3Synth

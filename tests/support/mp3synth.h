@@ -110,7 +110,8 @@ Range audioRange(const QByteArray &fileBytes);
 QByteArray audioBytes(const QString &path);
 
 // Raw ID3v2 tags, byte by byte, for what TagLib itself would not write: frames of v2.2 and v2.3,
-// frames v2.4 dropped, several values in one frame, comments with a description.
+// frames v2.4 dropped, several values in one frame, comments with a description; raw ID3v1 and
+// APE tags in forms TagLib does not write (a 30-byte comment, items in any order).
 namespace Raw {
 
 // The text encodings of ID3v2 frames.
@@ -130,6 +131,15 @@ QByteArray tag(int version, const QByteArray &frames, int padding = 0);
 QByteArray tagOf(const QByteArray &fileBytes);
 // The frames of a tag, each whole (header and body), in their order; the padding is left out.
 QList<QByteArray> framesOf(const QByteArray &tag);
+
+// An ID3v1 tag, each text cut or padded with zeros to its field (title, artist and album 30
+// bytes, year 4, comment 30). A track other than 0 makes it ID3v1.1, whose comment keeps 28.
+QByteArray id3v1(const QByteArray &title, const QByteArray &artist, const QByteArray &album,
+                 const QByteArray &year, const QByteArray &comment, int track = 0, int genre = 255);
+// An APE item of text (flags 0) or with the flags given.
+QByteArray apeItem(const QByteArray &key, const QByteArray &value, quint32 flags = 0);
+// An APEv2 tag of the items in their order, with a header when asked, and its footer.
+QByteArray apeTag(const QList<QByteArray> &items, bool withHeader = true);
 
 } // namespace Raw
 
