@@ -47,8 +47,25 @@ int realRename(const char *from, const char *to)
     return ::rename(from, to);
 }
 
-const SystemCalls kRealCalls{realWrite,  realPwrite, realFtruncate, realFsync, realClose,
-                             realFchown, realFchmod, realLinkat,    realRename};
+ssize_t realCopyFileRange(int from, off_t *fromOffset, int to, off_t *toOffset, size_t size,
+                          unsigned int flags)
+{
+#if defined(__linux__)
+    return ::copy_file_range(from, fromOffset, to, toOffset, size, flags);
+#else
+    (void)from;
+    (void)fromOffset;
+    (void)to;
+    (void)toOffset;
+    (void)size;
+    (void)flags;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+const SystemCalls kRealCalls{realWrite,  realPwrite, realFtruncate, realFsync,  realClose,
+                             realFchown, realFchmod, realLinkat,    realRename, realCopyFileRange};
 SystemCalls g_calls = kRealCalls;
 
 } // namespace

@@ -19,6 +19,10 @@ struct SystemCalls
     int (*fchmod)(int fd, mode_t mode);
     int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to, int flags);
     int (*rename)(const char *from, const char *to);
+    // Copies within the kernel, cloning where the file system can (Linux); elsewhere it fails
+    // with ENOSYS.
+    ssize_t (*copyFileRange)(int from, off_t *fromOffset, int to, off_t *toOffset, size_t size,
+                             unsigned int flags);
 };
 
 // The calls in use; starts with the real ones.
