@@ -412,6 +412,12 @@ bool TagLib::SaveTags(const QString &path, const std::shared_ptr<AudioFile> &aud
     const TagLibTagType tag = TagLib_Tag(file.file());
     if (tag.handle)
         writeTags(tag, *audioFile);
+    // The cover goes into the same new file as the tags: a file never has the new tags with the
+    // old cover. Without the cover there is no save either.
+    if (tag.handle && !setCover(file.file(), utf8Path, *audioFile, coverFile)) {
+        file.release();
+        return false;
+    }
     // A file that cannot be written (read-only, full disk) is no saved file: the caller must
     // neither report it as saved nor rename it.
     if (!tag.handle || TAGLIB_C(taglib_file_save)(file.file().handle) == 0) {
@@ -423,33 +429,31 @@ bool TagLib::SaveTags(const QString &path, const std::shared_ptr<AudioFile> &aud
         return false;
     }
     file.release();
-
-    saveCover(utf8Path, *audioFile, coverFile);
     refreshLastMessage();
     Logging::Info(QStringLiteral("Last message: ") + mLastMessage, kSaveCategory);
     return true;
 }
 
-void TagLib::saveCover(const QByteArray &path, AudioFile &audioFile, const QString &coverFile)
+bool TagLib::setCover(TagLibFileType file, const QByteArray &path, AudioFile &audioFile,
+                      const QString &coverFile)
 {
-    const auto fail = [&path, &audioFile](const QString &reason) {
-        audioFile.Error = reason;
-        Logging::Error(StringUtils::Format2(QStringLiteral("Cannot save cover-image to '{0}': {1}"),
-                                            QString::fromUtf8(path), reason),
-                       kSaveCategory);
-    };
-
     // Without a cover the file keeps the one it has, unless the user took the cover away.
     long long result = 0;
     if (!coverFile.isEmpty()) {
         const QByteArray imagePath = GetEncodedFilename(coverFile);
-        result = TAGLIB_C(taglib_write_picture)(path.constData(), imagePath.constData(),
-                                                kFrontCover, mimeTypeOf(coverFile).constData());
+        result = TAGLIB_C(taglib_file_set_picture)(file.handle, imagePath.constData(), kFrontCover,
+                                                   mimeTypeOf(coverFile).constData());
     } else if (audioFile.FirstCoverRemoved()) {
-        result = TAGLIB_C(taglib_write_picture)(path.constData(), nullptr, kFrontCover, "");
+        result = TAGLIB_C(taglib_file_set_picture)(file.handle, nullptr, kFrontCover, "");
     }
-    if (result < 0)
-        fail(TagLibLastMessage());
+    if (result >= 0)
+        return true;
+    refreshLastMessage();
+    audioFile.Error = mLastMessage;
+    Logging::Error(StringUtils::Format2(QStringLiteral("Cannot save cover-image to '{0}': {1}"),
+                                        QString::fromUtf8(path), mLastMessage),
+                   kSaveCategory);
+    return false;
 }
 
 QString TagLib::SaveRefusal(const QString &path)

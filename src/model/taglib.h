@@ -49,10 +49,11 @@ public:
 
     // A new AudioFile, or none when the binding reports the file invalid.
     virtual std::shared_ptr<AudioFile> ReadTags(const QString &path);
-    // False when the file is invalid or its tags could not be written; a failed cover write
-    // is logged and kept in AudioFile::Error but still counts as saved. The cover file becomes
-    // the front cover (a file that holds those bytes already keeps its picture as it is); with
-    // an empty one the file keeps its front cover, unless the track's cover was removed.
+    // Writes the tags and the cover into one new file. False when the file is invalid or could
+    // not be written; when it was the cover that could not be given (an unreadable image
+    // file), nothing is written and AudioFile::Error says why. The cover file becomes the front
+    // cover (a file that holds those bytes already keeps its picture as it is); with an empty
+    // one the file keeps its front cover, unless the track's cover was removed.
     virtual bool SaveTags(const QString &path, const std::shared_ptr<AudioFile> &audioFile,
                           const QString &coverFile);
     // Why the file's tags must not be taken as whole: its tag holds frames that cannot be read,
@@ -91,7 +92,8 @@ private:
     void fillFromTag(AudioFile &audioFile, TagLibTagType tag,
                      TagLibAudioPropertiesType properties) const;
     void writeTags(TagLibTagType tag, const AudioFile &audioFile) const;
-    void saveCover(const QByteArray &path, AudioFile &audioFile, const QString &coverFile);
+    bool setCover(TagLibFileType file, const QByteArray &path, AudioFile &audioFile,
+                  const QString &coverFile);
 
     class FileGuard;
 

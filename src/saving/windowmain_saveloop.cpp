@@ -137,14 +137,14 @@ void WindowMain::SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile,
                   false);
     const QString path = QDir::toNativeSeparators(audioFile->File);
     TagLib tagLib;
-    // The tag layer reports a failed cover write only here: a file without its new cover
-    // (a full disk) is not saved, whatever an earlier save of the track left in it.
+    // A cover that could not be given is reported only here, whatever an earlier save of the
+    // track left in it.
     audioFile->Error.clear();
-    if (!tagLib.SaveTags(audioFile->File, audioFile, coverFile))
-        throw IOException(kFailedToSaveID3TagsTo() + path, kErrorTagWriteFailed);
-    if (!audioFile->Error.isEmpty())
-        throw IOException(kFailedToSaveID3TagsTo() + path + QStringLiteral("\n") + audioFile->Error,
-                          kErrorTagWriteFailed);
+    if (!tagLib.SaveTags(audioFile->File, audioFile, coverFile) || !audioFile->Error.isEmpty()) {
+        const QString reason =
+            audioFile->Error.isEmpty() ? QString() : QStringLiteral("\n") + audioFile->Error;
+        throw IOException(kFailedToSaveID3TagsTo() + path + reason, kErrorTagWriteFailed);
+    }
 }
 
 void WindowMain::RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile,

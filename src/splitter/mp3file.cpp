@@ -111,7 +111,12 @@ void tagChapter(TagLib &tagger, const QString &part, const QString &path,
                 const std::shared_ptr<AudioFile> &chapter, const QString &coverFile)
 {
     chapter->Error.clear();
-    if (!tagger.SaveTags(part, chapter, coverFile)) {
+    const bool saved = tagger.SaveTags(part, chapter, coverFile);
+    // A chapter without its cover is not done.
+    if (!chapter->Error.isEmpty())
+        throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error),
+                          kErrorTagWriteFailed);
+    if (!saved) {
         // The tag layer's last message holds the system's reason (a full disk, say).
         const QString reason = tagger.LastMessage();
         throw IOException(reason.isEmpty()
@@ -119,10 +124,6 @@ void tagChapter(TagLib &tagger, const QString &part, const QString &path,
                               : Format2(Mp3File::kText_CannotTagBecause(), path, reason),
                           kErrorTagWriteFailed);
     }
-    // The tag layer counts a failed cover as saved; a chapter without it is not done.
-    if (!chapter->Error.isEmpty())
-        throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error),
-                          kErrorTagWriteFailed);
 }
 
 // A new, empty, hidden file beside the chapter at path, in which the chapter is made.

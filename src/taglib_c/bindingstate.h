@@ -83,6 +83,12 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
 // empty when it would not.
 std::string hiddenFramesNote(int fd);
 
+// Gives the tag of `file` the image file's bytes as the picture of that type, or removes every
+// picture of that type without one; a tag that holds them already stays as it is. The picture's
+// size, 0 for a removal; negative, with the reason in `problem`, when the request cannot be met.
+long long setPicture(TagLib::MPEG::File &file, const char *imageFilename, int pictureType,
+                     const char *mimeType, std::string &problem);
+
 // Drops what the picture functions keep of a file.
 void forgetPictures(const char *path);
 // Keeps the pictures of a file just opened, so that listing and reading them right after (as a

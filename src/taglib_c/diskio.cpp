@@ -64,8 +64,26 @@ int realFsetxattr(int fd, const char *name, const void *value, size_t size, int 
 #endif
 }
 
-const SystemCalls kRealCalls{realWrite,  realPwrite, realFtruncate, realFsync,  realClose,
-                             realFchown, realFchmod, realLinkat,    realRename, realFsetxattr};
+ssize_t realCopyFileRange(int from, off_t *fromOffset, int to, off_t *toOffset, size_t size,
+                          unsigned int flags)
+{
+#if defined(__linux__)
+    return ::copy_file_range(from, fromOffset, to, toOffset, size, flags);
+#else
+    (void)from;
+    (void)fromOffset;
+    (void)to;
+    (void)toOffset;
+    (void)size;
+    (void)flags;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+const SystemCalls kRealCalls{realWrite,  realPwrite,    realFtruncate,    realFsync,
+                             realClose,  realFchown,    realFchmod,       realLinkat,
+                             realRename, realFsetxattr, realCopyFileRange};
 SystemCalls g_calls = kRealCalls;
 
 } // namespace

@@ -35,6 +35,7 @@ constexpr size_t kCopyBufferSize = 1 << 20;
 // ID3v2 gives sizes in 28 bits: a larger tag would be written with a size that wraps, and no
 // reader could read the file again.
 constexpr long long kLargestTagBody = (1LL << 28) - 1;
+constexpr long long kMaxKernelCopy = 1LL << 30;
 
 // The ID3v2 tag to write, in the version of the tag on disk (`original`) with the frames that
 // did not change as they were, or rendered as v2.4 by TagLib; empty when it is to go.
@@ -59,9 +60,43 @@ std::string resolvedPath(const char *path, std::string &problem)
     return real.get();
 }
 
-// The old file's bytes in [from, to), unchanged.
-bool copyRange(int source, int target, long long from, long long to, std::string &problem)
+// Copies [from, to) of the old file within the kernel, so that the audio need not pass through
+// this process; a file system that shares blocks between files clones those that start on a
+// block boundary in both files. True with `from` where it got to when the kernel cannot copy
+// (further) between these files: the rest is then copied through the process.
+bool copyInKernel(int source, int target, long long &from, long long to, long long blockSize,
+                  std::string &problem)
 {
+    while (from < to) {
+        long long want = std::min(to - from, kMaxKernelCopy);
+        // A first piece up to a block boundary, so that the rest begins on one.
+        const long long toBoundary = blockSize > 0 ? (blockSize - from % blockSize) % blockSize : 0;
+        if (toBoundary > 0 && toBoundary < want)
+            want = toBoundary;
+        off_t offset = static_cast<off_t>(from);
+        const ssize_t count = systemCalls().copyFileRange(source, &offset, target, nullptr,
+                                                          static_cast<size_t>(want), 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        // Some file systems copy nothing, or refuse, where a read would give the bytes.
+        if (count == 0 || (count < 0 && (errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP ||
+                                         errno == EINVAL)))
+            return true;
+        if (count < 0) {
+            problem = withError("cannot write the new file");
+            return false;
+        }
+        from += count;
+    }
+    return true;
+}
+
+// The old file's bytes in [from, to), unchanged, behind what the new file holds so far.
+bool copyRange(int source, int target, long long from, long long to, long long blockSize,
+               std::string &problem)
+{
+    if (!copyInKernel(source, target, from, to, blockSize, problem))
+        return false;
     std::vector<char> buffer(static_cast<size_t>(
         std::clamp<long long>(to - from, 0, static_cast<long long>(kCopyBufferSize))));
     while (from < to) {
@@ -82,15 +117,16 @@ bool copyRange(int source, int target, long long from, long long to, std::string
 
 // The new file's content: the tag, any bytes that stood before the old tag, the audio, the
 // trailing tags.
-bool writeContent(int source, int target, const Layout &layout, const TagLib::ByteVector &tag,
-                  const TagLib::ByteVector &trailer, std::string &problem)
+bool writeContent(int source, int target, const Layout &layout, long long blockSize,
+                  const TagLib::ByteVector &tag, const TagLib::ByteVector &trailer,
+                  std::string &problem)
 {
     if (!writeAll(target, tag.data(), tag.size())) {
         problem = withError("cannot write the new file");
         return false;
     }
-    if (!copyRange(source, target, 0, layout.tagOffset, problem) ||
-        !copyRange(source, target, layout.tagEnd(), layout.audioEnd, problem))
+    if (!copyRange(source, target, 0, layout.tagOffset, blockSize, problem) ||
+        !copyRange(source, target, layout.tagEnd(), layout.audioEnd, blockSize, problem))
         return false;
     if (!writeAll(target, trailer.data(), trailer.size())) {
         problem = withError("cannot write the new file");
@@ -116,7 +152,7 @@ bool writeAnew(int source, const struct stat &original, const std::string &path,
     // The saver's own new file would take the file away from its owner.
     notOwned = !takeOwner(fd, original);
     if (notOwned || !takeMode(fd, original, problem) || !copyAttributes(source, fd, problem) ||
-        !writeContent(source, fd, layout, tag, trailer, problem))
+        !writeContent(source, fd, layout, original.st_blksize, tag, trailer, problem))
         return false;
     struct stat written
     {

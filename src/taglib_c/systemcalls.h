@@ -21,6 +21,10 @@ struct SystemCalls
     int (*rename)(const char *from, const char *to);
     // Linux's signature; the new file's extended attributes.
     int (*fsetxattr)(int fd, const char *name, const void *value, size_t size, int flags);
+    // Copies within the kernel, cloning where the file system can (Linux); elsewhere it fails
+    // with ENOSYS.
+    ssize_t (*copyFileRange)(int from, off_t *fromOffset, int to, off_t *toOffset, size_t size,
+                             unsigned int flags);
 };
 
 // The calls in use; starts with the real ones.

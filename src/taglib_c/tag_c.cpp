@@ -288,6 +288,23 @@ int taglib_file_save(TagLib_File *file)
     return 1;
 }
 
+long long taglib_file_set_picture(TagLib_File *file, const char *imageFilename, int pictureType,
+                                  const char *mimeType)
+{
+    beginOperation();
+    const std::string failed =
+        "Cannot set the picture of " + quoted(file ? file->path.c_str() : nullptr) + ": ";
+    if (!file || !file->mpeg) {
+        fail(failed + "the file is not valid");
+        return -1;
+    }
+    std::string problem;
+    const long long result = setPicture(*file->mpeg, imageFilename, pictureType, mimeType, problem);
+    if (result < 0)
+        fail(failed + problem);
+    return result;
+}
+
 char *taglib_tag_title(const TagLib_Tag *tag)
 {
     return textOf(tag, &TagLib::Tag::title);

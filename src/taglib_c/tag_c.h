@@ -128,6 +128,12 @@ TAGLIB_C_EXPORT long long taglib_read_picture(const char *filename, int pictureT
 TAGLIB_C_EXPORT long long taglib_write_picture(const char *filename, const char *imageFilename,
                                                int pictureType, const char *mimeType);
 
+// The same for an open file, in memory: its next taglib_file_save writes the tags and the picture
+// into one new file, so that no moment has the one without the other. Returns as
+// taglib_write_picture does; a file that holds those bytes already keeps its picture.
+TAGLIB_C_EXPORT long long taglib_file_set_picture(TagLib_File *file, const char *imageFilename,
+                                                  int pictureType, const char *mimeType);
+
 // The most recent diagnostic (of a failure, or of TagLib itself), "" when there is none.
 TAGLIB_C_EXPORT const char *taglib_last_message(void);
 

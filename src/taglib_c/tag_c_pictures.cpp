@@ -127,6 +127,52 @@ void replacePictures(TagLib::ID3v2::Tag &id3, int type, const char *mimeType,
     id3.addFrame(picture);
 }
 
+// What a picture write asks for: the picture of a type, or without bytes the removal of every
+// picture of that type.
+struct PictureRequest
+{
+    int type = 0;
+    std::string mimeType;
+    std::optional<TagLib::ByteVector> bytes;
+};
+
+bool readRequest(const char *imageFilename, int type, const char *mimeType, PictureRequest &request,
+                 std::string &problem)
+{
+    if (type < 0 || type > kHighestPictureType) {
+        problem = "picture type " + std::to_string(type) + " is not one of ID3v2";
+        return false;
+    }
+    request.type = type;
+    if (!imageFilename)
+        return true;
+    if (!mimeType || !*mimeType) {
+        problem = "no MIME type given";
+        return false;
+    }
+    request.mimeType = mimeType;
+    request.bytes = readImageFile(imageFilename, problem);
+    return request.bytes.has_value();
+}
+
+// Changes the tag of `file` as asked; false when it holds that already. A picture the file holds
+// already stays as it is, with its MIME type and description.
+bool applyRequest(TagLib::MPEG::File &file, const PictureRequest &request)
+{
+    const std::vector<Picture> present = firstPictureOfEachType(file);
+    const auto ofType = std::find_if(present.begin(), present.end(),
+                                     [&](const Picture &p) { return p.type == request.type; });
+    if (request.bytes ? ofType != present.end() && ofType->data == *request.bytes
+                      : ofType == present.end())
+        return false;
+    if (request.bytes)
+        replacePictures(*file.ID3v2Tag(true), request.type, request.mimeType.c_str(),
+                        *request.bytes);
+    else
+        removePictures(*file.ID3v2Tag(true), request.type);
+    return true;
+}
+
 } // namespace
 
 namespace TagLibC {
@@ -135,6 +181,16 @@ void forgetPictures(const char *path)
 {
     if (g_parsed && path && g_parsed->path == path)
         g_parsed.reset();
+}
+
+long long setPicture(TagLib::MPEG::File &file, const char *imageFilename, int pictureType,
+                     const char *mimeType, std::string &problem)
+{
+    PictureRequest request;
+    if (!readRequest(imageFilename, pictureType, mimeType, request, problem))
+        return -1;
+    applyRequest(file, request);
+    return request.bytes ? static_cast<long long>(request.bytes->size()) : 0;
 }
 
 void rememberPictures(const char *path, const FileIdentity &identity, TagLib::MPEG::File &file)
@@ -189,52 +245,29 @@ long long taglib_write_picture(const char *filename, const char *imageFilename, 
     beginOperation();
     forgetPictures(filename);
     const std::string failed = "Cannot write the picture to " + quoted(filename) + ": ";
-    if (pictureType < 0 || pictureType > kHighestPictureType) {
-        fail(failed + "picture type " + std::to_string(pictureType) + " is not one of ID3v2");
-        return -1;
-    }
-    const bool removing = imageFilename == nullptr;
-    if (!removing && (!mimeType || !*mimeType)) {
-        fail(failed + "no MIME type given");
-        return -1;
-    }
     std::string problem;
-    std::optional<TagLib::ByteVector> bytes;
-    if (!removing)
-        bytes = readImageFile(imageFilename, problem);
+    PictureRequest request;
     std::unique_ptr<TagLib::MPEG::File> file;
-    if (removing || bytes)
+    if (readRequest(imageFilename, pictureType, mimeType, request, problem))
         file = openMpegFile(filename, problem);
     if (!file) {
         fail(failed + problem);
         return -1;
     }
-    // A picture the file holds already stays as it is, with its MIME type and description.
-    const std::vector<Picture> present = firstPictureOfEachType(*file);
-    const auto same = std::find_if(present.begin(), present.end(), [&](const Picture &p) {
-        return p.type == pictureType && bytes && p.data == *bytes;
-    });
-    if (same != present.end())
-        return static_cast<long long>(bytes->size());
-    const bool hasType = std::any_of(present.begin(), present.end(),
-                                     [&](const Picture &p) { return p.type == pictureType; });
-    if (removing && !hasType)
-        return 0;
+    const long long result = request.bytes ? static_cast<long long>(request.bytes->size()) : 0;
+    if (!applyRequest(*file, request))
+        return result;
     if (file->readOnly()) {
         fail(failed + "the file is read-only");
         return -1;
     }
-    if (removing)
-        removePictures(*file->ID3v2Tag(true), pictureType);
-    else
-        replacePictures(*file->ID3v2Tag(true), pictureType, mimeType, *bytes);
     SavedFile saved;
     problem.clear();
     if (!saveTags(filename, *file, saved, problem)) {
         fail(failed + (problem.empty() ? std::string("saving failed") : problem));
         return -1;
     }
-    return removing ? 0 : static_cast<long long>(bytes->size());
+    return result;
 }
 
 } // extern "C"

@@ -105,7 +105,8 @@ FAKE_EXPORT int fake_open_handles()
 {
     return state().openHandles;
 }
-// The image file of the last taglib_write_picture and its bytes at the time of the call.
+// The image file of the last taglib_write_picture or taglib_file_set_picture and its bytes at the
+// time of the call.
 FAKE_EXPORT const char *fake_last_image_path()
 {
     return state().lastImagePath.c_str();
@@ -271,8 +272,9 @@ FAKE_EXPORT long long taglib_read_picture(const char *filename, int pictureType,
     return count;
 }
 
-FAKE_EXPORT long long taglib_write_picture(const char *filename, const char *imageFilename,
-                                           int pictureType, const char *mimeType)
+namespace {
+
+void takeImage(const char *imageFilename)
 {
     State &s = state();
     s.lastImagePath = text(imageFilename);
@@ -284,8 +286,24 @@ FAKE_EXPORT long long taglib_write_picture(const char *filename, const char *ima
             s.lastImage.append(chunk, count);
         std::fclose(image);
     }
+}
+
+} // namespace
+
+FAKE_EXPORT long long taglib_write_picture(const char *filename, const char *imageFilename,
+                                           int pictureType, const char *mimeType)
+{
+    takeImage(imageFilename);
     record("taglib_write_picture " + text(filename) + " " + std::to_string(pictureType) + " " +
            text(mimeType));
+    return state().writePictureResult;
+}
+
+FAKE_EXPORT long long taglib_file_set_picture(TagLib_File *, const char *imageFilename,
+                                              int pictureType, const char *mimeType)
+{
+    takeImage(imageFilename);
+    record("taglib_file_set_picture " + std::to_string(pictureType) + " " + text(mimeType));
     return state().writePictureResult;
 }
 

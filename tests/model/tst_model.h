@@ -118,6 +118,8 @@ private Q_SLOTS:
     void fakePictureChoiceAndUndecodable();
     void fakeCoverWriteFails_data();
     void fakeCoverWriteFails();
+    void fakeCoverGoesIntoTheTagSave_data();
+    void fakeCoverGoesIntoTheTagSave();
     void fakeTagSaveFails();
     void fakeInvalidFileReleasesHandle();
     void fakeMissingFunctionReleasesHandle();

@@ -266,21 +266,63 @@ void TestModel::fakeCoverWriteFails()
         QVERIFY(TestHelpers::writeBytes(cover, Mp3Synth::makeJpeg(QSize(8, 8))));
     }
     LogCapture log;
-    QVERIFY(TagLib().SaveTags(kPath, track, cover));
+    QVERIFY(!TagLib().SaveTags(kPath, track, cover));
     QCOMPARE(track->Error, QStringLiteral("Datenträger voll"));
-    const QStringList entries = log.entries();
-    QCOMPARE(entries.size(), removing ? 5 : 6);
-    QCOMPARE(entries.at(entries.size() - 2),
-             QStringLiteral("ERROR|TagLib.SaveTags|Cannot save cover-image to "
-                            "'%1': Datenträger voll")
-                 .arg(kPath));
-    QCOMPARE(entries.last(), QStringLiteral("INFO|TagLib.SaveTags|Last message: Datenträger voll"));
+    QCOMPARE(log.withLevel(QStringLiteral("ERROR")),
+             QStringList{QStringLiteral("ERROR|TagLib.SaveTags|Cannot save cover-image to "
+                                        "'%1': Datenträger voll")
+                             .arg(kPath)});
+    // Without the cover the tags are not written either.
+    const QStringList calls = fakeCalls();
+    QVERIFY(!calls.contains(QStringLiteral("taglib_file_save")));
+    QCOMPARE(calls.last(), QStringLiteral("taglib_file_free"));
+    QCOMPARE(fakeOpenHandles(), 0);
     // A removal names no image file; a cover goes in under the type its bytes are.
-    QVERIFY(
-        fakeCalls().contains(QStringLiteral("taglib_write_picture ") + kPath +
-                             (removing ? QStringLiteral(" 3 ") : QStringLiteral(" 3 image/jpeg"))));
+    QVERIFY(calls.contains(QStringLiteral("taglib_file_set_picture ") +
+                           (removing ? QStringLiteral("3 ") : QStringLiteral("3 image/jpeg"))));
     QCOMPARE(QString::fromUtf8(fake<const char *(*)()>("fake_last_image_path")()),
              removing ? QStringLiteral("<null>") : cover);
+}
+
+void TestModel::fakeCoverGoesIntoTheTagSave_data()
+{
+    QTest::addColumn<bool>("removing"); // the user removed the cover, else a cover file is given
+    QTest::newRow("a new cover") << false;
+    QTest::newRow("a removed cover") << true;
+}
+
+// The cover is given to the open file before its one save: tags and cover reach the disk in one
+// new file, never in two.
+void TestModel::fakeCoverGoesIntoTheTagSave()
+{
+    QFETCH(bool, removing);
+    useFake(kFake);
+    auto track = savedTrack();
+    QString cover;
+    QByteArray image;
+    if (removing) {
+        track->RemoveFirstCoverImage();
+    } else {
+        cover = tempPath(QStringLiteral("cover.jpg"));
+        image = Mp3Synth::makeJpeg(QSize(8, 8));
+        QVERIFY(TestHelpers::writeBytes(cover, image));
+    }
+    QVERIFY(TagLib().SaveTags(kPath, track, cover));
+    QVERIFY(track->Error.isEmpty());
+    const QStringList calls = fakeCalls();
+    const QString setPicture = QStringLiteral("taglib_file_set_picture ") +
+                               (removing ? QStringLiteral("3 ") : QStringLiteral("3 image/jpeg"));
+    QCOMPARE(calls.count(setPicture), 1);
+    QCOMPARE(calls.count(QStringLiteral("taglib_file_save")), 1);
+    QVERIFY(calls.indexOf(QStringLiteral("taglib_file_tag")) < calls.indexOf(setPicture));
+    QVERIFY(calls.indexOf(setPicture) < calls.indexOf(QStringLiteral("taglib_file_save")));
+    QVERIFY(calls.indexOf(QStringLiteral("taglib_file_save")) <
+            calls.indexOf(QStringLiteral("taglib_file_free")));
+    QVERIFY(!calls.join(QLatin1Char('\n')).contains(QStringLiteral("taglib_write_picture")));
+    const char *bytes = nullptr;
+    const long long size = fake<long long (*)(const char **)>("fake_last_image")(&bytes);
+    QCOMPARE(QByteArray(bytes, qsizetype(size)), image);
+    QCOMPARE(fakeOpenHandles(), 0);
 }
 
 void TestModel::fakeTagSaveFails()

@@ -185,8 +185,11 @@ public:
         }
         if (calls.size() == failAtCall)
             return false;
-        if (calls.size() == coverFailAtCall)
+        // As the tag layer: without its cover the file is not written.
+        if (calls.size() == coverFailAtCall) {
             audioFile->Error = QStringLiteral("picture refused");
+            return false;
+        }
         return true;
     }
 

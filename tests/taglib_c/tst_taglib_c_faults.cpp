@@ -9,6 +9,7 @@
 #include "taglib_c/tag_c.h"
 
 #include <apetag.h>
+#include <attachedpictureframe.h>
 #include <id3v1tag.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
@@ -81,6 +82,7 @@ public:
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
 
+    TagLib_File *file() const { return m_file; }
     bool valid() const { return taglib_file_is_valid(m_file) == 1; }
     int unreadFrames() const { return taglib_file_has_unread_frames(m_file); }
     TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
@@ -182,6 +184,7 @@ enum class Call {
     // Only the one write of these bytes fails; every other goes through.
     WriteOfTag,
     WriteOfTrailingTags,
+    CopyFileRange,
 };
 
 Call g_failing = Call::None;
@@ -192,6 +195,8 @@ int g_failures = 0;
 // counted.
 long g_writesLeft = -1;
 long g_writes = 0;
+// Renames of a new file over an old one.
+int g_renames = 0;
 // A killed process loses nothing that it wrote: syncing only makes such tests slow.
 bool g_skipSync = false;
 
@@ -205,10 +210,10 @@ bool failing(Call call)
     if (g_failing != call)
         return false;
     ++g_failures;
-    errno = g_failingError != 0                            ? g_failingError
-            : call == Call::Write || call == Call::Pwrite  ? ENOSPC
-            : call == Call::Fchown || call == Call::Fchmod ? EPERM
-                                                           : EIO;
+    errno = g_failingError != 0 ? g_failingError
+            : call == Call::Write || call == Call::Pwrite || call == Call::CopyFileRange ? ENOSPC
+            : call == Call::Fchown || call == Call::Fchmod                               ? EPERM
+                                                                                         : EIO;
     return true;
 }
 
@@ -288,11 +293,26 @@ int testLinkat(int fromFolder, const char *from, int toFolder, const char *to, i
 }
 int testRename(const char *from, const char *to)
 {
+    ++g_renames;
     return failing(Call::Rename) ? -1 : real().rename(from, to);
 }
 int testFsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
 {
     return failing(Call::Fsetxattr) ? -1 : real().fsetxattr(fd, name, value, size, flags);
+}
+
+// Counted as a write: half of it reaches the new file when the process dies.
+ssize_t testCopyFileRange(int from, off_t *fromOffset, int to, off_t *toOffset, size_t size,
+                          unsigned int flags)
+{
+    if (failing(Call::CopyFileRange))
+        return -1;
+    ++g_writes;
+    if (g_writesLeft >= 0 && g_writesLeft-- == 0) {
+        real().copyFileRange(from, fromOffset, to, toOffset, size / 2, flags);
+        ::kill(::getpid(), SIGKILL);
+    }
+    return real().copyFileRange(from, fromOffset, to, toOffset, size, flags);
 }
 
 // Routes the binding's system calls through the ones above while it lives.
@@ -307,8 +327,10 @@ public:
         g_failures = 0;
         g_writesLeft = writesBeforeDeath;
         g_writes = 0;
-        TagLibC::systemCalls() = {testWrite,  testPwrite, testFtruncate, testFsync,  testClose,
-                                  testFchown, testFchmod, testLinkat,    testRename, testFsetxattr};
+        g_renames = 0;
+        TagLibC::systemCalls() = {testWrite,  testPwrite,    testFtruncate,    testFsync,
+                                  testClose,  testFchown,    testFchmod,       testLinkat,
+                                  testRename, testFsetxattr, testCopyFileRange};
     }
     ~InjectedCalls()
     {
@@ -453,8 +475,9 @@ enum class NoNewFile {
     OtherOwnerGiven, // one the saver can give a file: no reason at all
 };
 
-// The book of the crash test, and its save: each file is retagged, then gets a cover (two saves
-// each). `done` records each file's bytes after each save.
+// The book of the crash tests, and its save: each file is retagged and gets a cover, either
+// through one handle in one save (`atOnce`), or in two saves, the tags and then the picture by
+// file name. `done` records each file's bytes after each save.
 const QList<std::pair<QString, Kind>> &crashBook()
 {
     static const QList<std::pair<QString, Kind>> book{
@@ -465,7 +488,8 @@ const QList<std::pair<QString, Kind>> &crashBook()
     return book;
 }
 
-bool saveBook(const QString &folder, const QString &image, QList<QList<QByteArray>> *done)
+bool saveBook(const QString &folder, const QString &image, bool atOnce,
+              QList<QList<QByteArray>> *done)
 {
     for (const auto &entry : crashBook()) {
         const QString file = folder + QLatin1Char('/') + entry.first;
@@ -473,11 +497,16 @@ bool saveBook(const QString &folder, const QString &image, QList<QList<QByteArra
             Handle handle(file);
             taglib_tag_set_title(handle.tag(), "Neuer Titel");
             handle.setValue("TIT3", QString(1500, QChar(0x4E2D)));
+            if (atOnce && taglib_file_set_picture(handle.file(), native(image).constData(), 3,
+                                                  "image/jpeg") < 0)
+                return false;
             if (!handle.save())
                 return false;
         }
         if (done)
             done->append({readFile(file)});
+        if (atOnce)
+            continue;
         if (taglib_write_picture(native(file).constData(), native(image).constData(), 3,
                                  "image/jpeg") < 0)
             return false;
@@ -488,6 +517,7 @@ bool saveBook(const QString &folder, const QString &image, QList<QList<QByteArra
 }
 
 constexpr const char *kSaverSwitch = "--save-book-and-die";
+constexpr const char *kAtOnce = "at-once";
 
 // The saver's side: saves the book and kills itself after that many writes.
 int saveBookAndDie(char **argv)
@@ -495,21 +525,26 @@ int saveBookAndDie(char **argv)
     taglib_set_strings_unicode(1);
     const InjectedCalls dying(Call::None, std::atol(argv[4]));
     g_skipSync = true;
-    return saveBook(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), nullptr) ? 0 : 1;
+    return saveBook(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]),
+                    std::strcmp(argv[5], kAtOnce) == 0, nullptr)
+               ? 0
+               : 1;
 }
 
 // Starts this program as the saver and gives its exit code, or -signal when a signal ended it.
-int runSaver(const QString &folder, const QString &image, long survive)
+int runSaver(const QString &folder, const QString &image, bool atOnce, long survive)
 {
     const QByteArray program = native(QCoreApplication::applicationFilePath());
     const QByteArray folderArgument = native(folder);
     const QByteArray imageArgument = native(image);
     const QByteArray count = QByteArray::number(qlonglong(survive));
+    const QByteArray mode = atOnce ? kAtOnce : "apart";
     char *arguments[] = {const_cast<char *>(program.constData()),
                          const_cast<char *>(kSaverSwitch),
                          const_cast<char *>(folderArgument.constData()),
                          const_cast<char *>(imageArgument.constData()),
                          const_cast<char *>(count.constData()),
+                         const_cast<char *>(mode.constData()),
                          nullptr};
     pid_t child = 0;
     if (::posix_spawn(&child, program.constData(), nullptr, nullptr, arguments, environ) != 0)
@@ -518,6 +553,33 @@ int runSaver(const QString &folder, const QString &image, long survive)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// The front covers of the file as TagLib reads them.
+QList<QByteArray> frontCovers(const QString &path)
+{
+    TagLib::MPEG::File file(native(path).constData(), false);
+    QList<QByteArray> covers;
+    if (!file.ID3v2Tag())
+        return covers;
+    for (const TagLib::ID3v2::Frame *frame : file.ID3v2Tag()->frameList("APIC")) {
+        const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+        if (apic && apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
+            covers.append(QByteArray(apic->picture().data(), int(apic->picture().size())));
+    }
+    return covers;
+}
+
+QString mimeTypeOfCover(const QString &path)
+{
+    TagLib::MPEG::File file(native(path).constData(), false);
+    if (!file.ID3v2Tag())
+        return {};
+    for (const TagLib::ID3v2::Frame *frame : file.ID3v2Tag()->frameList("APIC")) {
+        if (const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame))
+            return QString::fromStdString(apic->mimeType().to8Bit(true));
+    }
+    return {};
 }
 
 #if defined(__linux__)
@@ -595,6 +657,13 @@ private slots:
     void failedCallLeavesFileWhole_data();
     void failedCallLeavesFileWhole();
     void crashLeavesEveryFileWhole();
+    void tagsAndCoverInOneNewFile_data();
+    void tagsAndCoverInOneNewFile();
+    void setPictureRefused_data();
+    void setPictureRefused();
+    void audioCopiedWhereKernelCannot_data();
+    void audioCopiedWhereKernelCannot();
+    void crashKeepsTagsAndCoverTogether();
     void unreadFramesRefuseSave_data();
     void unreadFramesRefuseSave();
     void attributesAndAclKept();
@@ -741,6 +810,10 @@ void TestTagLibCFaults::failedCallLeavesFileWhole_data()
 #endif
     QTest::newRow("rename") << Call::Rename << Kind::Id3v2 << false << false << true;
     QTest::newRow("rename, picture") << Call::Rename << Kind::Id3v1 << true << false << true;
+    QTest::newRow("copying the audio")
+        << Call::CopyFileRange << Kind::ApeAndId3v1 << false << false << true;
+    QTest::newRow("copying the audio, picture")
+        << Call::CopyFileRange << Kind::NoTag << true << false << true;
     QTest::newRow("in place: write") << Call::Pwrite << Kind::Id3v1 << false << true << true;
     QTest::newRow("in place: write of the tag")
         << Call::WriteOfTag << Kind::Id3v1 << false << true << false;
@@ -820,7 +893,7 @@ void TestTagLibCFaults::crashLeavesEveryFileWhole()
     {
         const InjectedCalls counting;
         g_skipSync = true;
-        QVERIFY2(saveBook(m_folder, image, &saved), qPrintable(lastMessage()));
+        QVERIFY2(saveBook(m_folder, image, false, &saved), qPrintable(lastMessage()));
         writes = g_writes;
     }
     QVERIFY(writes > 2 * crashBook().size());
@@ -835,7 +908,7 @@ void TestTagLibCFaults::crashLeavesEveryFileWhole()
         for (int i = 0; i < crashBook().size(); ++i)
             QVERIFY(writeBytes(path(crashBook()[i].first), original[i]));
         const long survive = long(random.bounded(quint32(writes)));
-        QCOMPARE(runSaver(m_folder, image, survive), -SIGKILL);
+        QCOMPARE(runSaver(m_folder, image, false, survive), -SIGKILL);
         QCOMPARE(folderEntries(), entries);
         for (int i = 0; i < crashBook().size(); ++i) {
             const QByteArray now = readFile(path(crashBook()[i].first));
@@ -843,6 +916,199 @@ void TestTagLibCFaults::crashLeavesEveryFileWhole()
                 now == original[i] || now == saved[i][0] || now == saved[i][1],
                 qPrintable(
                     QStringLiteral("%1 after %2 writes").arg(crashBook()[i].first).arg(survive)));
+        }
+    }
+}
+
+void TestTagLibCFaults::tagsAndCoverInOneNewFile_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("coverBefore"); // "", "other" or "same" (as "image/jpg")
+    QTest::addColumn<bool>("removing");       // the cover is removed, else the new one set
+
+    QTest::newRow("new cover") << Kind::Id3v2 << QString() << false;
+    QTest::newRow("new cover, no tag before") << Kind::NoTag << QString() << false;
+    QTest::newRow("other cover replaced, trailing tags")
+        << Kind::ApeAndId3v1 << QStringLiteral("other") << false;
+    QTest::newRow("same cover kept") << Kind::Id3v1 << QStringLiteral("same") << false;
+    QTest::newRow("cover removed") << Kind::Ape << QStringLiteral("other") << true;
+}
+
+// The tags and the cover given to one handle reach the disk in one new file, with one rename;
+// nothing is written before the save. A cover the file holds already keeps its frame.
+void TestTagLibCFaults::tagsAndCoverInOneNewFile()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, coverBefore);
+    QFETCH(bool, removing);
+    const QString file = bookFile(QStringLiteral("Kapitel – 東.mp3"), kind);
+    const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
+    const QByteArray cover = Mp3Synth::makeJpeg(QSize(120, 120), Qt::blue);
+    QVERIFY(writeBytes(image, cover));
+    if (!coverBefore.isEmpty()) {
+        const QString old = m_dir->filePath(QStringLiteral("old.jpg"));
+        QVERIFY(writeBytes(old, coverBefore == QLatin1String("same")
+                                    ? cover
+                                    : Mp3Synth::makeJpeg(QSize(90, 90), Qt::red)));
+        QVERIFY(taglib_write_picture(native(file).constData(), native(old).constData(), 3,
+                                     "image/jpg") > 0);
+    }
+    const QByteArray before = readFile(file);
+    const QStringList entries = folderEntries();
+
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), "Neuer Titel");
+        handle.setValue("TIT3", QString(2000, QChar(0x4E2D)));
+        const long long result = taglib_file_set_picture(
+            handle.file(), removing ? nullptr : native(image).constData(), 3, "image/jpeg");
+        QCOMPARE(result, removing ? 0LL : (long long)cover.size());
+        QVERIFY(readFile(file) == before);
+        const InjectedCalls counting;
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        QCOMPARE(g_renames, 1);
+    }
+    QCOMPARE(folderEntries(), entries);
+    QCOMPARE(frontCovers(file), removing ? QList<QByteArray>() : QList<QByteArray>{cover});
+    if (coverBefore == QLatin1String("same"))
+        QCOMPARE(mimeTypeOfCover(file), QStringLiteral("image/jpg"));
+    else if (!removing)
+        QCOMPARE(mimeTypeOfCover(file), QStringLiteral("image/jpeg"));
+    const TagLibView view = viewOf(file);
+    QCOMPARE(view.id3v2Title, QStringLiteral("Neuer Titel"));
+    if (kind == Kind::Ape || kind == Kind::ApeAndId3v1)
+        QCOMPARE(view.apeTitle, QStringLiteral("Neuer Titel"));
+    if (kind == Kind::Id3v1 || kind == Kind::ApeAndId3v1)
+        QCOMPARE(view.id3v1Title, QStringLiteral("Neuer Titel"));
+    QVERIFY(readFile(file).contains(Mp3Synth::mpegStream(optionsFor(kind))));
+}
+
+void TestTagLibCFaults::setPictureRefused_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("no MP3") << QStringLiteral("no MP3");
+    QTest::newRow("picture type beyond ID3v2") << QStringLiteral("type 21");
+    QTest::newRow("no MIME type") << QStringLiteral("no MIME type");
+    QTest::newRow("missing image file") << QStringLiteral("missing image");
+    QTest::newRow("empty image file") << QStringLiteral("empty image");
+}
+
+// A picture that cannot be given is refused with a reason; the tag keeps its pictures, so that a
+// save after it would not drop the cover the file has.
+void TestTagLibCFaults::setPictureRefused()
+{
+    QFETCH(QString, problem);
+    const QString file = bookFile(QStringLiteral("Abgelehnt.mp3"), Kind::Id3v2);
+    const QString old = m_dir->filePath(QStringLiteral("old.jpg"));
+    const QByteArray oldCover = Mp3Synth::makeJpeg(QSize(90, 90), Qt::red);
+    QVERIFY(writeBytes(old, oldCover));
+    QVERIFY(taglib_write_picture(native(file).constData(), native(old).constData(), 3,
+                                 "image/jpeg") > 0);
+    const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
+    QVERIFY(writeBytes(image, problem == QLatin1String("empty image")
+                                  ? QByteArray()
+                                  : Mp3Synth::makeJpeg(QSize(30, 30), Qt::blue)));
+    const QString target =
+        problem == QLatin1String("no MP3") ? m_dir->filePath(QStringLiteral("cover.jpg")) : file;
+    const QByteArray imagePath = problem == QLatin1String("missing image")
+                                     ? native(m_dir->filePath(QStringLiteral("fehlt.jpg")))
+                                     : native(image);
+    const int type = problem == QLatin1String("type 21") ? 21 : 3;
+    const char *mimeType = problem == QLatin1String("no MIME type") ? "" : "image/jpeg";
+
+    Handle handle(target);
+    QCOMPARE(taglib_file_set_picture(handle.file(), imagePath.constData(), type, mimeType), -1LL);
+    QVERIFY2(!lastMessage().isEmpty(), qPrintable(problem));
+    if (!handle.valid())
+        return;
+    taglib_tag_set_title(handle.tag(), "Neu");
+    QVERIFY(handle.save());
+    QCOMPARE(frontCovers(file), QList<QByteArray>{oldCover});
+}
+
+void TestTagLibCFaults::audioCopiedWhereKernelCannot_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no such call") << int(ENOSYS);
+    QTest::newRow("across file systems") << int(EXDEV);
+    QTest::newRow("not supported") << int(EOPNOTSUPP);
+    QTest::newRow("not for these files") << int(EINVAL);
+}
+
+// Where the kernel cannot copy between the files, the audio passes through the process: the save
+// succeeds with the same bytes.
+void TestTagLibCFaults::audioCopiedWhereKernelCannot()
+{
+    QFETCH(int, error);
+    const QString file = bookFile(QStringLiteral("Kopie.mp3"), Kind::ApeAndId3v1);
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neuer Titel");
+        QVERIFY(handle.save());
+    }
+    const QByteArray expected = readFile(file);
+    QVERIFY(writeBookFile(file, Kind::ApeAndId3v1));
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neuer Titel");
+        const InjectedCalls injected(Call::CopyFileRange, -1, error);
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        QVERIFY(g_failures > 0);
+    }
+    QVERIFY(readFile(file) == expected);
+}
+
+// A book saved through one handle per file, tags and cover together, by a process that is killed
+// after any of its writes: every file has its old tags with its old cover or the new tags with
+// the new cover, never the new tags with the old cover.
+void TestTagLibCFaults::crashKeepsTagsAndCoverTogether()
+{
+    const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
+    const QByteArray newCover = Mp3Synth::makeJpeg(QSize(200, 200), Qt::blue);
+    QVERIFY(writeBytes(image, newCover));
+    const QString old = m_dir->filePath(QStringLiteral("old.jpg"));
+    const QByteArray oldCover = Mp3Synth::makeJpeg(QSize(150, 150), Qt::red);
+    QVERIFY(writeBytes(old, oldCover));
+    QList<QByteArray> original;
+    for (const auto &[name, kind] : crashBook()) {
+        QVERIFY(writeBookFile(path(name), kind));
+        QVERIFY(taglib_write_picture(native(path(name)).constData(), native(old).constData(), 3,
+                                     "image/jpeg") > 0);
+        original.append(readFile(path(name)));
+    }
+    const QStringList entries = folderEntries();
+
+    QList<QList<QByteArray>> saved;
+    long writes = 0;
+    {
+        const InjectedCalls counting;
+        g_skipSync = true;
+        QVERIFY2(saveBook(m_folder, image, true, &saved), qPrintable(lastMessage()));
+        writes = g_writes;
+        QCOMPARE(g_renames, int(crashBook().size()));
+    }
+    QVERIFY(writes > crashBook().size());
+    for (int i = 0; i < crashBook().size(); ++i) {
+        QCOMPARE(saved[i].size(), 1);
+        QVERIFY(writeBytes(path(crashBook()[i].first), saved[i][0]));
+        QCOMPARE(frontCovers(path(crashBook()[i].first)), QList<QByteArray>{newCover});
+    }
+
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < crashBook().size(); ++i)
+            QVERIFY(writeBytes(path(crashBook()[i].first), original[i]));
+        const long survive = long(random.bounded(quint32(writes)));
+        QCOMPARE(runSaver(m_folder, image, true, survive), -SIGKILL);
+        QCOMPARE(folderEntries(), entries);
+        for (int i = 0; i < crashBook().size(); ++i) {
+            const QString name = path(crashBook()[i].first);
+            const QByteArray now = readFile(name);
+            const QString where = QStringLiteral("%1 after %2 writes").arg(name).arg(survive);
+            QVERIFY2(now == original[i] || now == saved[i][0], qPrintable(where));
+            const bool newTags = viewOf(name).id3v2Title == QLatin1String("Neuer Titel");
+            QCOMPARE(frontCovers(name), QList<QByteArray>{newTags ? newCover : oldCover});
         }
     }
 }
@@ -1180,7 +1446,7 @@ void TestTagLibCFaults::crashInPlaceLeavesAudioWhole()
     {
         const InjectedCalls counting;
         g_skipSync = true;
-        QVERIFY(!saveBook(m_folder, image, &versions));
+        QVERIFY(!saveBook(m_folder, image, false, &versions));
         QVERIFY2(lastMessage().contains(crashBook().last().first) &&
                      lastMessage().contains(QLatin1String("write-protected")),
                  qPrintable(lastMessage()));
@@ -1203,7 +1469,7 @@ void TestTagLibCFaults::crashInPlaceLeavesAudioWhole()
         for (int i = 0; i < crashBook().size(); ++i)
             QVERIFY(writeBytes(path(crashBook()[i].first), original[i]));
         const long survive = long(random.bounded(quint32(writes)));
-        QCOMPARE(runSaver(m_folder, image, survive), -SIGKILL);
+        QCOMPARE(runSaver(m_folder, image, false, survive), -SIGKILL);
         QCOMPARE(folderEntries(), entries);
         int mixed = 0;
         for (int i = 0; i < crashBook().size(); ++i) {
@@ -1230,7 +1496,7 @@ void TestTagLibCFaults::crashInPlaceLeavesAudioWhole()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 5 && std::strcmp(argv[1], kSaverSwitch) == 0)
+    if (argc == 6 && std::strcmp(argv[1], kSaverSwitch) == 0)
         return saveBookAndDie(argv);
     TestEnvironment::isolate();
     QCoreApplication app(argc, argv);
