@@ -280,17 +280,14 @@ void WindowSettings::addToPage(QWidget *page, QWidget *control, const QRect &des
 {
     control->setParent(page);
     m_pageControls.append({control, designRect, locks});
+    m_layout->addWithin(control, designRect, locks);
     // A page learns its place in the window only when the tab panel lays it out.
     page->installEventFilter(this);
 }
 
 void WindowSettings::placePageControls()
 {
-    for (const PageControl &item : std::as_const(m_pageControls)) {
-        const QRect inWindow = EdgeLayout::placed(item.designRect, item.locks, kDesignSize, size());
-        const QPoint pageOrigin = item.control->parentWidget()->mapTo(this, QPoint(0, 0));
-        item.control->setGeometry(inWindow.translated(-pageOrigin));
-    }
+    m_layout->apply();
 }
 
 bool WindowSettings::eventFilter(QObject *watched, QEvent *event)
