@@ -1,5 +1,5 @@
 // Every window of the program, made at the default font and at larger ones: no label, check box
-// or button shows less of its text than it holds.
+// or button shows less of its text than it holds, and no control lies over one.
 
 #include "app/app.h"
 #include "editor/windowrenumberstart.h"
@@ -24,8 +24,11 @@
 #include "widgets/windowmsg.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,18 +99,51 @@ QString buttonOverflow(const QAbstractButton *button)
     return {};
 }
 
-// Every visible text control of the window whose text does not fit, described.
+bool isTextControl(const QWidget *control)
+{
+    return qobject_cast<const QLabel *>(control) || qobject_cast<const QAbstractButton *>(control);
+}
+
+// A control that would hide part of a text it lies over.
+bool isOpaque(const QWidget *control)
+{
+    return isTextControl(control) || qobject_cast<const QLineEdit *>(control) ||
+           qobject_cast<const QComboBox *>(control) ||
+           qobject_cast<const QAbstractScrollArea *>(control);
+}
+
+// A text control that a grown neighbour or another control lies over (the design lets some
+// touch by a pixel or two, which hides no text).
+QString covered(const QWidget *control, QWidget *window)
+{
+    for (const QObject *object : control->parentWidget()->children()) {
+        const auto *other = qobject_cast<const QWidget *>(object);
+        if (!other || other == control || !other->isVisibleTo(window) || !isOpaque(other))
+            continue;
+        const QRect overlap = other->geometry() & control->geometry();
+        if (overlap.width() > 2 && overlap.height() > 2)
+            return QStringLiteral("%1 %2 lies over %3 %4")
+                .arg(QString::fromLatin1(other->metaObject()->className()), other->objectName(),
+                     QString::fromLatin1(control->metaObject()->className()),
+                     control->objectName());
+    }
+    return {};
+}
+
+// Every visible text control of the window whose text does not fit or is covered, described.
 QStringList overflows(QWidget *window)
 {
     QStringList found;
     for (QWidget *control : window->findChildren<QWidget *>()) {
-        if (!control->isVisibleTo(window))
+        if (!control->isVisibleTo(window) || !isTextControl(control))
             continue;
         QString overflow;
         if (const auto *label = qobject_cast<const QLabel *>(control))
             overflow = labelOverflow(label);
         else if (const auto *button = qobject_cast<const QAbstractButton *>(control))
             overflow = buttonOverflow(button);
+        if (overflow.isEmpty())
+            overflow = covered(control, window);
         if (!overflow.isEmpty())
             found << window->objectName() + QStringLiteral(": ") + overflow;
     }
@@ -266,7 +302,8 @@ void TestTextFit::textsFit()
 
     for (const QString &found : std::as_const(m_found))
         qWarning().noquote() << found;
-    QVERIFY2(m_found.isEmpty(), qPrintable(QStringLiteral("%1 texts cut off").arg(m_found.size())));
+    QVERIFY2(m_found.isEmpty(),
+             qPrintable(QStringLiteral("%1 texts cut off or covered").arg(m_found.size())));
 }
 
 int main(int argc, char *argv[])
