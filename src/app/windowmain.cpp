@@ -9,6 +9,7 @@
 #include "app/toolbarmain.h"
 #include "foundation/workerthread.h"
 #include "model/taglib.h"
+#include "widgets/browser.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/listbox.h"
 
@@ -53,6 +54,12 @@ WindowMain::WindowMain(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     if (!existing())
         current() = this;
+    // A page or folder the system would not open is named in the status bar, whichever window
+    // asked for it.
+    Browser::setFailureReporter([](const QString &message) {
+        if (WindowMain *window = existing())
+            window->SetStatusText(message, true);
+    });
     Layout();
     CreateControls();
     bindMenuHandlers();

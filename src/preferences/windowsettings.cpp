@@ -127,12 +127,12 @@ void WindowSettings::CreateControls()
     createButtonBar();
     // Keyboard focus in creation order: the page shown, then Cancel, then OK.
     QWidget *previous = nullptr;
-    for (const PageControl &item : std::as_const(m_pageControls)) {
-        if (item.control->focusPolicy() == Qt::NoFocus)
+    for (QWidget *control : std::as_const(m_pageControls)) {
+        if (control->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous)
-            setTabOrder(previous, item.control);
-        previous = item.control;
+            setTabOrder(previous, control);
+        previous = control;
     }
     setTabOrder(previous, btnCancel);
     setTabOrder(btnCancel, btnOk);
@@ -279,18 +279,15 @@ void WindowSettings::addToPage(QWidget *page, QWidget *control, const QRect &des
                                Qt::Edges locks)
 {
     control->setParent(page);
-    m_pageControls.append({control, designRect, locks});
+    m_pageControls.append(control);
+    m_layout->addWithin(control, designRect, locks);
     // A page learns its place in the window only when the tab panel lays it out.
     page->installEventFilter(this);
 }
 
 void WindowSettings::placePageControls()
 {
-    for (const PageControl &item : std::as_const(m_pageControls)) {
-        const QRect inWindow = EdgeLayout::placed(item.designRect, item.locks, kDesignSize, size());
-        const QPoint pageOrigin = item.control->parentWidget()->mapTo(this, QPoint(0, 0));
-        item.control->setGeometry(inWindow.translated(-pageOrigin));
-    }
+    m_layout->apply();
 }
 
 bool WindowSettings::eventFilter(QObject *watched, QEvent *event)

@@ -100,14 +100,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A control on a page of the tab panel, placed by its rectangle in window coordinates.
-    struct PageControl
-    {
-        QWidget *control;
-        QRect designRect;
-        Qt::Edges locks;
-    };
-
     void Layout();
     void CreateControls();
     void createSearchUrlsPage(QWidget *page);
@@ -145,7 +137,9 @@ private:
     Config::SearchUrlList searchUrlsFromRows() const;
 
     EdgeLayout *m_layout = nullptr;
-    QVector<PageControl> m_pageControls;
+    // The controls on the tab panel's pages, in creation order (the window's layout places them
+    // by their rectangles in window coordinates).
+    QVector<QWidget *> m_pageControls;
     // A stored action outside the popup's items is stored again only when the user picks one.
     bool m_doubleclickActionKnown = true;
 };

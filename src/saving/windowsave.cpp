@@ -35,13 +35,13 @@ QString tooltipOf(const QString &helpTag)
 }
 
 QPushButton *makeButton(const QString &name, const QString &caption, const QString &helpTag,
-                        QWidget *band, const QRect &windowRect)
+                        EdgeLayout *band, const QRect &windowRect)
 {
-    auto *button = new QPushButton(caption, band);
+    auto *button = new QPushButton(caption);
     button->setObjectName(name);
     button->setToolTip(tooltipOf(helpTag));
     button->setAutoDefault(false);
-    button->setGeometry(windowRect.translated(-kButtonBand.topLeft()));
+    band->add(button, windowRect.translated(-kButtonBand.topLeft()));
     return button;
 }
 
@@ -104,14 +104,16 @@ void WindowSave::createControls()
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
     Rectangle1->setFocusPolicy(Qt::NoFocus);
     m_layout->add(Rectangle1, kButtonBand);
+    // The band's own layout lets a longer caption push the buttons after it along.
+    auto *band = new EdgeLayout(Rectangle1, kButtonBand.size());
 
-    btnSave = makeButton(QStringLiteral("btnSave"), btnSave_Caption(), btnSave_HelpTag(),
-                         Rectangle1, QRect(89, 237, 100, 20));
+    btnSave = makeButton(QStringLiteral("btnSave"), btnSave_Caption(), btnSave_HelpTag(), band,
+                         QRect(89, 237, 100, 20));
     btnSave->setDefault(true);
     btnSaveToFolder = makeButton(QStringLiteral("btnSaveToFolder"), btnSaveToFolder_Caption(),
-                                 btnSaveToFolder_HelpTag(), Rectangle1, QRect(201, 237, 200, 20));
+                                 btnSaveToFolder_HelpTag(), band, QRect(201, 237, 200, 20));
     btnCancel = makeButton(QStringLiteral("btnCancel"), btnCancel_Caption(), btnCancel_HelpTag(),
-                           Rectangle1, QRect(411, 237, 100, 20));
+                           band, QRect(411, 237, 100, 20));
     setCancelButton(btnCancel);
 
     lbSample = makeLabel(QStringLiteral("lbSample"), lbSample_Text());

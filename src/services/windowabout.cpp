@@ -80,6 +80,7 @@ void WindowAbout::Event_Open()
     lbCopyRight->setText(App::Copyright());
     lbVersion->setText(QStringLiteral("Version ") + App::Version());
     lbAdditionalCopyRights->setText(kCredits());
+    m_layout->fitTexts();
 }
 
 void WindowAbout::PushButton1_Action()

@@ -160,6 +160,7 @@ void WindowUnhandledError::ShowDetails(const ErrorDetails &details)
     if (shown.isEmpty())
         shown = kInternalApplicationFault();
     lbDetails->setText(shown + kLineEnd + kPleaseRestartTheApplicationAndTryAgain());
+    m_layout->fitTexts();
     show();
     raise();
     activateWindow();

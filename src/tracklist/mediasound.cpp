@@ -40,33 +40,35 @@ MediaSound::~MediaSound()
         m_player->stop();
 }
 
-std::shared_ptr<MediaSound> MediaSound::open(const QString &path)
+std::shared_ptr<MediaSound> MediaSound::open(const QString &path, QString &reason)
 {
     if (!QFileInfo(path).isFile()) {
-        Logging::Warn(StringUtils::Format2(QStringLiteral("No file '{0}' to play."), path),
-                      kCategory);
+        reason = StringUtils::Format2(kNoFileToPlay(), path);
+        Logging::Warn(reason, kCategory);
         return nullptr;
     }
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
-        Logging::Warn(QStringLiteral("There is no audio output to play on."), kCategory);
+        reason = kNoAudioOutput();
+        Logging::Warn(reason, kCategory);
         return nullptr;
     }
     std::shared_ptr<MediaSound> sound(new MediaSound());
     sound->m_output = std::make_unique<QAudioOutput>(device);
     sound->m_player = std::make_unique<QMediaPlayer>();
     sound->m_player->setAudioOutput(sound->m_output.get());
-    if (!sound->load(path))
+    if (!sound->load(path, reason))
         return nullptr;
     return sound;
 }
 
-bool MediaSound::load(const QString &path)
+bool MediaSound::load(const QString &path, QString &reason)
 {
     QMediaPlayer *player = m_player.get();
     QObject::connect(player, &QMediaPlayer::errorOccurred, player,
                      [this](QMediaPlayer::Error, const QString &message) {
                          m_failed = true;
+                         m_error = message;
                          Logging::Warn(message, kCategory);
                      });
     QEventLoop wait;
@@ -87,6 +89,11 @@ bool MediaSound::load(const QString &path)
     }
     const QMediaPlayer::MediaStatus status = player->mediaStatus();
     if (m_failed || status == QMediaPlayer::InvalidMedia || !settled(status)) {
+        // The player's own message where it gave one.
+        if (!m_error.isEmpty())
+            reason = m_error;
+        else
+            reason = settled(status) ? kCannotDecode() : kPlayerDidNotAnswer();
         Logging::Warn(StringUtils::Format2(QStringLiteral("Cannot play '{0}'."), path), kCategory);
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/texts.h"
 #include "tracklist/sound.h"
 
 #include <QString>
@@ -13,12 +14,17 @@ class QMediaPlayer;
 class MediaSound : public Sound
 {
 public:
+    CORVELLA_TEXT(MediaSound, kNoFileToPlay, "There is no file {0} to play.")
+    CORVELLA_TEXT(MediaSound, kNoAudioOutput, "There is no audio output to play on.")
+    CORVELLA_TEXT(MediaSound, kPlayerDidNotAnswer, "The player did not answer in time.")
+    CORVELLA_TEXT(MediaSound, kCannotDecode, "The player cannot read this file.")
+
     ~MediaSound() override;
 
     // The file loaded and ready to play, or none when there is no audio output or the player
-    // cannot load the file. Waits for the player's answer (a few seconds at most), handling no
-    // user input meanwhile.
-    static std::shared_ptr<MediaSound> open(const QString &path);
+    // cannot load the file; `reason` then says why. Waits for the player's answer (a few seconds
+    // at most), handling no user input meanwhile.
+    static std::shared_ptr<MediaSound> open(const QString &path, QString &reason);
 
     void Play() override;
     void Stop() override;
@@ -26,9 +32,10 @@ public:
 
 private:
     MediaSound();
-    bool load(const QString &path);
+    bool load(const QString &path, QString &reason);
 
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
     bool m_failed = false;
+    QString m_error;
 };

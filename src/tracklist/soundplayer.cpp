@@ -15,11 +15,13 @@ Opener &currentOpener()
 
 } // namespace
 
-std::shared_ptr<Sound> open(const QString &path)
+std::shared_ptr<Sound> open(const QString &path, QString *reason)
 {
+    QString unused;
+    QString &why = reason ? *reason : unused;
     if (const Opener &opener = currentOpener())
-        return opener(path);
-    return MediaSound::open(path);
+        return opener(path, &why);
+    return MediaSound::open(path, why);
 }
 
 Opener setOpener(Opener opener)

@@ -11,11 +11,13 @@ class Sound;
 // an opener that a test installs.
 namespace SoundPlayer {
 
-using Opener = std::function<std::shared_ptr<Sound>(const QString &path)>;
+// Opens the file as open() does, setting the reason when it gives none.
+using Opener = std::function<std::shared_ptr<Sound>(const QString &path, QString *reason)>;
 
 // The file as a sound ready to play from its start, or none when it cannot be played (no such
-// file, no decoder for it, no audio output on this machine).
-std::shared_ptr<Sound> open(const QString &path);
+// file, no decoder for it, no audio output on this machine); then the reason says why, in words
+// for the user, when one is known.
+std::shared_ptr<Sound> open(const QString &path, QString *reason = nullptr);
 
 // Replaces the opener; an empty one restores Qt Multimedia. Returns the previous one.
 Opener setOpener(Opener opener);

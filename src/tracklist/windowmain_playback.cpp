@@ -50,9 +50,12 @@ void WindowMain::PlaySelectedFile(bool play)
     // Opening may wait for the player; no tick may find the stopped sound meanwhile.
     TimerPlaying->stop();
     CurrentSound.reset();
-    CurrentSound = SoundPlayer::open(track->File);
+    QString reason;
+    CurrentSound = SoundPlayer::open(track->File, &reason);
     if (!CurrentSound) {
-        SetStatusText(kFailedToPlayAudioFile(), true);
+        SetStatusText(reason.isEmpty() ? kFailedToPlayAudioFile()
+                                       : kFailedToPlayAudioFile() + QLatin1Char(' ') + reason,
+                      true);
         IsSoundPlaying = false;
         showPlayItem(playItem, false);
         return;

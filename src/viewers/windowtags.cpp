@@ -191,6 +191,8 @@ void WindowTags::LoadMp3File(const QString &path)
     const QImage cover = file->FirstCoverImage();
     for (const RowValue &row : rows)
         setValue(row.label, row.text, row.withTooltip);
+    // A value wider than its row widens the window rather than being cut.
+    m_layout->fitTexts();
     CoverImage = cover;
     canvasCoverImg->update();
     Visible = true;

@@ -1,5 +1,7 @@
 #include "widgets/browser.h"
 
+#include "foundation/stringutils.h"
+
 #include <QDesktopServices>
 
 namespace Browser {
@@ -10,19 +12,39 @@ Opener &current()
     static Opener opener;
     return opener;
 }
+
+FailureReporter &currentReporter()
+{
+    static FailureReporter reporter;
+    return reporter;
+}
+
+QString shownAddress(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+}
 } // namespace
 
 bool open(const QUrl &url)
 {
-    if (current())
-        return current()(url);
-    return QDesktopServices::openUrl(url);
+    const bool opened = current() ? current()(url) : QDesktopServices::openUrl(url);
+    // The desktop gives no reason; a refusal means no program took the address.
+    if (!opened && currentReporter())
+        currentReporter()(StringUtils::Format2(kNoProgramToOpen(), shownAddress(url)));
+    return opened;
 }
 
 Opener setOpener(Opener opener)
 {
     Opener previous = current();
     current() = std::move(opener);
+    return previous;
+}
+
+FailureReporter setFailureReporter(FailureReporter reporter)
+{
+    FailureReporter previous = currentReporter();
+    currentReporter() = std::move(reporter);
     return previous;
 }
 

@@ -31,6 +31,11 @@ class QWidget;
 // parent). Controls of a nested container get that container's own EdgeLayout, with rectangles
 // in that container's coordinates. A control moved at run time goes through place(), so that its
 // locks keep the new distances from then on.
+//
+// The design rectangles were measured with other fonts than the user's. A label, check box or
+// button whose text needs more room than its rectangle grows instead of cutting the text (see
+// fitTexts()), when the container is shown and whenever its window calls fitTexts() after
+// setting a text.
 class EdgeLayout : public QObject
 {
     Q_OBJECT
@@ -50,6 +55,10 @@ public:
     // design rectangle, locked to the given edges.
     void add(QWidget *control, const QRect &designRect, Qt::Edges locks = LeftTop);
 
+    // Holds a control that lives in a widget within the container (a tab's page): its design
+    // rectangle is in the container's coordinates, and it is placed within its own parent.
+    void addWithin(QWidget *control, const QRect &designRect, Qt::Edges locks = LeftTop);
+
     // Moves and sizes a control to a rectangle in the container's current coordinates; its
     // locks then keep the new distances. A control the layout does not hold is left alone.
     void place(QWidget *control, const QRect &rect);
@@ -59,6 +68,16 @@ public:
 
     // Places every control for the container's current size (runs on every resize by itself).
     void apply();
+
+    // Grows each text control whose text does not fit: a single line in width (a right-aligned
+    // one first to its left, into free room), a wrapped text in height. Where the grown control
+    // would cover another one, the controls beyond it move along and the container grows.
+    void fitTexts();
+
+    // The room the control's text needs at the given width: the width of a single line, the
+    // height of a wrapped text (the other extent as given). An invalid size for a control
+    // without text.
+    static QSize neededForText(const QWidget *control, QSize size);
 
     // The rule itself: where a control with this design rectangle and these locks stands in a
     // container of the given size.
@@ -79,6 +98,15 @@ private:
     Item *find(const QWidget *control);
     const Item *find(const QWidget *control) const;
     void placeItem(const Item &item) const;
+    void fitItem(qsizetype index);
+    bool isFree(const QWidget *control, const QRect &grown, const QRect &old) const;
+    static int occupiedEnd(const Item &item);
+    static bool isLeftNeighbour(const Item &other, const QWidget *control, const QRect &rect);
+    int roomToTheLeft(const QWidget *control, const QRect &rect) const;
+    void growToTheLeft(qsizetype index, int amount);
+    void insertRoom(Qt::Orientation orientation, int at, int amount);
+    void growContainer(QSize amount);
+    void growControl(QWidget *control, QSize amount);
 
     QSize m_designSize;
     QVector<Item> m_items;

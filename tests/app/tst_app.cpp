@@ -26,6 +26,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/footercontrol.h"
 #include "widgets/imagecontrol.h"
+#include "widgets/linklabel.h"
 #include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
@@ -211,6 +212,8 @@ private Q_SLOTS:
     void searchFillsAndEncodes_data();
     void searchFillsAndEncodes();
     void searchMenuEntryOpensItsTemplate();
+    void refusedPageIsNamedInTheStatusBar_data();
+    void refusedPageIsNamedInTheStatusBar();
     void preferencesRebuildSearchMenuEvenOnCancel();
     void clearWithoutChangesAsksNothing();
     void clearKeptChangesChangeNothing();
@@ -960,6 +963,52 @@ void TestApp::searchFillsAndEncodes()
     } else {
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first(), QUrl(opened));
+    }
+}
+
+void TestApp::refusedPageIsNamedInTheStatusBar_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("search, opened") << "search" << false;
+    QTest::newRow("search, refused") << "search" << true;
+    QTest::newRow("intro's donation button, refused") << "donate" << true;
+    QTest::newRow("error window's privacy link, refused") << "privacy" << true;
+}
+
+// Without a browser the main window's status bar names what could not be opened, whichever
+// window asked for it.
+void TestApp::refusedPageIsNamedInTheStatusBar()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, refused);
+    openFakeWindow();
+    WindowMain &w = *m_window;
+    Browser::setOpener([this, refused](const QUrl &url) {
+        m_opened << url;
+        return !refused;
+    });
+    if (from == QLatin1String("search")) {
+        Access::SearchOnline(w, QStringLiteral("https://s.example/?q={author}"));
+    } else if (from == QLatin1String("donate")) {
+        WindowIntro *intro = sharedInstance<WindowIntro>();
+        intro->btnDonate->show();
+        QTest::mousePress(intro->btnDonate, Qt::LeftButton, {}, QPoint(5, 5));
+    } else {
+        auto *error = sharedInstance<WindowUnhandledError>();
+        error->Show(std::make_exception_ptr(std::runtime_error("broken")));
+        QTest::mouseClick(error->lbPrivacyInfo, Qt::LeftButton);
+    }
+    QCOMPARE(m_opened.size(), 1);
+    FooterControl *footer = Access::footer(w);
+    if (refused) {
+        QCOMPARE(footer->StatusText(),
+                 QStringLiteral("Cannot open %1: no program was found to open it.")
+                     .arg(m_opened.first().toDisplayString()));
+        QVERIFY(footer->StatusAsError);
+    } else {
+        QCOMPARE(footer->StatusText(), QStringLiteral("Willkommen"));
+        QVERIFY(!footer->StatusAsError);
     }
 }
 

@@ -592,6 +592,10 @@ void TestServices::errorWindowLayout()
     QCOMPARE(window->tbErroStack->geometry(), QRect(101, 140, 461, 66));
     QCOMPARE(window->btnClose->geometry(), QRect(250, 244, 100, 20));
     QCOMPARE(window->lbPrivacyInfo->geometry().right(), window->Rectangle1->geometry().right());
+    // The link's whole text shows; the check box beside it leaves it the room.
+    QVERIFY(window->lbPrivacyInfo->width() >= window->lbPrivacyInfo->sizeHint().width());
+    QVERIFY(window->cbSendErrorInfo->width() >= window->cbSendErrorInfo->sizeHint().width());
+    QVERIFY(window->cbSendErrorInfo->geometry().right() < window->lbPrivacyInfo->geometry().left());
     QVERIFY(window->tbErroStack->isReadOnly());
     QCOMPARE(window->tbErroStack->palette().color(QPalette::Base), QColor(0xFFFFFF));
     QCOMPARE(window->tbErroStack->palette().color(QPalette::Text), QColor(0x4C4C4C));
@@ -645,6 +649,7 @@ void TestServices::aboutBoxTexts()
     w.setWindowTitle(QStringLiteral("Corvella now"));
     QMap<QString, QString> texts;
     QMap<QString, QRect> places;
+    QMap<QString, QSize> needed;
     QSize size;
     Qt::WindowFlags flags;
     ModalAnswer::whenShown([&](QWidget *dialog) {
@@ -655,6 +660,10 @@ void TestServices::aboutBoxTexts()
         for (QLabel *label : about->findChildren<QLabel *>()) {
             texts.insert(label->objectName(), label->text());
             places.insert(label->objectName(), label->geometry());
+            needed.insert(label->objectName(),
+                          label->wordWrap()
+                              ? QSize(label->width(), label->heightForWidth(label->width()))
+                              : label->sizeHint());
         }
         places.insert("Canvas1", about->Canvas1->geometry());
         places.insert("PushButton1", about->PushButton1->geometry());
@@ -662,7 +671,9 @@ void TestServices::aboutBoxTexts()
     });
     w.HelpAbout()->trigger();
     QVERIFY(!ModalAnswer::pending());
-    QCOMPARE(size, QSize(480, 238));
+    // The design size, wider where a text needs it.
+    QCOMPARE(size.height(), 238);
+    QVERIFY(size.width() >= 480);
     QVERIFY(!(flags & Qt::WindowCloseButtonHint));
     QVERIFY(!(flags & Qt::WindowMinMaxButtonsHint));
     QCOMPARE(texts.value("lbAppTitle"), QStringLiteral("Corvella now"));
@@ -676,11 +687,24 @@ void TestServices::aboutBoxTexts()
     QVERIFY(credits.at(1).contains(QStringLiteral("TagLib")));
     QCOMPARE(places.value("PushButton1"), QRect(200, 198, 80, 20));
     QCOMPARE(places.value("Canvas1"), QRect(26, 26, 64, 64));
-    QCOMPARE(places.value("lbAppTitle"), QRect(113, 19, 360, 26));
-    QCOMPARE(places.value("lbDescription"), QRect(113, 49, 360, 20));
-    QCOMPARE(places.value("lbCopyRight"), QRect(113, 77, 347, 20));
-    QCOMPARE(places.value("lbVersion"), QRect(113, 101, 145, 20));
-    QCOMPARE(places.value("lbAdditionalCopyRights"), QRect(113, 130, 337, 46));
+    // Each label at its design place, grown to its text where the text needs more (and with the
+    // window where it ends at the window's grown part).
+    const QMap<QString, QRect> design = {{"lbAppTitle", QRect(113, 19, 360, 26)},
+                                         {"lbDescription", QRect(113, 49, 360, 20)},
+                                         {"lbCopyRight", QRect(113, 77, 347, 20)},
+                                         {"lbVersion", QRect(113, 101, 145, 20)}};
+    for (auto item = design.cbegin(); item != design.cend(); ++item) {
+        const QRect place = places.value(item.key());
+        QCOMPARE(place.topLeft(), item->topLeft());
+        QCOMPARE(place.height(), item->height());
+        QVERIFY(place.width() >= std::max(item->width(), needed.value(item.key()).width()));
+        QVERIFY(place.width() <= item->width() + size.width() - 480 ||
+                place.width() == needed.value(item.key()).width());
+    }
+    const QRect creditsPlace = places.value("lbAdditionalCopyRights");
+    QCOMPARE(creditsPlace.topLeft(), QPoint(113, 130));
+    QCOMPARE(creditsPlace.width(), 337);
+    QCOMPARE(creditsPlace.height(), std::max(46, needed.value("lbAdditionalCopyRights").height()));
     // A second showing is a new box.
     ModalAnswer::whenShown([&](QWidget *dialog) {
         texts.insert("second", qobject_cast<WindowAbout *>(dialog)->lbVersion->text());

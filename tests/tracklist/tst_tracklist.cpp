@@ -258,7 +258,9 @@ private:
     std::unique_ptr<QTemporaryDir> temp;
     QList<std::shared_ptr<FakeSound>> sounds;
     bool soundFails = false;
+    QString soundFailReason;
     QList<QUrl> opened;
+    bool browserRefuses = false;
 
     QString path(const QString &relative) const { return temp->filePath(relative); }
     ListBox *list() const { return Access::list(*window); }
@@ -328,6 +330,7 @@ private Q_SLOTS:
     void doubleClickActions_data();
     void doubleClickActions();
     void contextMenuItems();
+    void refusedFolderIsNamed();
     void rowsAreDroppedOnlyBetweenRows();
     void contextMenuWithoutSelection();
     void splitFromContextMenu_data();
@@ -336,6 +339,7 @@ private Q_SLOTS:
     void playbackStartsAndEnds();
     void playbackFromSpaceAndToolbar();
     void secondStartStopsFirst();
+    void failedStartReturnsToPlay_data();
     void failedStartReturnsToPlay();
     void stopWithoutSelection();
     void missingFileCannotPlay();
@@ -357,17 +361,21 @@ void TestTrackList::init()
     QVERIFY(temp->isValid());
     sounds.clear();
     soundFails = false;
-    SoundPlayer::setOpener([this](const QString &file) -> std::shared_ptr<Sound> {
-        if (soundFails)
+    soundFailReason.clear();
+    SoundPlayer::setOpener([this](const QString &file, QString *reason) -> std::shared_ptr<Sound> {
+        if (soundFails) {
+            *reason = soundFailReason;
             return nullptr;
+        }
         auto sound = std::make_shared<FakeSound>(file);
         sounds << sound;
         return sound;
     });
     opened.clear();
+    browserRefuses = false;
     Browser::setOpener([this](const QUrl &url) {
         opened << url;
-        return true;
+        return !browserRefuses;
     });
     Config::SetTrackListDoubleclickAction(0);
     window = std::make_unique<OfflineWindowMain>();
@@ -1345,6 +1353,19 @@ void TestTrackList::rowsAreDroppedOnlyBetweenRows()
         QCOMPARE(list()->topLevelItem(row)->childCount(), 0);
 }
 
+// "Show folder" on a system that opens no folder says so instead of doing nothing.
+void TestTrackList::refusedFolderIsNamed()
+{
+    QVERIFY(makeBook("book", {{"1.mp3", 1}}));
+    openFolder("book");
+    browserRefuses = true;
+    chooseFromContextMenu(list(), "mnShowOnDisk");
+    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(path("book"))}));
+    QCOMPARE(footer()->StatusText(),
+             QStringLiteral("Cannot open %1: no program was found to open it.").arg(path("book")));
+    QVERIFY(footer()->StatusAsError);
+}
+
 void TestTrackList::contextMenuWithoutSelection()
 {
     QVERIFY(makeBook("book", {{"1.mp3", 1}}));
@@ -1455,16 +1476,29 @@ void TestTrackList::secondStartStopsFirst()
     QCOMPARE(sounds.at(1)->path, path("book/2.mp3"));
 }
 
+void TestTrackList::failedStartReturnsToPlay_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("the player's reason")
+        << QStringLiteral("There is no audio output to play on.")
+        << QStringLiteral("Failed to play audio file. There is no audio output to play on.");
+    QTest::newRow("no reason given") << QString() << QStringLiteral("Failed to play audio file.");
+}
+
 void TestTrackList::failedStartReturnsToPlay()
 {
+    QFETCH(QString, reason);
+    QFETCH(QString, status);
     QVERIFY(makeBook("book", {{"1.mp3", 1}}));
     openFolder("book");
     Access::PlaySelectedFile(*window, true);
     soundFails = true;
+    soundFailReason = reason;
     Access::PlaySelectedFile(*window, true);
 
     QVERIFY(!sounds.at(0)->playing);
-    QCOMPARE(footer()->StatusText(), QStringLiteral("Failed to play audio file."));
+    QCOMPARE(footer()->StatusText(), status);
     QVERIFY(footer()->StatusAsError);
     QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
     QVERIFY(!Access::timer(*window)->isActive());
@@ -1496,7 +1530,10 @@ void TestTrackList::missingFileCannotPlay()
     openFolder("book");
     QVERIFY(QFile::remove(path("book/1.mp3")));
     Access::PlaySelectedFile(*window, true);
-    QCOMPARE(footer()->StatusText(), QStringLiteral("Failed to play audio file."));
+    QCOMPARE(footer()->StatusText(),
+             QStringLiteral("Failed to play audio file. There is no file %1 to play.")
+                 .arg(path("book/1.mp3")));
+    QVERIFY(footer()->StatusAsError);
     QCOMPARE(Access::item(*window, "tbPlay")->text(), StringResources::kToolbar_Caption_Play());
 }
 
@@ -1549,7 +1586,7 @@ void TestTrackList::closeWaitsForTheRunningMethod()
             }
         });
     } else {
-        SoundPlayer::setOpener([this, closeSoon](const QString &file) {
+        SoundPlayer::setOpener([this, closeSoon](const QString &file, QString *) {
             closeSoon();
             QCoreApplication::processEvents();
             auto sound = std::make_shared<FakeSound>(file);

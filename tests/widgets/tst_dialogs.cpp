@@ -278,6 +278,92 @@ private Q_SLOTS:
         QCOMPARE(control->geometry(), QRect(10, 20, 100, 50));
     }
 
+    // A text that needs more room than its design rectangle: the design rectangle of a label
+    // `short` pixels too narrow (or too low) beside a field, with a button below.
+    void edgeLayout_fitTexts_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("fieldLeft");
+        QTest::addColumn<QRect>("labelAfter");
+        QTest::addColumn<QRect>("fieldAfter");
+        QTest::addColumn<QRect>("buttonAfter");
+        QTest::addColumn<QSize>("containerAfter");
+        // Label at 60, 10, 100 x 20, 30 pixels short (a wrapped one 30 pixels too low); the
+        // container is a window of a fixed 300 x 100.
+        QTest::newRow("fits") << "fits" << 200 << QRect(60, 10, 100, 20) << QRect(200, 10, 60, 20)
+                              << QRect(10, 60, 80, 20) << QSize(300, 100);
+        QTest::newRow("free room to the right")
+            << "left" << 200 << QRect(60, 10, 130, 20) << QRect(200, 10, 60, 20)
+            << QRect(10, 60, 80, 20) << QSize(300, 100);
+        QTest::newRow("a field beside it moves, the window grows")
+            << "left" << 170 << QRect(60, 10, 130, 20) << QRect(200, 10, 60, 20)
+            << QRect(10, 60, 80, 20) << QSize(330, 100);
+        QTest::newRow("right-aligned into the room to its left")
+            << "right" << 170 << QRect(30, 10, 130, 20) << QRect(170, 10, 60, 20)
+            << QRect(10, 60, 80, 20) << QSize(300, 100);
+        // The wrapped label's height is that of its text.
+        QTest::newRow("wrapped, the button below moves, the window grows")
+            << "wrapped" << 170 << QRect(60, 10, 100, 0) << QRect(170, 10, 60, 20)
+            << QRect(10, 60 + 30, 80, 20) << QSize(300, 130);
+    }
+
+    void edgeLayout_fitTexts()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, fieldLeft);
+        QFETCH(QRect, labelAfter);
+        QFETCH(QRect, fieldAfter);
+        QFETCH(QRect, buttonAfter);
+        QFETCH(QSize, containerAfter);
+
+        QWidget container;
+        auto *layout = new EdgeLayout(&container, QSize(300, 100));
+        container.setFixedSize(300, 100);
+        auto *label = new QLabel(&container);
+        label->setAlignment(shape == QLatin1String("right") ? Qt::AlignRight | Qt::AlignVCenter
+                                                            : Qt::AlignLeft | Qt::AlignVCenter);
+        label->setWordWrap(shape == QLatin1String("wrapped"));
+        // A text of a known size: one line 130 pixels wide, or lines 30 pixels higher than the
+        // rectangle.
+        QRect design(60, 10, 100, 20);
+        label->setIndent(0);
+        label->setText(QStringLiteral("W"));
+        if (shape == QLatin1String("wrapped")) {
+            while (label->heightForWidth(100) <= 50)
+                label->setText(label->text() + QStringLiteral(" W"));
+            const int height = label->heightForWidth(100);
+            QVERIFY(height <= 80);
+            design.setHeight(height - 30);
+            labelAfter.setHeight(height);
+        } else if (shape != QLatin1String("fits")) {
+            for (;;) {
+                label->setText(label->text() + QStringLiteral("W"));
+                if (label->sizeHint().width() > 130) {
+                    label->setText(label->text().chopped(1));
+                    break;
+                }
+            }
+            label->setIndent(130 - label->sizeHint().width());
+            QCOMPARE(label->sizeHint().width(), 130);
+        }
+        layout->add(label, design);
+        auto *field = new QWidget(&container);
+        layout->add(field, QRect(fieldLeft, 10, 60, 20));
+        auto *button = new QPushButton(QStringLiteral("OK"), &container);
+        layout->add(button, QRect(10, 60, 80, 20));
+
+        container.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&container));
+        QCOMPARE(label->geometry(), labelAfter);
+        QCOMPARE(field->geometry(), fieldAfter);
+        QCOMPARE(button->geometry(), buttonAfter);
+        QCOMPARE(container.size(), containerAfter);
+        // A second fit finds nothing more to do.
+        layout->fitTexts();
+        QCOMPARE(label->geometry(), labelAfter);
+        QCOMPARE(container.size(), containerAfter);
+    }
+
     void edgeLayout_placeKeepsNewDistances()
     {
         QWidget container;

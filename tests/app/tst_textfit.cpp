@@ -1,0 +1,320 @@
+// Every window of the program, made at the default font and at larger ones: no label, check box
+// or button shows less of its text than it holds, and no control lies over one.
+
+#include "app/app.h"
+#include "editor/windowrenumberstart.h"
+#include "foundation/appimages.h"
+#include "foundation/config.h"
+#include "foundation/filetypes.h"
+#include "preferences/windowsettings.h"
+#include "saving/windowsave.h"
+#include "services/windowabout.h"
+#include "services/windowunhandlederror.h"
+#include "splitter/windowsplitfile.h"
+#include "support/modalanswer.h"
+#include "support/mp3synth.h"
+#include "support/offlinewindowmain.h"
+#include "support/testenvironment.h"
+#include "tracklist/windowaskloadfolders.h"
+#include "viewers/windowcoverimage.h"
+#include "viewers/windowintro.h"
+#include "viewers/windowlogging.h"
+#include "viewers/windowtags.h"
+#include "widgets/windowedittext.h"
+#include "widgets/windowmsg.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The text as shown, without the mnemonic marks of a caption.
+QString shownText(const QString &caption)
+{
+    QString text = caption;
+    text.replace(QLatin1String("&&"), QString(QChar(0x1)));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QChar(0x1), QLatin1Char('&'));
+}
+
+QString described(const QWidget *control, const QString &text, QSize needed)
+{
+    return QStringLiteral("%1 %2 \"%3\": needs %4x%5, has %6x%7")
+        .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName(),
+             text.left(60))
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(control->width())
+        .arg(control->height());
+}
+
+// What the label's text needs beyond the label: a wrapped text its height for the label's width,
+// a single line its width.
+QString labelOverflow(const QLabel *label)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull())
+        return {};
+    if (label->wordWrap()) {
+        const int height = label->heightForWidth(label->width());
+        if (height > label->height())
+            return described(label, label->text(), QSize(label->width(), height));
+        return {};
+    }
+    const QSize needed = label->sizeHint();
+    if (needed.width() > label->width())
+        return described(label, label->text(), needed);
+    return {};
+}
+
+// Check boxes and radio buttons by their size hint; a push button's hint has a style minimum
+// beyond its text, so it is measured by the text and the style's margin.
+QString buttonOverflow(const QAbstractButton *button)
+{
+    if (button->text().isEmpty() || qobject_cast<const QToolButton *>(button))
+        return {};
+    const QString text = shownText(button->text());
+    QSize needed;
+    if (qobject_cast<const QPushButton *>(button)) {
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        needed = QSize(button->fontMetrics().horizontalAdvance(text) + margin,
+                       button->fontMetrics().height());
+    } else {
+        needed = button->sizeHint();
+    }
+    if (needed.width() > button->width())
+        return described(button, text, needed);
+    return {};
+}
+
+bool isTextControl(const QWidget *control)
+{
+    return qobject_cast<const QLabel *>(control) || qobject_cast<const QAbstractButton *>(control);
+}
+
+// A control that would hide part of a text it lies over.
+bool isOpaque(const QWidget *control)
+{
+    return isTextControl(control) || qobject_cast<const QLineEdit *>(control) ||
+           qobject_cast<const QComboBox *>(control) ||
+           qobject_cast<const QAbstractScrollArea *>(control);
+}
+
+// A text control that a grown neighbour or another control lies over (the design lets some
+// touch by a pixel or two, which hides no text).
+QString covered(const QWidget *control, QWidget *window)
+{
+    for (const QObject *object : control->parentWidget()->children()) {
+        const auto *other = qobject_cast<const QWidget *>(object);
+        if (!other || other == control || !other->isVisibleTo(window) || !isOpaque(other))
+            continue;
+        const QRect overlap = other->geometry() & control->geometry();
+        if (overlap.width() > 2 && overlap.height() > 2)
+            return QStringLiteral("%1 %2 lies over %3 %4")
+                .arg(QString::fromLatin1(other->metaObject()->className()), other->objectName(),
+                     QString::fromLatin1(control->metaObject()->className()),
+                     control->objectName());
+    }
+    return {};
+}
+
+// Every visible text control of the window whose text does not fit or is covered, described.
+QStringList overflows(QWidget *window)
+{
+    QStringList found;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (!control->isVisibleTo(window) || !isTextControl(control))
+            continue;
+        QString overflow;
+        if (const auto *label = qobject_cast<const QLabel *>(control))
+            overflow = labelOverflow(label);
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+            overflow = buttonOverflow(button);
+        if (overflow.isEmpty())
+            overflow = covered(control, window);
+        if (!overflow.isEmpty())
+            found << window->objectName() + QStringLiteral(": ") + overflow;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestTextFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void textsFit_data();
+    void textsFit();
+
+private:
+    using Opener = std::function<QWidget *()>;
+
+    QString writeTrack();
+    void check(const QString &name, const Opener &open);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QFont m_defaultFont;
+    QStringList m_found;
+};
+
+void TestTextFit::initTestCase()
+{
+    Config::Read();
+    Config::SetSendUsageInfo(false);
+    App::instance()->ShowIntro = false;
+    m_defaultFont = QApplication::font();
+}
+
+void TestTextFit::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_found.clear();
+}
+
+void TestTextFit::cleanup()
+{
+    ModalAnswer::cancel();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        delete window;
+    QApplication::setFont(m_defaultFont);
+    m_dir.reset();
+}
+
+QString TestTextFit::writeTrack()
+{
+    Mp3Synth::Tags tags;
+    tags.title = QStringLiteral("Chapter One");
+    tags.artist = QStringLiteral("Ann Author");
+    tags.album = QStringLiteral("The Book");
+    tags.comment = QStringLiteral("A comment");
+    tags.genre = QStringLiteral("Audiobook");
+    tags.year = 2021;
+    tags.track = 12;
+    tags.textFrames = {{"TPE2", "Ann Author and Nora Narrator"},
+                       {"TCOM", "Composer Name"},
+                       {"TPE3", "Nora Narrator"},
+                       {"TCOP", "(c) Someone"},
+                       {"TPUB", "Publisher House"}};
+    Mp3Synth::Options options;
+    options.bitRateKbps = 32;
+    options.seconds = 3.0;
+    options.id3v2 = tags;
+    const QString path = m_dir->filePath(QStringLiteral("1.mp3"));
+    return Mp3Synth::writeFile(path, options) ? path : QString();
+}
+
+// Opens the window, looks at its texts and closes it again.
+void TestTextFit::check(const QString &name, const Opener &open)
+{
+    QPointer<QWidget> window = open();
+    QVERIFY2(window, qPrintable(name));
+    QCoreApplication::processEvents();
+    for (const QString &overflow : overflows(window))
+        m_found << name + QStringLiteral(" ") + overflow;
+    delete window.data();
+}
+
+void TestTextFit::textsFit_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("default font") << 0;
+    QTest::newRow("12 pt") << 12;
+    QTest::newRow("13 pt") << 13;
+}
+
+void TestTextFit::textsFit()
+{
+    QFETCH(int, pointSize);
+    if (pointSize > 0) {
+        QFont larger = m_defaultFont;
+        larger.setPointSize(pointSize);
+        QApplication::setFont(larger);
+    }
+    const QString track = writeTrack();
+    QVERIFY(!track.isEmpty());
+
+    check(QStringLiteral("main window"), [] {
+        auto *window = new OfflineWindowMain();
+        window->openWindow();
+        return window;
+    });
+    auto shown = [](WindowBase *window) {
+        window->show();
+        return window;
+    };
+    check(QStringLiteral("save"), [&] { return shown(new WindowSave()); });
+    check(QStringLiteral("split"), [&] { return shown(new WindowSplitFile()); });
+    check(QStringLiteral("preferences"), [&] { return shown(new WindowSettings()); });
+    check(QStringLiteral("about"), [&] { return shown(new WindowAbout()); });
+    check(QStringLiteral("error"), [] {
+        auto *window = new WindowUnhandledError();
+        window->Show(std::make_exception_ptr(std::runtime_error("Something broke")));
+        return window;
+    });
+    check(QStringLiteral("tags"), [&] {
+        auto *window = new WindowTags();
+        window->LoadMp3File(track);
+        window->show();
+        return window;
+    });
+    check(QStringLiteral("log"), [&] { return shown(new WindowLogging()); });
+    check(QStringLiteral("intro"), [&] { return shown(new WindowIntro()); });
+    check(QStringLiteral("renumber"), [&] { return shown(new WindowRenumberStart()); });
+    check(QStringLiteral("edit text"), [&] {
+        auto *window = new WindowEditText();
+        window->SetText(QStringLiteral("Some text"));
+        window->show();
+        return window;
+    });
+    check(QStringLiteral("load folders"), [&] { return shown(new WindowAskLoadFolders()); });
+    check(QStringLiteral("cover"), [&] { return shown(new WindowCoverImage()); });
+
+    QWidget parent;
+    parent.show();
+    QStringList boxFound;
+    ModalAnswer::whenShown([&boxFound](QWidget *dialog) {
+        boxFound = overflows(dialog);
+        dialog->close();
+    });
+    WindowMsg::Show(QStringLiteral("The files could not be saved."), QStringLiteral("Save failed"),
+                    QStringLiteral("Error"), 1, AppImages::imgError(), &parent);
+    QVERIFY(!ModalAnswer::pending());
+    for (const QString &overflow : std::as_const(boxFound))
+        m_found << QStringLiteral("message box ") + overflow;
+
+    for (const QString &found : std::as_const(m_found))
+        qWarning().noquote() << found;
+    QVERIFY2(m_found.isEmpty(),
+             qPrintable(QStringLiteral("%1 texts cut off or covered").arg(m_found.size())));
+}
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment::isolate();
+    FileTypes::RegisterAll();
+    App app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestTextFit tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_textfit.moc"
