@@ -5,12 +5,38 @@
 #include "app/windowmain.h"
 #include "foundation/allocatortuning.h"
 #include "foundation/filetypes.h"
+#include "model/audiofile.h"
 #include "services/windowunhandlederror.h"
 
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
+
+// For the smoke test of an installed build (.ci/run) only, not for users: with
+// CORVELLA_SMOKE_TEST set, once a book is loaded and the window idle, the program prints the
+// number of tracks and the album read from the selected track's tags, then asks to quit.
+void quitWhenLoadedForSmokeTest(App &app)
+{
+    if (!qEnvironmentVariableIsSet("CORVELLA_SMOKE_TEST"))
+        return;
+    WindowMain *window = WindowMain::instance();
+    QObject::connect(
+        window, &WindowMain::becameIdle, &app,
+        [window] {
+            const std::shared_ptr<AudioFile> track = window->SelectedAudioFile();
+            if (!track || !window->isIdle())
+                return;
+            std::printf("smoke: %lld tracks, album \"%s\"\n",
+                        static_cast<long long>(track->AlbumTotalFiles),
+                        track->Album.toUtf8().constData());
+            std::fflush(stdout);
+            App::quit();
+        },
+        Qt::QueuedConnection);
+}
 
 void startUp(App &app, const QStringList &documents)
 {
@@ -19,6 +45,7 @@ void startUp(App &app, const QStringList &documents)
     if (!documents.isEmpty())
         app.Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("odoc"));
     WindowMain::instance();
+    quitWhenLoadedForSmokeTest(app);
     for (const QString &document : documents)
         QTimer::singleShot(0, &app, [&app, document] { app.Event_OpenDocument(document); });
 }

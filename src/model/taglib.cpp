@@ -80,8 +80,14 @@ public:
         if (found != m_functions.constEnd())
             return found.value();
         const QString file = currentPath();
-        if (!m_library)
+        if (!m_library) {
             m_library = std::make_unique<QLibrary>(file);
+            // Ours is installed without its unversioned name: load it by its SONAME.
+#ifndef Q_OS_MACOS
+            if (file == defaultPath())
+                m_library->setFileNameAndVersion(file, CORVELLA_TAG_C_SOVERSION);
+#endif
+        }
         if (!m_library->isLoaded() && !m_library->load())
             throw FunctionNotFoundException(QString::fromLatin1(name), file,
                                             m_library->errorString());
@@ -96,12 +102,16 @@ public:
 private:
     QString currentPath() const
     {
-        if (!m_path.isEmpty())
-            return m_path;
+        return m_path.isEmpty() ? defaultPath() : m_path;
+    }
+
+    static QString defaultPath()
+    {
 #ifdef Q_OS_MACOS
         const QString folder = QStringLiteral("/../Frameworks/libtag_c");
 #else
-        const QString folder = QStringLiteral("/../lib/libtag_c");
+        // A folder of its own: TagLib's C binding has the same name.
+        const QString folder = QStringLiteral("/../lib/corvella/libtag_c");
 #endif
         return QDir::cleanPath(QCoreApplication::applicationDirPath() + folder);
     }

@@ -63,8 +63,9 @@ public:
     QString LastMessage() const { return mLastMessage; }
     void SetLastMessage(const QString &value);
 
-    // The library file loaded at the first binding call: "<executable's folder>/../lib/libtag_c"
-    // (../Frameworks on macOS) unless set otherwise; setting it drops every resolved function.
+    // The library file loaded at the first binding call: "<executable's
+    // folder>/../lib/corvella/libtag_c", loaded by its SONAME (../Frameworks on macOS), unless set
+    // otherwise; setting it drops every resolved function.
     static QString libraryPath();
     static void setLibraryPath(const QString &path);
 

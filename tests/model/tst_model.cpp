@@ -48,7 +48,9 @@ void TestModel::initTestCase()
 {
     Config::Read();
     m_realLibrary = TagLib::libraryPath();
-    QCOMPARE(m_realLibrary, buildLibrary(QStringLiteral("tag_c")));
+    // Our binding has a folder of its own; the fakes stay in lib/.
+    QCOMPARE(m_realLibrary, QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                            QStringLiteral("/../lib/corvella/libtag_c")));
 }
 
 void TestModel::init()
