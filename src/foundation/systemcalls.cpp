@@ -81,4 +81,11 @@ const SystemCalls &realSystemCalls()
     return kRealCalls;
 }
 
+int Descriptor::close()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return systemCalls().close(fd) == 0 ? 0 : errno;
+}
+
 } // namespace FileOps

@@ -30,4 +30,29 @@ SystemCalls &systemCalls();
 // The real ones, to restore or to call through.
 const SystemCalls &realSystemCalls();
 
+// A descriptor opened through the calls above, closed through them on every way out.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            systemCalls().close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now: 0 or the error of the close, which can be the first sign of a full disk or a
+    // failed write (NFS).
+    int close();
+
+private:
+    int m_fd;
+};
+
 } // namespace FileOps

@@ -37,35 +37,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Closes a descriptor on every way out.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            FileOps::systemCalls().close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    // Closes now and reports the error of the close, which can be the first sign of a full disk.
-    int close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return FileOps::systemCalls().close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
 int writeAll(int fd, const char *data, ssize_t size)
 {
     while (size > 0) {
@@ -131,11 +102,12 @@ int writeVerifiedContent(int in, int out)
 // with the copy's name in `copy`, or an errno value with no copy left behind.
 int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteArray &copy)
 {
-    Descriptor in(FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
+    FileOps::Descriptor in(
+        FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
     if (in.get() < 0)
         return errno;
     copy = folder + "/.corvella-move-XXXXXX";
-    Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
+    FileOps::Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
     if (out.get() < 0)
         return errno;
     int error = writeVerifiedContent(in.get(), out.get());
@@ -153,10 +125,11 @@ int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteA
 // make such a file, else 0 or an errno value.
 int writeUnnamedCopy(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
 {
-    Descriptor in(FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
+    FileOps::Descriptor in(
+        FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
     if (in.get() < 0)
         return errno;
-    Descriptor out(
+    FileOps::Descriptor out(
         FileOps::systemCalls().open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return -1;
@@ -213,7 +186,7 @@ int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteAr
 // as the only one.
 int readWhole(const QByteArray &path, QByteArray &bytes)
 {
-    Descriptor in(FileOps::systemCalls().open(path.constData(), O_RDONLY | O_CLOEXEC, 0));
+    FileOps::Descriptor in(FileOps::systemCalls().open(path.constData(), O_RDONLY | O_CLOEXEC, 0));
     struct stat info;
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
         return errno;

@@ -146,35 +146,6 @@ QString newPartFile(const QString &path)
 }
 
 #if defined(O_TMPFILE)
-// Closes a descriptor on every way out.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            FileOps::systemCalls().close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    // A failed close can be a failed write (NFS): 0 or the error.
-    int close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return FileOps::systemCalls().close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
 // Gives the file without a name the name at path, which must be free.
 int linkUnnamed(int fd, const QString &path)
 {
@@ -207,8 +178,8 @@ void syncFolder(const QString &folder)
 bool writeUnnamedChapter(const QString &part, const QString &path, QByteArrayView rest)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    Descriptor chapter(FileOps::systemCalls().open(QFile::encodeName(folder).constData(),
-                                                   O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    FileOps::Descriptor chapter(FileOps::systemCalls().open(QFile::encodeName(folder).constData(),
+                                                            O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (chapter.get() < 0)
         return false;
     QFile head(part);
