@@ -104,27 +104,6 @@ qsizetype utf8SequenceLength(const QByteArray &bytes, qsizetype at)
     return length;
 }
 
-// Writes every byte or returns the system's reason: Qt's write of a few bytes short (a full
-// disk) leaves its error text "Unknown error".
-int writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return EIO;
-        data += written;
-        left -= written;
-    }
-    return 0;
-}
-
 } // namespace
 
 int renameNoReplace(const QString &from, const QString &to)

@@ -81,6 +81,30 @@ const SystemCalls &realSystemCalls()
     return kRealCalls;
 }
 
+int writeAll(int fd, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t written = systemCalls().write(fd, bytes.data(), size_t(bytes.size()));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO;
+        bytes = bytes.sliced(written);
+    }
+    return 0;
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = systemCalls().open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        systemCalls().fsync(fd);
+        systemCalls().close(fd);
+    }
+}
+
 int Descriptor::close()
 {
     const int fd = m_fd;

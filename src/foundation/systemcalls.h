@@ -3,6 +3,9 @@
 // The system calls through which the program opens, writes, syncs, names and removes user files,
 // and reads what it copies. Tests replace them to make one fail; the program never does.
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include <sys/types.h>
 
 struct stat;
@@ -29,6 +32,14 @@ struct SystemCalls
 SystemCalls &systemCalls();
 // The real ones, to restore or to call through.
 const SystemCalls &realSystemCalls();
+
+// Writes every byte through the calls above: 0, or the system's reason (EIO for a write that
+// takes nothing). Qt's write of a few bytes short (a full disk) leaves only "Unknown error".
+int writeAll(int fd, QByteArrayView bytes);
+
+// Makes a rename or link in the folder durable, as far as the system can; a failure changes
+// nothing already done.
+void syncFolder(const QByteArray &folder);
 
 // A descriptor opened through the calls above, closed through them on every way out.
 class Descriptor

@@ -37,21 +37,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-int writeAll(int fd, const char *data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = FileOps::systemCalls().write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= written;
-    }
-    return 0;
-}
-
 int copyContent(int in, int out)
 {
     char buffer[1 << 16];
@@ -64,18 +49,8 @@ int copyContent(int in, int out)
                 continue;
             return errno;
         }
-        if (const int error = writeAll(out, buffer, count))
+        if (const int error = FileOps::writeAll(out, QByteArrayView(buffer, count)))
             return error;
-    }
-}
-
-void syncFolder(const QByteArray &folder)
-{
-    const int fd =
-        FileOps::systemCalls().open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        FileOps::systemCalls().fsync(fd);
-        FileOps::systemCalls().close(fd);
     }
 }
 
@@ -171,7 +146,7 @@ int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteAr
 {
     if (const int error = copyInPlace(source, folder, target))
         return error;
-    syncFolder(folder);
+    FileOps::syncFolder(folder);
     if (FileOps::systemCalls().unlink(source.constData()) != 0) {
         // Two copies would leave the book in two places: undo, so that nothing has changed.
         const int error = errno;
@@ -253,7 +228,7 @@ int moveLink(const QString &link, const QString &folder, const QString &target)
             return EIO;
         }
     }
-    syncFolder(encoded(folder));
+    FileOps::syncFolder(encoded(folder));
     if (::unlink(from.constData()) != 0) {
         const int error = errno;
         ::unlink(to.constData());

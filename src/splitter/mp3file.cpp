@@ -160,18 +160,6 @@ int linkUnnamed(int fd, const QString &path)
     return errno;
 }
 
-// Makes a rename or link in the folder durable; a failure changes nothing already done.
-void syncFolder(const QString &folder)
-{
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::fsync(fd) != 0) {
-    }
-    ::close(fd);
-}
-
 // The chapter as a file that has no name until it is whole and on the disk: a split ended at
 // any moment leaves nothing of it. It takes the tagged head from the part file, which goes
 // then, and the rest of the audio. False when the folder cannot make such a file.
@@ -205,7 +193,7 @@ bool writeUnnamedChapter(const QString &part, const QString &path, QByteArrayVie
         QFile::remove(path);
         cannotWrite(path, error);
     }
-    syncFolder(folder);
+    FileOps::syncFolder(QFile::encodeName(folder));
     return true;
 }
 #endif
@@ -311,17 +299,8 @@ FileBytes Read(const QString &path)
 
 void WriteAll(int fd, QByteArrayView bytes, const QString &name)
 {
-    // A write can take only part of the bytes (a disk that fills up); the next one says why.
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count =
-            FileOps::systemCalls().write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            cannotWrite(name, count < 0 ? errno : EIO);
-        done += count;
-    }
+    if (const int error = FileOps::writeAll(fd, bytes))
+        cannotWrite(name, error);
 }
 
 QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name)
