@@ -135,6 +135,7 @@ private Q_SLOTS:
     void atomicWrite_failureKeepsOldFile();
     void renameNoReplace_neverReplaces_data();
     void renameNoReplace_neverReplaces();
+    void writeAll_writeThatTakesNothingIsAnError();
     void renameTo();
     void renameTo_errors_data();
     void renameTo_errors();
@@ -976,6 +977,22 @@ void TestFoundation::renameNoReplace_neverReplaces_data()
 
 // Also where the file system cannot rename without replacing, and the name is checked first, an
 // entry that bears the new name stays as it is.
+// A write that takes nothing and says nothing must end the loop with an error, not spin.
+void TestFoundation::writeAll_writeThatTakesNothingIsAnError()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("out")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const auto restore = qScopeGuard([] { FileOps::systemCalls() = FileOps::realSystemCalls(); });
+    FileOps::systemCalls().write = [](int, const void *, size_t) -> ssize_t { return 0; };
+    QCOMPARE(FileOps::writeAll(file.handle(), QByteArrayView("bytes")), EIO);
+    FileOps::systemCalls() = FileOps::realSystemCalls();
+    QCOMPARE(FileOps::writeAll(file.handle(), QByteArrayView("bytes")), 0);
+    QCOMPARE(FileOps::writeAll(file.handle(), QByteArrayView()), 0);
+    file.close();
+    QCOMPARE(file.size(), 5);
+}
+
 void TestFoundation::renameNoReplace_neverReplaces()
 {
     QFETCH(bool, exclusive);
