@@ -90,7 +90,7 @@ void WindowMain::openWindow()
 
 bool WindowMain::isBusy() const
 {
-    return IsLoadingFiles || toolItem("tbCancelAction")->isEnabled();
+    return m_book.IsLoadingFiles || toolItem("tbCancelAction")->isEnabled();
 }
 
 bool WindowMain::isIdle() const
@@ -161,7 +161,7 @@ QMenu *WindowMain::createPopupMenu()
 
 bool WindowMain::AskHasChanges()
 {
-    if (!HasChanges)
+    if (!m_book.HasChanges)
         return false;
     QMessageBox box(QMessageBox::Question, kText_QuitApplication(), kText_DismissUnsavedChanges(),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
@@ -180,9 +180,7 @@ void WindowMain::Clear()
     ClearInputFields();
     EnableControls(false);
     update();
-    HasChanges = false;
-    TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
-    CurrentParentFolder.clear();
+    m_book.forget();
     m_dropHerePanelOverlay->setVisible(true);
     SetStatusText(kStatusWelcome, false);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/texts.h"
 #include "model/audiofile.h"
+#include "model/book.h"
 
 #include <QHash>
 #include <QImage>
@@ -41,8 +42,9 @@ class UpdateChecker;
 class WorkerThread;
 enum class UpdateStatus : int;
 
-// The application's main window and the owner of the open audiobook: its state, its controls,
-// its toolbar and menu commands. One class for the whole window; the member functions are
+// The application's main window and the owner of the open audiobook (a Book, which holds the
+// tracks, their state and the rules that change them): the book's view, its controls, its
+// toolbar and menu commands. One class for the whole window; the member functions are
 // defined in the folder of the area they belong to (app/ the shell, tracklist/ loading, the
 // table and playback, editor/ the edit panel, saving/ the save command and loop, viewers/ and
 // preferences/ the windows they open, services/ the update query, usage statistics and About
@@ -56,13 +58,7 @@ class WindowMain : public QMainWindow
 
 public:
     // The title field's mode, chosen from the menu of its button.
-    enum class TitleMenuSelectedItems : qint64 {
-        KeepText = 0,
-        EditManually = 1,
-        SetTrackAlbum = 2,
-        SetAlbumTrack = 3,
-        SetTrackTitle = 4,
-    };
+    using TitleMenuSelectedItems = Book::TitleMenuSelectedItems;
 
     // Labels of the edit panel and headings of the track table.
     CORVELLA_TEXT(WindowMain, lbArtist_Text, "Artist")
@@ -121,10 +117,9 @@ public:
     CORVELLA_TEXT(WindowMain, kTextChangesCanceled, "Save cancelled, please reload files now.")
     CORVELLA_TEXT(WindowMain, kTextChangesNotSaved,
                   "Could not save changes. Please open log-window and try save again.")
-    CORVELLA_TEXT(WindowMain, kFailedToSaveID3TagsTo, "Failed to save ID3 tags to ")
-    CORVELLA_TEXT(WindowMain, kFileAlreadyExist,
-                  "File already exist. Possibly use another file-mask to ensure unique "
-                  "file-names.")
+    // The save run's texts, which it looks up under these names.
+    static QString kFailedToSaveID3TagsTo(const QString &language = {});
+    static QString kFileAlreadyExist(const QString &language = {});
     CORVELLA_TEXT(WindowMain, kText_TagValidationTitle, "ID3 Tag Validation")
     CORVELLA_TEXT(WindowMain, kText_TagValidationDiffTags,
                   "One or more tags have differences in its values.")
@@ -272,16 +267,16 @@ private:
     void PlaySelectedFile(bool play);
     void finishLoad(const QString &openedFile);
     void reportUnreachable(const QString &item, const QString &reason);
-    // A row of the track table and its track.
-    struct RowTrack
-    {
-        int row;
-        std::shared_ptr<AudioFile> track;
-    };
-    // The rows that hold a track, in row order; a row without one is no part of the book.
-    QList<RowTrack> TrackRows() const;
-    // The book's tracks in row order.
-    QList<std::shared_ptr<AudioFile>> TracksInRowOrder() const;
+    // The book follows the table, where the user orders it: rows added at the end join it as
+    // they come, any other change of the rows gives it their tracks anew.
+    void tracksFollowRows(int first, int last);
+    void tracksFollowAllRows();
+    // The track of the selected row; none while no row is selected.
+    std::shared_ptr<AudioFile> selectedRowTrack() const;
+    // The row that holds this very track, or -1; `likelyRow` is looked at first.
+    int rowOf(const AudioFile *track, int likelyRow = -1) const;
+    // Refreshes the row of a track that the book changed.
+    void bookTrackChanged(const std::shared_ptr<AudioFile> &track, int index);
     void removeSelectedRow();
 
     // The tag editing panel.
@@ -312,11 +307,9 @@ private:
     // Validation, saving and renaming.
     void AskSave();
     QStringList GetDistinctValues(AudioFile::AudioFileProperties property);
+    // The steps of one file of the save run (BookSave), under the window's names.
     void RenameAudioFile(const std::shared_ptr<AudioFile> &audioFile, const QString &fileMask);
-    // With an empty cover file the file keeps its cover, unless the track's was removed.
     void SaveAudioFileTags(const std::shared_ptr<AudioFile> &audioFile, const QString &coverFile);
-    // Beside the file "cover.jpg", else a temporary file of the cover's own bytes for the tags;
-    // the written file, or empty for none.
     QString SaveCoverImage(const std::shared_ptr<AudioFile> &audioFile, bool besideAudioFile);
     // An empty target folder stands for none.
     void SaveFiles(const QString &fileMask, const QString &targetFolder, bool writeCoverImage,
@@ -417,20 +410,16 @@ private:
     QAction *toolItem(const char *name) const;
     void repaintNow();
 
-    // State of the open book.
+    // The open book: its tracks, its state (HasChanges, CurrentParentFolder, LoadErrors,
+    // ReadRecursive, the lock, the title mode) and its rules.
+    Book m_book;
+    // What the window does with it.
     bool CancelAction = false;
-    QStringList CurrentParentFolder;
     std::shared_ptr<Sound> CurrentSound;
-    bool HasChanges = false;
-    bool IsLoadingFiles = false;
     bool IsSoundPlaying = false;
     bool ListFilesUserRowChanged = false;
-    QStringList LoadErrors;
     std::unique_ptr<TagLib> mCurrentTagLib;
     std::shared_ptr<AudioFile> mSelectedAudioFile;
-    bool mUnlocked = false;
-    bool ReadRecursive = false;
-    TitleMenuSelectedItems TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
     QString UsageInfoPostData;
     // Each field's text as the program last put it there or as it was last handed on: a field's
     // events change the tracks only when its text differs, so an untouched value stays each

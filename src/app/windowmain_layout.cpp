@@ -155,6 +155,18 @@ void WindowMain::createTrackList()
             listAudioFiles_DropObject(list, obj, action);
     });
     connect(list, &ListBox::Change, this, [this, list] { listAudioFiles_Change(list); });
+    // The book follows the rows; its changes show in them.
+    const QAbstractItemModel *rows = list->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                if (!parent.isValid())
+                    tracksFollowRows(first, last);
+            });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &WindowMain::tracksFollowAllRows);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, &WindowMain::tracksFollowAllRows);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &WindowMain::tracksFollowAllRows);
+    connect(rows, &QAbstractItemModel::modelReset, this, &WindowMain::tracksFollowAllRows);
+    connect(&m_book, &Book::trackChanged, this, &WindowMain::bookTrackChanged);
     list->CompareRows = [this, list](int row1, int row2, int column, int &result) {
         return listAudioFiles_CompareRows(list, row1, row2, column, result);
     };

@@ -70,7 +70,7 @@ void WindowMain::toolbarOpen()
     if (chosen.isEmpty())
         return;
     SetSelectedAudioFile(nullptr);
-    CurrentParentFolder.clear();
+    m_book.CurrentParentFolder.clear();
     ResetAll();
     OpenFolder(chosen, false);
     PostUsageInfo(StringUtils::Format2(QStringLiteral("OpenFiles, fileCount:{0};"),

@@ -248,18 +248,6 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
 
 void WindowMain::UpdateImages(const QImage &picture, const QByteArray &encoded)
 {
-    // One picture shared by every track, whatever the lock says. None is a removal, which the
-    // save carries into the files.
-    const auto apply = [&picture, &encoded](AudioFile &track) {
-        if (picture.isNull() && encoded.isEmpty())
-            track.RemoveFirstCoverImage();
-        else
-            track.SetFirstCoverImage(picture, encoded);
-    };
-    if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
-        apply(*selected);
-    for (const RowTrack &each : TrackRows()) {
-        apply(*each.track);
-        ListAudioFiles_UpdateRow(each.track, each.row);
-    }
+    // None is a removal, which the save carries into the files.
+    m_book.setCover(picture, encoded, SelectedAudioFile());
 }

@@ -6,7 +6,6 @@
 #include "foundation/appimages.h"
 #include "foundation/config.h"
 #include "foundation/stringresources.h"
-#include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/canvas.h"
 #include "widgets/listbox.h"
@@ -83,7 +82,7 @@ void WindowMain::ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile>
     canvasCoverImg->update();
 
     // Only the row that holds this very object; selecting it again would report a change.
-    const int row = TrackRow::RowOf(listAudioFiles, audioFile.get());
+    const int row = rowOf(audioFile.get());
     if (row >= 0 && listAudioFiles->selectedRow() != row)
         listAudioFiles->setCurrentItem(listAudioFiles->topLevelItem(row));
 }
@@ -121,12 +120,12 @@ void WindowMain::RefreshPicklists()
 
 bool WindowMain::Unlocked() const
 {
-    return mUnlocked;
+    return m_book.unlocked();
 }
 
 void WindowMain::SetUnlocked(bool value)
 {
-    mUnlocked = value;
+    m_book.setUnlocked(value);
     // The pushed state is the user's own switch and the tooltip speaks of both states.
     QAction *unlock = toolItem("tbUnlock");
     unlock->setIcon(padlockIcon());

@@ -5,7 +5,6 @@
 
 #include "app/windowmain.h"
 #include "foundation/stringutils.h"
-#include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/flatbutton.h"
 #include "widgets/listbox.h"
@@ -77,22 +76,9 @@ void WindowMain::UpdateAudioFileProperty(AudioFile::AudioFileProperties property
                                          const QVariant &value)
 {
     // Filling the fields from a track raises the same events as typing.
-    if (IsLoadingFiles || ListFilesUserRowChanged)
-        return;
-    const auto write = [this, property, &value](const std::shared_ptr<AudioFile> &track, int row) {
-        track->UpdateProperty(property, value);
-        ListAudioFiles_UpdateRow(track, row);
-    };
-    if (!Unlocked()) {
-        for (const RowTrack &each : TrackRows())
-            write(each.track, each.row);
-        return;
-    }
-    const int row = listAudioFiles->selectedRow();
-    if (row < 0)
-        return;
-    if (const std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
-        write(track, row);
+    // Unlocked, the edit is the selected row's: with none selected it goes nowhere.
+    if (!ListFilesUserRowChanged)
+        m_book.updateProperty(property, value, selectedRowTrack());
 }
 
 void WindowMain::tbArtist_Change(PicklistComboBox *sender)
@@ -121,13 +107,8 @@ void WindowMain::tbAlbum_ApplyToAll(ButtonTextField *sender, const QString &valu
 {
     Q_UNUSED(value)
     // "Apply to all" means every track, whatever the lock says.
-    if (IsLoadingFiles || ListFilesUserRowChanged)
-        return;
-    const QString text = sender->AllText();
-    for (const RowTrack &each : TrackRows()) {
-        each.track->UpdateProperty(Property::Album, text);
-        ListAudioFiles_UpdateRow(each.track, each.row);
-    }
+    if (!ListFilesUserRowChanged)
+        m_book.applyToAll(Property::Album, sender->AllText());
 }
 
 void WindowMain::tbComment_TextChange(MyTextArea *sender)
@@ -143,13 +124,8 @@ void WindowMain::tbComment_LostFocus(MyTextArea *sender)
 void WindowMain::tbComment_ApplyToAll(MyTextArea *sender, const QString &value)
 {
     Q_UNUSED(value)
-    if (IsLoadingFiles || ListFilesUserRowChanged)
-        return;
-    const QString text = commentText(sender);
-    for (const RowTrack &each : TrackRows()) {
-        each.track->UpdateProperty(Property::Comment, text);
-        ListAudioFiles_UpdateRow(each.track, each.row);
-    }
+    if (!ListFilesUserRowChanged)
+        m_book.applyToAll(Property::Comment, commentText(sender));
 }
 
 void WindowMain::tbNarrator_Change(PicklistComboBox *sender)

@@ -19,18 +19,9 @@ void WindowMain::tbTrack_ButtonClicked(ButtonTextField *sender)
 
 void WindowMain::RenumberTracks(qint64 firstNumber)
 {
-    if (IsLoadingFiles)
+    if (m_book.IsLoadingFiles)
         return;
-    const qint64 first = qMax<qint64>(firstNumber, 1);
-    const int rows = listAudioFiles->topLevelItemCount();
-    // The highest new number sets the padding of "{track}"; it comes from the rows the book has
-    // now, since the total stored at loading is stale once rows were removed.
-    const qint64 highest = first + rows - 1;
-    for (const RowTrack &each : TrackRows()) {
-        each.track->TrackNumberDigits = highest;
-        each.track->Track = first + each.row;
-        ListAudioFiles_UpdateRow(each.track, each.row);
-    }
+    m_book.renumber(firstNumber);
     // The two fields that show what changed follow at once; neither raises an edit.
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile()) {
         putFieldTexts({tbTrack, tbTitle}, [this, &selected] {

@@ -15,7 +15,7 @@
 void WindowMain::AskSave()
 {
     // Save stays on the toolbar after Clear; without tracks it must not report a save.
-    if (TracksInRowOrder().empty()) {
+    if (!m_book.hasTracks()) {
         SetStatusText(kText_NothingToSave(), false);
         return;
     }
@@ -37,7 +37,7 @@ void WindowMain::AskSave()
 
 bool WindowMain::Validate()
 {
-    const BookCheck::Verdict verdict = BookCheck::check(TracksInRowOrder());
+    const BookCheck::Verdict verdict = BookCheck::check(m_book.tracks());
     if (verdict.passed())
         return true;
     using Property = AudioFile::AudioFileProperties;
@@ -76,7 +76,7 @@ bool WindowMain::Validate()
 
 QStringList WindowMain::GetDistinctValues(AudioFile::AudioFileProperties property)
 {
-    return BookCheck::distinctValues(TracksInRowOrder(), property);
+    return BookCheck::distinctValues(m_book.tracks(), property);
 }
 
 void WindowMain::CloseSaveDialog()

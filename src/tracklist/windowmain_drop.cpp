@@ -79,7 +79,7 @@ void WindowMain::ReadDroppedObjects(const QMimeData *obj)
         // The drop replaces the book: unsaved edits are not dropped without a question.
         if (AskHasChanges())
             return;
-        CurrentParentFolder.clear();
+        m_book.CurrentParentFolder.clear();
         ResetAll();
     }
     App::DoEvents();

@@ -50,7 +50,7 @@ bool hasSelectedRow(const ListBox *list)
 void WindowMain::listAudioFiles_Change(ListBox *sender)
 {
     const int row = sender->selectedRow();
-    if (row < 0 || IsLoadingFiles)
+    if (row < 0 || m_book.IsLoadingFiles)
         return;
     // Filling the edit panel from the row is no edit of the track.
     FlagScope filling(ListFilesUserRowChanged);

@@ -55,36 +55,36 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
             Logging::Info(StringUtils::Format2(QStringLiteral("Location of '{0}' is a folder."),
                                                native(item)),
                           kOpenFolder);
-            CurrentParentFolder.append(info.absoluteFilePath());
+            m_book.CurrentParentFolder.append(info.absoluteFilePath());
         } else {
             Logging::Info(
                 StringUtils::Format2(
                     QStringLiteral("Location of '{0}' is a file, adding its parent '{1}'."),
                     native(item), native(info.absolutePath())),
                 kOpenFolder);
-            CurrentParentFolder.append(info.absolutePath());
+            m_book.CurrentParentFolder.append(info.absolutePath());
         }
-        ReadRecursive = false;
+        m_book.ReadRecursive = false;
         if (HasSubfolders(item)) {
             const AskLoadFoldersResult answer = sharedInstance<WindowAskLoadFolders>()->Show(this);
             if (answer == AskLoadFoldersResult::Cancel)
                 return;
-            ReadRecursive = answer == AskLoadFoldersResult::SubFolders;
+            m_book.ReadRecursive = answer == AskLoadFoldersResult::SubFolders;
         }
     }
 
     // Rows that stay from before keep their unsaved edits.
-    const bool keepChanges = HasChanges && listAudioFiles->topLevelItemCount() > 0;
+    const bool keepChanges = m_book.HasChanges && listAudioFiles->topLevelItemCount() > 0;
     DisableAllButCancel();
-    LoadErrors.clear();
+    m_book.LoadErrors.clear();
     CancelAction = false;
     App::DoEvents();
-    IsLoadingFiles = true;
+    m_book.IsLoadingFiles = true;
     try {
         if (isReload && info.isDir())
-            ReadFolder(info.absoluteFilePath(), ReadRecursive);
+            ReadFolder(info.absoluteFilePath(), m_book.ReadRecursive);
         else
-            ReadFolder(CurrentParentFolder.last(), ReadRecursive);
+            ReadFolder(m_book.CurrentParentFolder.last(), m_book.ReadRecursive);
         App::DoEvents();
         // The end of a load changes the rows, their order, the status, the progress and the
         // controls together: the window is painted once for all of it, not after each.
@@ -92,17 +92,17 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
         finishLoad(info.isDir() ? QString() : info.absoluteFilePath());
     } catch (...) {
         // A failed load must not leave the window busy: every later edit would be dropped.
-        IsLoadingFiles = false;
+        m_book.IsLoadingFiles = false;
         FooterStatus->SetProgressPercent(0);
         setUpdatesEnabled(true);
         EnableAllButCancel();
         throw;
     }
-    IsLoadingFiles = false;
+    m_book.IsLoadingFiles = false;
     FooterStatus->SetProgressPercent(0);
-    TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
+    m_book.TitleMenuSelectedItem = TitleMenuSelectedItems::KeepText;
     tbTitle->SetReadOnly(true);
-    HasChanges = keepChanges;
+    m_book.HasChanges = keepChanges;
     setUpdatesEnabled(true);
     EnableAllButCancel();
     App::DoEvents();
@@ -114,43 +114,41 @@ void WindowMain::reportUnreachable(const QString &item, const QString &reason)
     Logging::Error(
         StringUtils::Format2(QStringLiteral("Failed to read '{0}': {1}"), native(item), reason),
         kOpenFolder);
-    LoadErrors = QStringList{QFileInfo(item).fileName()};
-    SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."), LoadErrors.constFirst(),
-                                       kText_ReadingFailed()),
+    m_book.LoadErrors = QStringList{QFileInfo(item).fileName()};
+    SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."),
+                                       m_book.LoadErrors.constFirst(), kText_ReadingFailed()),
                   true);
 }
 
 // The end of a load: the book's totals in every track, the order, the selected track, the status.
 void WindowMain::finishLoad(const QString &openedFile)
 {
-    const QList<RowTrack> rows = TrackRows();
-    const int tracks = int(rows.size());
-    qint64 totalSeconds = 0;
-    for (const RowTrack &each : rows)
-        totalSeconds += each.track->LengthSec;
+    m_book.finishLoad();
+    const Book::Tracks &tracks = m_book.tracks();
     std::shared_ptr<AudioFile> opened;
-    for (const RowTrack &each : rows) {
-        const std::shared_ptr<AudioFile> &track = each.track;
-        track->AlbumTotalFiles = tracks;
-        track->AlbumTotalLengthSec = totalSeconds;
-        track->TrackNumberDigits = tracks;
-        ListAudioFiles_UpdateRow(track, each.row);
-        if (!openedFile.isEmpty() && QFileInfo(track->File).absoluteFilePath() == openedFile)
-            opened = track;
+    if (!openedFile.isEmpty()) {
+        for (const std::shared_ptr<AudioFile> &track : tracks) {
+            if (QFileInfo(track->File).absoluteFilePath() == openedFile) {
+                opened = track;
+                break;
+            }
+        }
     }
     if (opened)
         SetSelectedAudioFile(opened);
     listAudioFiles->sortItems(listAudioFiles->sortColumn(),
                               listAudioFiles->header()->sortIndicatorOrder());
-    if (!SelectedAudioFile() && !rows.isEmpty())
-        SetSelectedAudioFile(TracksInRowOrder().constFirst());
+    // Sorting gave the book its order.
+    if (!SelectedAudioFile() && m_book.hasTracks())
+        SetSelectedAudioFile(m_book.tracks().constFirst());
 
-    if (LoadErrors.isEmpty())
-        SetStatusText(StringUtils::Format2(QStringLiteral("{0} {1}"), tracks, kText_FileLoaded()),
+    if (m_book.LoadErrors.isEmpty())
+        SetStatusText(StringUtils::Format2(QStringLiteral("{0} {1}"), int(m_book.tracks().size()),
+                                           kText_FileLoaded()),
                       false);
     else
         SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."),
-                                           LoadErrors.join(QStringLiteral(", ")),
+                                           m_book.LoadErrors.join(QStringLiteral(", ")),
                                            kText_ReadingFailed()),
                       true);
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
@@ -160,7 +158,7 @@ void WindowMain::finishLoad(const QString &openedFile)
 void WindowMain::ReadFolder(const QString &folder, bool recursive)
 {
     QSet<QString> listedFiles;
-    for (const std::shared_ptr<AudioFile> &track : TracksInRowOrder())
+    for (const std::shared_ptr<AudioFile> &track : m_book.tracks())
         listedFiles.insert(QFileInfo(track->File).canonicalFilePath());
 
     FolderScan::Steps steps;
@@ -183,7 +181,7 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
         ListAudioFiles_AddRow(track);
         return true;
     };
-    steps.failed = [this](const QString &name) { LoadErrors.append(name); };
+    steps.failed = [this](const QString &name) { m_book.LoadErrors.append(name); };
     steps.cancelled = [this] {
         if (EventPacer::due())
             App::DoEvents();
@@ -212,7 +210,7 @@ void WindowMain::Reload()
         return;
     SetSelectedAudioFile(nullptr);
     ResetAll();
-    const QStringList folders = CurrentParentFolder;
+    const QStringList folders = m_book.CurrentParentFolder;
     for (const QString &folder : folders)
         OpenFolder(folder, true);
 }
@@ -224,5 +222,5 @@ void WindowMain::ResetAll()
     listAudioFiles->sortItems(1, Qt::AscendingOrder);
     // Every caller asked about unsaved changes first; with the rows gone none is left, also when
     // the load that follows is cancelled.
-    HasChanges = false;
+    m_book.HasChanges = false;
 }

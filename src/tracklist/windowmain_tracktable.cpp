@@ -123,22 +123,56 @@ void WindowMain::ListAudioFiles_InitHeaders()
     listAudioFiles->header()->setSectionResizeMode(0, QHeaderView::Fixed);
 }
 
-QList<WindowMain::RowTrack> WindowMain::TrackRows() const
+void WindowMain::tracksFollowRows(int first, int last)
 {
-    QList<RowTrack> rows;
-    for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
-        if (std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
-            rows.append(RowTrack{row, std::move(track)});
+    // Rows added after the book's last track, as a load adds them: they join it one by one.
+    const Book::Tracks &tracks = m_book.tracks();
+    const bool appended =
+        last == listAudioFiles->topLevelItemCount() - 1 &&
+        (tracks.isEmpty()
+             ? first == 0
+             : TrackRow::TagOf(listAudioFiles->topLevelItem(first - 1)) == tracks.constLast());
+    if (!appended) {
+        tracksFollowAllRows();
+        return;
     }
-    return rows;
+    Book::Tracks added;
+    for (int row = first; row <= last; ++row) {
+        if (std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
+            added.append(std::move(track));
+    }
+    m_book.appendTracks(added);
 }
 
-QList<std::shared_ptr<AudioFile>> WindowMain::TracksInRowOrder() const
+void WindowMain::tracksFollowAllRows()
 {
-    QList<std::shared_ptr<AudioFile>> tracks;
-    for (const RowTrack &each : TrackRows())
-        tracks.append(each.track);
-    return tracks;
+    // A row without a track is no part of the book.
+    Book::Tracks tracks;
+    for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
+        if (std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
+            tracks.append(std::move(track));
+    }
+    m_book.setTracks(std::move(tracks));
+}
+
+std::shared_ptr<AudioFile> WindowMain::selectedRowTrack() const
+{
+    const int row = listAudioFiles->selectedRow();
+    return row < 0 ? nullptr : TrackRow::TagOf(listAudioFiles->topLevelItem(row));
+}
+
+int WindowMain::rowOf(const AudioFile *track, int likelyRow) const
+{
+    if (likelyRow >= 0 && TrackRow::TagOf(listAudioFiles->topLevelItem(likelyRow)).get() == track &&
+        track)
+        return likelyRow;
+    return TrackRow::RowOf(listAudioFiles, track);
+}
+
+void WindowMain::bookTrackChanged(const std::shared_ptr<AudioFile> &track, int index)
+{
+    // A track's place in the book is its row but in a table with rows of no track.
+    ListAudioFiles_UpdateRow(track, rowOf(track.get(), index));
 }
 
 void WindowMain::ListAudioFiles_AddRow(const std::shared_ptr<AudioFile> &audioFile)
@@ -173,8 +207,10 @@ void WindowMain::ListAudioFiles_UpdateRow(const std::shared_ptr<AudioFile> &audi
     if (row < 0 || row >= listAudioFiles->topLevelItemCount() || !audioFile)
         return;
     QTreeWidgetItem *item = listAudioFiles->topLevelItem(row);
-    if (auto *track = dynamic_cast<TrackRow *>(item))
+    if (auto *track = dynamic_cast<TrackRow *>(item); track && track->Tag != audioFile) {
         track->Tag = audioFile;
+        tracksFollowAllRows();
+    }
     for (int i = 0; i < listAudioFiles->columnCount(); ++i) {
         const std::shared_ptr<ListboxColumn> column =
             ControlExtensions::columnTag(listAudioFiles, i);
@@ -185,8 +221,8 @@ void WindowMain::ListAudioFiles_UpdateRow(const std::shared_ptr<AudioFile> &audi
         if (item->text(column->Index) != text)
             item->setText(column->Index, text);
     }
-    if (!IsLoadingFiles)
-        HasChanges = true;
+    if (!m_book.IsLoadingFiles)
+        m_book.HasChanges = true;
 }
 
 bool WindowMain::listAudioFiles_CellBackgroundPaint(ListBox *sender, QPainter &g,

@@ -15,7 +15,7 @@ bool &Access::CancelAction(WindowMain &w)
 
 QStringList &Access::CurrentParentFolder(WindowMain &w)
 {
-    return w.CurrentParentFolder;
+    return w.m_book.CurrentParentFolder;
 }
 
 std::shared_ptr<Sound> &Access::CurrentSound(WindowMain &w)
@@ -25,12 +25,12 @@ std::shared_ptr<Sound> &Access::CurrentSound(WindowMain &w)
 
 bool &Access::HasChanges(WindowMain &w)
 {
-    return w.HasChanges;
+    return w.m_book.HasChanges;
 }
 
 bool &Access::IsLoadingFiles(WindowMain &w)
 {
-    return w.IsLoadingFiles;
+    return w.m_book.IsLoadingFiles;
 }
 
 bool &Access::IsSoundPlaying(WindowMain &w)
@@ -45,17 +45,17 @@ bool &Access::ListFilesUserRowChanged(WindowMain &w)
 
 QStringList &Access::LoadErrors(WindowMain &w)
 {
-    return w.LoadErrors;
+    return w.m_book.LoadErrors;
 }
 
 bool &Access::ReadRecursive(WindowMain &w)
 {
-    return w.ReadRecursive;
+    return w.m_book.ReadRecursive;
 }
 
 WindowMain::TitleMenuSelectedItems &Access::TitleMenuSelectedItem(WindowMain &w)
 {
-    return w.TitleMenuSelectedItem;
+    return w.m_book.TitleMenuSelectedItem;
 }
 
 QString &Access::UsageInfoPostData(WindowMain &w)

@@ -1,0 +1,138 @@
+#include "saving/booksave.h"
+
+#include "foundation/logging.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringutils.h"
+#include "model/audiofile.h"
+#include "model/book.h"
+#include "model/bookfiles.h"
+#include "model/taglib.h"
+#include "saving/savefileops.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace BookSave {
+
+namespace {
+
+const QString kMaskMarker = QStringLiteral("{");
+
+void moveIntoTarget(AudioFile &track, const QString &targetFolder)
+{
+    try {
+        track.File = SaveFileOps::moveIntoTargetFolder(track.File, targetFolder);
+    } catch (const SaveFileOps::NameTaken &) {
+        throw IOException(kFileAlreadyExist());
+    }
+}
+
+QString messageOf(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const RuntimeException *>(&e);
+    return error ? error->Message() : QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Request &request,
+            const Steps &steps)
+{
+    const bool hadChanges = book.HasChanges;
+    const bool renames = StringUtils::StartsWith(request.fileMask, kMaskMarker);
+    // The tracks as they are now: a change of the table during a pause must not move the loop.
+    const Book::Tracks tracks = book.tracks();
+    Outcome outcome = Outcome::Failed;
+    SaveFileOps::TemporaryFile temporaryCover;
+    std::shared_ptr<AudioFile> track;
+    try {
+        // "cover.jpg" only when asked for and the cover has a JPEG form; the files get the
+        // cover's own bytes.
+        const QString coverJpeg = request.writeCoverImage ? coverFile(selected, true) : QString();
+        const QString tagCover = coverFile(selected, false);
+        temporaryCover.take(tagCover);
+
+        bool cancelled = false;
+        for (qsizetype index = 0; index < tracks.size(); ++index) {
+            steps.progress(int(double(index) * 100.0 / double(tracks.size())));
+            track = tracks.at(index);
+            steps.writing(*track);
+            saveTags(track, tagCover);
+            if (renames)
+                rename(track, request.fileMask);
+            if (!request.targetFolder.isEmpty())
+                moveIntoTarget(*track, request.targetFolder);
+            book.trackWasChanged(track);
+            track.reset();
+            cancelled = steps.cancelled();
+            if (cancelled)
+                break;
+            steps.pause();
+        }
+
+        steps.progress(100);
+        steps.pause();
+        cancelled = cancelled || steps.cancelled();
+        if (cancelled) {
+            outcome = Outcome::Cancelled;
+        } else {
+            if (!coverJpeg.isEmpty() && !request.targetFolder.isEmpty() &&
+                QFileInfo::exists(coverJpeg))
+                SaveFileOps::moveCoverFile(coverJpeg, request.targetFolder);
+            if (request.writeIndexHtml)
+                SaveFileOps::writeInformationPage(selected, request.targetFolder);
+            outcome = Outcome::Saved;
+            // The book now lies in the target folder: a reload must read it there.
+            if (!request.targetFolder.isEmpty())
+                book.CurrentParentFolder =
+                    QStringList{QFileInfo(request.targetFolder).absoluteFilePath()};
+        }
+    } catch (const std::exception &e) {
+        // A track stopped half-way may have been renamed already: it shows its file as it is.
+        if (track)
+            book.trackWasChanged(track);
+        steps.failed(messageOf(e));
+    }
+    // After a failure or Cancel, edits of tracks that never reached their files are unsaved.
+    book.HasChanges = outcome == Outcome::Saved ? false : hadChanges;
+    return outcome;
+}
+
+void saveTags(const std::shared_ptr<AudioFile> &track, const QString &coverFile)
+{
+    const QString path = QDir::toNativeSeparators(track->File);
+    TagLib tagLib;
+    // A cover that could not be given is reported only here, whatever an earlier save of the
+    // track left in it.
+    track->Error.clear();
+    if (!tagLib.SaveTags(track->File, track, coverFile) || !track->Error.isEmpty()) {
+        const QString reason =
+            track->Error.isEmpty() ? QString() : QStringLiteral("\n") + track->Error;
+        throw IOException(kFailedToSaveID3TagsTo() + path + reason, kErrorTagWriteFailed);
+    }
+}
+
+void rename(const std::shared_ptr<AudioFile> &track, const QString &fileMask)
+{
+    const QString newName = Helpers::BuildFilename(track, fileMask);
+    try {
+        track->File = SaveFileOps::renameInFolder(track->File, newName);
+    } catch (const SaveFileOps::NameTaken &) {
+        throw IOException(kFileAlreadyExist());
+    }
+}
+
+QString coverFile(const std::shared_ptr<AudioFile> &track, bool besideAudioFile)
+{
+    if (!track)
+        return {};
+    try {
+        return SaveFileOps::writeCoverFile(*track, besideAudioFile);
+    } catch (const RuntimeException &) {
+        // Saving on without it would leave the files without the book's cover.
+        Logging::Error(QStringLiteral("Cannot save coverimage."));
+        throw;
+    }
+}
+
+} // namespace BookSave

@@ -1,0 +1,205 @@
+// The save run without a window: every track in the book's order, the steps it reports, Cancel
+// and a failure part-way, and what the book knows afterwards.
+
+#include "foundation/config.h"
+#include "model/audiofile.h"
+#include "model/book.h"
+#include "model/taglib.h"
+#include "saving/booksave.h"
+#include "support/mp3synth.h"
+#include "support/readback.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// What the steps were told, in order: "progress 0", "writing 1.mp3", "cancelled?", "pause",
+// "failed <message>".
+struct Trace
+{
+    QStringList steps;
+    // Cancel is answered after this many files; never when negative.
+    int cancelAfter = -1;
+    int written = 0;
+};
+
+BookSave::Steps stepsInto(Trace &trace)
+{
+    BookSave::Steps steps;
+    steps.progress = [&trace](int percent) {
+        trace.steps << QStringLiteral("progress %1").arg(percent);
+    };
+    steps.writing = [&trace](const AudioFile &track) {
+        trace.steps << QStringLiteral("writing ") + QFileInfo(track.File).fileName();
+    };
+    steps.cancelled = [&trace] {
+        trace.steps << QStringLiteral("cancelled?");
+        return trace.cancelAfter >= 0 && ++trace.written > trace.cancelAfter;
+    };
+    steps.pause = [&trace] { trace.steps << QStringLiteral("pause"); };
+    steps.failed = [&trace](const QString &message) {
+        trace.steps << QStringLiteral("failed ") + message;
+    };
+    return steps;
+}
+
+} // namespace
+
+class TestBookSave : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<Book> m_book;
+    QList<std::shared_ptr<AudioFile>> m_told;
+
+    QString folder() const { return m_root->filePath(QStringLiteral("book")); }
+
+    // Three chapters read through the tag layer, in the order 3, 1, 2 (as the user sorted them),
+    // every album edited.
+    bool loadBook();
+
+private Q_SLOTS:
+    void initTestCase() { Config::Read(); }
+    void init();
+    void cleanup();
+
+    void savesEveryTrackInTheBooksOrder();
+    void cancelKeepsTheRestUnsaved();
+    void failureStopsAndKeepsTheChanges();
+};
+
+void TestBookSave::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_book = std::make_unique<Book>();
+    m_told.clear();
+    connect(m_book.get(), &Book::trackChanged, this,
+            [this](const std::shared_ptr<AudioFile> &track, int) { m_told.append(track); });
+    QVERIFY(loadBook());
+}
+
+void TestBookSave::cleanup()
+{
+    m_book.reset();
+    m_root.reset();
+}
+
+bool TestBookSave::loadBook()
+{
+    if (!QDir().mkpath(folder()))
+        return false;
+    Book::Tracks tracks;
+    TagLib tagLib;
+    for (const int number : {3, 1, 2}) {
+        Mp3Synth::Tags tags;
+        tags.title = QStringLiteral("Kapitel %1").arg(number);
+        tags.album = QStringLiteral("Das Buch");
+        tags.track = unsigned(number);
+        Mp3Synth::Options options;
+        options.frameCount = 20;
+        options.id3v2 = tags;
+        const QString file = QDir(folder()).filePath(QStringLiteral("%1.mp3").arg(number));
+        if (!Mp3Synth::writeFile(file, options))
+            return false;
+        const std::shared_ptr<AudioFile> track = tagLib.ReadTags(file);
+        if (!track)
+            return false;
+        tracks.append(track);
+    }
+    m_book->setTracks(tracks);
+    m_book->applyToAll(AudioFile::AudioFileProperties::Album, QStringLiteral("Neues Buch"));
+    m_book->HasChanges = true;
+    m_told.clear();
+    return true;
+}
+
+void TestBookSave::savesEveryTrackInTheBooksOrder()
+{
+    const QString target = m_root->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    Trace trace;
+    const BookSave::Request request{QStringLiteral("{track} {album}"), target, false, false};
+    const BookSave::Outcome outcome =
+        BookSave::run(*m_book, m_book->tracks().constFirst(), request, stepsInto(trace));
+    QCOMPARE(outcome, BookSave::Outcome::Saved);
+
+    const QStringList expected = {"progress 0",   "writing 3.mp3", "cancelled?", "pause",
+                                  "progress 33",  "writing 1.mp3", "cancelled?", "pause",
+                                  "progress 66",  "writing 2.mp3", "cancelled?", "pause",
+                                  "progress 100", "pause",         "cancelled?"};
+    QCOMPARE(trace.steps, expected);
+    QCOMPARE(m_told, m_book->tracks());
+
+    // Renamed by the mask into the target folder, the edit in every file.
+    for (const std::shared_ptr<AudioFile> &track : m_book->tracks()) {
+        const QString file =
+            QDir(target).filePath(QStringLiteral("%1 Neues Buch.mp3").arg(track->Track));
+        QCOMPARE(track->File, file);
+        QCOMPARE(ReadBack::read(file).album, QStringLiteral("Neues Buch"));
+    }
+    QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!m_book->HasChanges);
+    QCOMPARE(m_book->CurrentParentFolder, QStringList{QFileInfo(target).absoluteFilePath()});
+}
+
+void TestBookSave::cancelKeepsTheRestUnsaved()
+{
+    Trace trace;
+    trace.cancelAfter = 1;
+    const BookSave::Request request{QString(), QString(), true, true};
+    const BookSave::Outcome outcome =
+        BookSave::run(*m_book, m_book->tracks().constFirst(), request, stepsInto(trace));
+    QCOMPARE(outcome, BookSave::Outcome::Cancelled);
+    QCOMPARE(trace.steps,
+             QStringList({"progress 0", "writing 3.mp3", "cancelled?", "pause", "progress 33",
+                          "writing 1.mp3", "cancelled?", "progress 100", "pause"}));
+
+    QCOMPARE(ReadBack::read(QDir(folder()).filePath("3.mp3")).album, QStringLiteral("Neues Buch"));
+    QCOMPARE(ReadBack::read(QDir(folder()).filePath("1.mp3")).album, QStringLiteral("Neues Buch"));
+    QCOMPARE(ReadBack::read(QDir(folder()).filePath("2.mp3")).album, QStringLiteral("Das Buch"));
+    // The page follows only a save that ended.
+    QVERIFY(!QFile::exists(QDir(folder()).filePath("index.html")));
+    QVERIFY(m_book->HasChanges);
+    QVERIFY(m_book->CurrentParentFolder.isEmpty());
+}
+
+void TestBookSave::failureStopsAndKeepsTheChanges()
+{
+    // The second file's new name is taken: the first is renamed, the third never reached.
+    const QString taken = QDir(folder()).filePath(QStringLiteral("1 Neues Buch.mp3"));
+    QVERIFY(QFile::copy(QDir(folder()).filePath("2.mp3"), taken));
+    const QByteArray third = [this] {
+        QFile file(QDir(folder()).filePath("2.mp3"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!third.isEmpty());
+
+    Trace trace;
+    const BookSave::Request request{QStringLiteral("{track} {album}"), QString(), false, false};
+    const BookSave::Outcome outcome =
+        BookSave::run(*m_book, m_book->tracks().constFirst(), request, stepsInto(trace));
+    QCOMPARE(outcome, BookSave::Outcome::Failed);
+    QCOMPARE(trace.steps.constLast(), QStringLiteral("failed ") + BookSave::kFileAlreadyExist());
+    QVERIFY(!trace.steps.contains(QStringLiteral("writing 2.mp3")));
+
+    const Book::Tracks &tracks = m_book->tracks();
+    QCOMPARE(tracks.at(0)->File, QDir(folder()).filePath(QStringLiteral("3 Neues Buch.mp3")));
+    // The failed track keeps its name, and its row is told of whatever it now holds.
+    QCOMPARE(tracks.at(1)->File, QDir(folder()).filePath(QStringLiteral("1.mp3")));
+    QCOMPARE(m_told, Book::Tracks({tracks.at(0), tracks.at(1)}));
+    QFile untouched(tracks.at(2)->File);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), third);
+    QVERIFY(m_book->HasChanges);
+}
+
+CORVELLA_TEST_CORE_MAIN(TestBookSave)
+#include "tst_booksave.moc"
