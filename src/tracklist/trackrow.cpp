@@ -13,18 +13,18 @@ QTreeWidgetItem *TrackRow::clone() const
     return new TrackRow(*this);
 }
 
-std::shared_ptr<AudioFile> TrackRow::TagOf(const QTreeWidgetItem *row)
+std::shared_ptr<AudioFile> TrackRow::trackOf(const QTreeWidgetItem *row)
 {
     const auto *track = dynamic_cast<const TrackRow *>(row);
     return track ? track->Tag : nullptr;
 }
 
-int TrackRow::RowOf(const QTreeWidget *list, const AudioFile *audioFile)
+int TrackRow::rowOf(const QTreeWidget *list, const AudioFile *audioFile)
 {
     if (!audioFile)
         return -1;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        if (TagOf(list->topLevelItem(row)).get() == audioFile)
+        if (trackOf(list->topLevelItem(row)).get() == audioFile)
             return row;
     }
     return -1;

@@ -19,7 +19,7 @@ public:
     QTreeWidgetItem *clone() const override;
 
     // The tag of a row; none for a row that is not a TrackRow.
-    static std::shared_ptr<AudioFile> TagOf(const QTreeWidgetItem *row);
+    static std::shared_ptr<AudioFile> trackOf(const QTreeWidgetItem *row);
     // The first row of the list whose tag is that very object, or -1.
-    static int RowOf(const QTreeWidget *list, const AudioFile *audioFile);
+    static int rowOf(const QTreeWidget *list, const AudioFile *audioFile);
 };

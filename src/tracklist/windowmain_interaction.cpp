@@ -54,7 +54,7 @@ void WindowMain::listAudioFiles_Change(ListBox *sender)
         return;
     // Filling the edit panel from the row is no edit of the track.
     FlagScope filling(ListFilesUserRowChanged);
-    const std::shared_ptr<AudioFile> track = TrackRow::TagOf(sender->topLevelItem(row));
+    const std::shared_ptr<AudioFile> track = TrackRow::trackOf(sender->topLevelItem(row));
     SetSelectedAudioFile(track);
     if (!track)
         return;

@@ -131,14 +131,14 @@ void WindowMain::tracksFollowRows(int first, int last)
         last == listAudioFiles->topLevelItemCount() - 1 &&
         (tracks.isEmpty()
              ? first == 0
-             : TrackRow::TagOf(listAudioFiles->topLevelItem(first - 1)) == tracks.constLast());
+             : TrackRow::trackOf(listAudioFiles->topLevelItem(first - 1)) == tracks.constLast());
     if (!appended) {
         tracksFollowAllRows();
         return;
     }
     Book::Tracks added;
     for (int row = first; row <= last; ++row) {
-        if (std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
+        if (std::shared_ptr<AudioFile> track = TrackRow::trackOf(listAudioFiles->topLevelItem(row)))
             added.append(std::move(track));
     }
     m_book.appendTracks(added);
@@ -149,7 +149,7 @@ void WindowMain::tracksFollowAllRows()
     // A row without a track is no part of the book.
     Book::Tracks tracks;
     for (int row = 0; row < listAudioFiles->topLevelItemCount(); ++row) {
-        if (std::shared_ptr<AudioFile> track = TrackRow::TagOf(listAudioFiles->topLevelItem(row)))
+        if (std::shared_ptr<AudioFile> track = TrackRow::trackOf(listAudioFiles->topLevelItem(row)))
             tracks.append(std::move(track));
     }
     m_book.setTracks(std::move(tracks));
@@ -158,15 +158,15 @@ void WindowMain::tracksFollowAllRows()
 std::shared_ptr<AudioFile> WindowMain::selectedRowTrack() const
 {
     const int row = listAudioFiles->selectedRow();
-    return row < 0 ? nullptr : TrackRow::TagOf(listAudioFiles->topLevelItem(row));
+    return row < 0 ? nullptr : TrackRow::trackOf(listAudioFiles->topLevelItem(row));
 }
 
 int WindowMain::rowOf(const AudioFile *track, int likelyRow) const
 {
-    if (likelyRow >= 0 && TrackRow::TagOf(listAudioFiles->topLevelItem(likelyRow)).get() == track &&
-        track)
+    if (likelyRow >= 0 &&
+        TrackRow::trackOf(listAudioFiles->topLevelItem(likelyRow)).get() == track && track)
         return likelyRow;
-    return TrackRow::RowOf(listAudioFiles, track);
+    return TrackRow::rowOf(listAudioFiles, track);
 }
 
 void WindowMain::bookTrackChanged(const std::shared_ptr<AudioFile> &track, int index)
@@ -244,7 +244,7 @@ bool WindowMain::listAudioFiles_CellTextPaint(ListBox *sender, QPainter &g,
     Q_UNUSED(y)
     if (column != 0 || row >= sender->topLevelItemCount())
         return false;
-    const std::shared_ptr<AudioFile> track = TrackRow::TagOf(sender->topLevelItem(row));
+    const std::shared_ptr<AudioFile> track = TrackRow::trackOf(sender->topLevelItem(row));
     if (!track)
         return false;
     // A cover one pixel wide stands for none.

@@ -239,7 +239,7 @@ QList<std::shared_ptr<AudioFile>> TestEditor::tracks() const
 {
     QList<std::shared_ptr<AudioFile>> found;
     for (int row = 0; row < list()->topLevelItemCount(); ++row)
-        found << TrackRow::TagOf(list()->topLevelItem(row));
+        found << TrackRow::trackOf(list()->topLevelItem(row));
     return found;
 }
 

@@ -297,7 +297,7 @@ void TestSaving::clickSave()
 
 std::shared_ptr<AudioFile> TestSaving::trackAt(int row) const
 {
-    return TrackRow::TagOf(Access::list(*m_window)->topLevelItem(row));
+    return TrackRow::trackOf(Access::list(*m_window)->topLevelItem(row));
 }
 
 bool TestSaving::rowShowsFile(int row, const QString &path) const

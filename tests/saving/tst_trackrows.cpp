@@ -44,7 +44,7 @@ QList<std::shared_ptr<AudioFile>> tracksOf(const ListBox *list)
 {
     QList<std::shared_ptr<AudioFile>> tracks;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        if (const std::shared_ptr<AudioFile> track = TrackRow::TagOf(list->topLevelItem(row)))
+        if (const std::shared_ptr<AudioFile> track = TrackRow::trackOf(list->topLevelItem(row)))
             tracks.append(track);
     }
     return tracks;

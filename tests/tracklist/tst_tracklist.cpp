@@ -142,7 +142,7 @@ QStringList titles(ListBox *list)
 
 std::shared_ptr<AudioFile> trackAt(ListBox *list, int row)
 {
-    return TrackRow::TagOf(list->topLevelItem(row));
+    return TrackRow::trackOf(list->topLevelItem(row));
 }
 
 // Drops the items on a control as a file manager would.
