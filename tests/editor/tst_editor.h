@@ -128,6 +128,7 @@ private Q_SLOTS:
     void renumbering_data();
     void renumbering();
     void renumberingCountsTheRowsLeft();
+    void renumberingFollowsTheRowOrder();
     void renumberPromptDismissed_data();
     void renumberPromptDismissed();
     void renumberPromptValues();

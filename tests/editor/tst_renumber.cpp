@@ -5,8 +5,10 @@
 #include "editor/windowrenumberstart.h"
 #include "support/modalanswer.h"
 #include "widgets/buttontextfield.h"
+#include "widgets/controlextensions.h"
 #include "widgets/listbox.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +108,38 @@ void TestEditor::renumberingCountsTheRowsLeft()
     }
     // Nine tracks need one digit.
     QCOMPARE(cell(2, QStringLiteral("title")), QStringLiteral("3 - Band 3"));
+}
+
+// The user orders the book in the table: renumbering follows a sort by a column and a moved row.
+void TestEditor::renumberingFollowsTheRowOrder()
+{
+    QVERIFY(openBook());
+    // Titles sort as text: "Kapitel 1", "Kapitel 10", "Kapitel 11", "Kapitel 12", "Kapitel 2"...
+    QHeaderView *header = list()->header();
+    const int titleColumn = [this] {
+        for (int i = 0; i < list()->columnCount(); ++i) {
+            if (ControlExtensions::columnTag(list(), i)->Name == QLatin1String("title"))
+                return i;
+        }
+        return -1;
+    }();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(header->sectionViewportPosition(titleColumn) + 5, header->height() / 2));
+    QCOMPARE(cell(1, QStringLiteral("title")), QStringLiteral("Kapitel 10"));
+    // A row dragged elsewhere leaves the list and comes back at its new place.
+    QTreeWidgetItem *moved = list()->takeTopLevelItem(0);
+    list()->insertTopLevelItem(5, moved);
+    QCOMPARE(cell(5, QStringLiteral("title")), QStringLiteral("Kapitel 1"));
+    clickRow(0);
+
+    renumberThroughPrompt(typeAndConfirm(QStringLiteral("1")));
+    const QList<std::shared_ptr<AudioFile>> all = tracks();
+    for (int row = 0; row < kTracks; ++row)
+        QCOMPARE(all.at(row)->Track, qint64(row + 1));
+    QCOMPARE(all.at(0)->Title(), QStringLiteral("Kapitel 10"));
+    QCOMPARE(all.at(5)->Title(), QStringLiteral("Kapitel 1"));
+    QCOMPARE(cell(5, QStringLiteral("track")), QStringLiteral("6"));
 }
 
 void TestEditor::renumberPromptDismissed_data()
