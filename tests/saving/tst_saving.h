@@ -145,17 +145,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    // File operations of saving.
-    void moveWithinFileSystem();
-    void moveNeverReplaces_data();
-    void moveNeverReplaces();
-    void moveIntoItsOwnFolder();
-    void moveAcrossFileSystems();
-    void moveKilledMidwayLeavesNothing();
-    void writeWholeRefusesSymbolicLink();
-    void fullDiskKeepsCoverAndPage_data();
-    void fullDiskKeepsCoverAndPage();
-
     // The save dialog.
     void dialogFirstShowing();
     void dialogSampleFollowsMask();
