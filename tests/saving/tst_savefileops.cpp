@@ -31,18 +31,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using TestHelpers::entriesOf;
 using TestHelpers::onOtherFileSystems;
 using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 
 namespace {
-
-// Every entry of a folder, hidden ones included, sorted.
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 QByteArray pngBytes()
 {
