@@ -12,6 +12,7 @@
 #include "model/taglib.h"
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
+#include "support/appmain.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
@@ -1605,16 +1606,7 @@ void TestApp::listKeepsItsSelection()
     QCOMPARE(list->selectedRow(), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    TestEnvironment::isolate();
-    FileTypes::RegisterAll();
-    App app(argc, argv);
-    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestApp tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVELLA_TEST_MAIN_WITH_APP(TestApp,
+                            App::setUnhandledErrorViewer(&WindowUnhandledError::showShared))
 
 #include "tst_app.moc"

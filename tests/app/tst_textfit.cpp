@@ -11,6 +11,7 @@
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
 #include "splitter/windowsplitfile.h"
+#include "support/appmain.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/offlinewindowmain.h"
@@ -306,15 +307,6 @@ void TestTextFit::textsFit()
              qPrintable(QStringLiteral("%1 texts cut off or covered").arg(m_found.size())));
 }
 
-int main(int argc, char *argv[])
-{
-    TestEnvironment::isolate();
-    FileTypes::RegisterAll();
-    App app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestTextFit tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVELLA_TEST_MAIN_WITH_APP(TestTextFit)
 
 #include "tst_textfit.moc"

@@ -4,6 +4,7 @@
 #include "app/toolbarmain.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
+#include "support/appmain.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
@@ -305,13 +306,4 @@ QString TestEditor::cell(int row, const QString &column) const
     return QStringLiteral("<no column %1>").arg(column);
 }
 
-int main(int argc, char *argv[])
-{
-    TestEnvironment::isolate();
-    FileTypes::RegisterAll();
-    App app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestEditor tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVELLA_TEST_MAIN_WITH_APP(TestEditor)

@@ -6,6 +6,7 @@
 #include "foundation/filetypes.h"
 #include "preferences/searchurldelegate.h"
 #include "preferences/windowsettings.h"
+#include "support/appmain.h"
 #include "support/modalanswer.h"
 #include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
@@ -995,15 +996,6 @@ void TestPreferences::mainWindowFollowsAfterClosing()
     delete main;
 }
 
-int main(int argc, char *argv[])
-{
-    TestEnvironment::isolate();
-    FileTypes::RegisterAll();
-    App app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestPreferences tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVELLA_TEST_MAIN_WITH_APP(TestPreferences)
 
 #include "tst_preferences.moc"

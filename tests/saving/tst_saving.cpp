@@ -85,12 +85,6 @@ QStringList writeChapters(const QString &folder, int count, const Adjust &adjust
     return files;
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QString expectedName(const QString &mask, int number, bool composedTitle)
 {
     if (!mask.startsWith(QLatin1Char('{')))

@@ -28,6 +28,7 @@ class QComboBox;
 class QWidget;
 
 using TestHelpers::centreColorNear;
+using TestHelpers::entriesOf;
 using TestHelpers::onOtherFileSystems;
 using TestHelpers::readFile;
 using TestHelpers::writeBytes;
@@ -70,9 +71,6 @@ using Adjust = std::function<void(int number, Mp3Synth::Tags &tags)>;
 // Writes chapters 1..count into the folder, each with its own tags and cover; the paths, or
 // none when a file could not be written.
 QStringList writeChapters(const QString &folder, int count, const Adjust &adjust = {});
-
-// Every entry of a folder, hidden ones included, sorted.
-QStringList entriesOf(const QString &folder);
 
 // The name a chapter gets from a mask, after the album edit, in a book of ten (two digits).
 QString expectedName(const QString &mask, int number, bool composedTitle);
@@ -144,17 +142,6 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
-
-    // File operations of saving.
-    void moveWithinFileSystem();
-    void moveNeverReplaces_data();
-    void moveNeverReplaces();
-    void moveIntoItsOwnFolder();
-    void moveAcrossFileSystems();
-    void moveKilledMidwayLeavesNothing();
-    void writeWholeRefusesSymbolicLink();
-    void fullDiskKeepsCoverAndPage_data();
-    void fullDiskKeepsCoverAndPage();
 
     // The save dialog.
     void dialogFirstShowing();

@@ -12,6 +12,7 @@
 #include "services/updatechecker.h"
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
+#include "support/appmain.h"
 #include "support/loopbackhttpsserver.h"
 #include "support/modalanswer.h"
 #include "support/testenvironment.h"
@@ -714,16 +715,7 @@ void TestServices::aboutBoxTexts()
     QCOMPARE(texts.value("second"), QStringLiteral("Version 1.2.60.1083"));
 }
 
-int main(int argc, char *argv[])
-{
-    TestEnvironment::isolate();
-    FileTypes::RegisterAll();
-    App app(argc, argv);
-    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestServices tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVELLA_TEST_MAIN_WITH_APP(TestServices,
+                            App::setUnhandledErrorViewer(&WindowUnhandledError::showShared))
 
 #include "tst_services.moc"

@@ -92,6 +92,17 @@ QByteArray readFile(const QString &path, const QByteArray &unreadable)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : unreadable;
 }
 
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
 bool onOtherFileSystems(const QString &a, const QString &b)
 {
     struct stat first;

@@ -4,9 +4,10 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
-// Small helpers that many test programs need: files read and written whole, colours compared
-// with a tolerance.
+// Small helpers that many test programs need: files read and written whole, folders listed,
+// colours compared with a tolerance.
 namespace TestHelpers {
 
 // The whole file; `unreadable` when it cannot be read (by default empty: a test that must tell a
@@ -16,6 +17,12 @@ QByteArray readFile(const QString &path, const QByteArray &unreadable = {});
 // Writes a fixture whole, making its folder first and replacing what was there. False when any
 // step fails.
 bool writeBytes(const QString &path, const QByteArray &bytes);
+
+// Every entry of a folder, hidden ones and symbolic links included, sorted by name.
+QStringList entriesOf(const QString &folder);
+
+// The path as the system calls (and the tag binding) take it.
+QByteArray native(const QString &path);
 
 // Removes a folder and all it holds, also entries whose names Qt cannot decode (and so cannot
 // remove). Links are removed, not followed.

@@ -2,6 +2,7 @@
 // described comments, frames of several values, frames of ID3v2.2 and v2.3 that v2.4 has no
 // place for, the form of a track number.
 
+#include "support/handle.h"
 #include "support/mp3synth.h"
 #include "support/readback.h"
 #include "support/testenvironment.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 using Mp3Synth::Raw::Encoding;
+using TestHelpers::native;
 using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 
@@ -26,53 +28,6 @@ QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
-
-// One file opened through the binding, released on every path out of a test.
-class Handle
-{
-public:
-    explicit Handle(const QString &path)
-        : m_file(taglib_file_new(QFile::encodeName(path).constData()))
-    {
-    }
-    ~Handle()
-    {
-        taglib_tag_free_strings();
-        taglib_file_free(m_file);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-
-    bool valid() const { return taglib_file_is_valid(m_file) == 1; }
-    TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
-    bool save() const { return taglib_file_save(m_file) == 1; }
-    QString value(const char *frameId) const { return text(taglib_tag_value(tag(), frameId)); }
-    QString comment() const { return text(taglib_tag_comment(tag())); }
-
-    // What the tag layer does with a track nobody edited: every field it knows is set again to
-    // what was read.
-    void writeBackAsRead() const
-    {
-        const auto again = [this](auto getter, auto setter) {
-            const QByteArray value = getter(tag());
-            setter(tag(), value.constData());
-        };
-        again(taglib_tag_title, taglib_tag_set_title);
-        again(taglib_tag_artist, taglib_tag_set_artist);
-        again(taglib_tag_album, taglib_tag_set_album);
-        again(taglib_tag_comment, taglib_tag_set_comment);
-        again(taglib_tag_genre, taglib_tag_set_genre);
-        taglib_tag_set_year(tag(), taglib_tag_year(tag()));
-        taglib_tag_set_track(tag(), taglib_tag_track(tag()));
-        for (const char *id : {"TPE3", "TPUB", "TIT3", "TMED", "TPE2", "TCOM"}) {
-            const QByteArray value = taglib_tag_value(tag(), id);
-            taglib_tag_set_tag_value(tag(), id, value.constData());
-        }
-    }
-
-private:
-    TagLib_File *m_file;
-};
 
 QByteArray pictureBody(const QByteArray &image)
 {
@@ -254,8 +209,8 @@ private slots:
         if (samePicture) {
             const QString image = m_dir->path() + QStringLiteral("/cover.jpg");
             QVERIFY(writeBytes(image, kImage));
-            QCOMPARE(taglib_write_picture(QFile::encodeName(file).constData(),
-                                          QFile::encodeName(image).constData(), 3, "image/jpeg"),
+            QCOMPARE(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                          "image/jpeg"),
                      qint64(kImage.size()));
         }
         QCOMPARE(Raw::framesOf(Raw::tagOf(readFile(file))), Raw::framesOf(tag));
@@ -296,8 +251,7 @@ private slots:
         if (field == QStringLiteral("picture")) {
             const QString image = m_dir->path() + QStringLiteral("/cover.jpg");
             QVERIFY(writeBytes(image, picture));
-            QVERIFY(taglib_write_picture(QFile::encodeName(file).constData(),
-                                         QFile::encodeName(image).constData(), 3,
+            QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
                                          "image/jpeg") > 0);
         } else {
             Handle handle(file);

@@ -1,6 +1,7 @@
 // A save through the binding writes the APE and ID3v1 tags after the audio back byte for byte,
 // and of a changed field only the ID3v1 field or the APE item that holds it.
 
+#include "support/handle.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
@@ -18,47 +19,6 @@ using TestHelpers::writeBytes;
 namespace Raw = Mp3Synth::Raw;
 
 namespace {
-
-// One file opened through the binding, released on every path out of a test.
-class Handle
-{
-public:
-    explicit Handle(const QString &path)
-        : m_file(taglib_file_new(QFile::encodeName(path).constData()))
-    {
-    }
-    ~Handle()
-    {
-        taglib_tag_free_strings();
-        taglib_file_free(m_file);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-
-    bool valid() const { return taglib_file_is_valid(m_file) == 1; }
-    TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
-    bool save() const { return taglib_file_save(m_file) == 1; }
-
-    // What the tag layer does with a track nobody edited: every field is set again to what was
-    // read.
-    void writeBackAsRead() const
-    {
-        const auto again = [this](auto getter, auto setter) {
-            const QByteArray value = getter(tag());
-            setter(tag(), value.constData());
-        };
-        again(taglib_tag_title, taglib_tag_set_title);
-        again(taglib_tag_artist, taglib_tag_set_artist);
-        again(taglib_tag_album, taglib_tag_set_album);
-        again(taglib_tag_comment, taglib_tag_set_comment);
-        again(taglib_tag_genre, taglib_tag_set_genre);
-        taglib_tag_set_year(tag(), taglib_tag_year(tag()));
-        taglib_tag_set_track(tag(), taglib_tag_track(tag()));
-    }
-
-private:
-    TagLib_File *m_file;
-};
 
 // The ID3v2 tag in front: a track and a year, which an ID3v1.0 tag has no byte for.
 QByteArray id3v2Tag()

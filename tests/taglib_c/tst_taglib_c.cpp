@@ -1,3 +1,4 @@
+#include "support/handle.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
@@ -23,12 +24,9 @@ using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 #endif
 
-namespace {
+using TestHelpers::native;
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+namespace {
 
 QString text(const char *utf8)
 {
@@ -39,36 +37,6 @@ QString lastMessage()
 {
     return text(taglib_last_message());
 }
-
-// One file opened through the binding, released on every path out of a test.
-class Handle
-{
-public:
-    explicit Handle(const QString &path)
-        : m_file(taglib_file_new(native(path).constData()))
-    {
-    }
-    ~Handle()
-    {
-        taglib_tag_free_strings();
-        taglib_file_free(m_file);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-
-    bool valid() const { return taglib_file_is_valid(m_file) == 1; }
-    TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
-    const TagLib_AudioProperties *properties() const { return taglib_file_audioproperties(m_file); }
-    bool save() const { return taglib_file_save(m_file) == 1; }
-    QString value(const char *frameId) const { return text(taglib_tag_value(tag(), frameId)); }
-    void setValue(const char *frameId, const QString &value) const
-    {
-        taglib_tag_set_tag_value(tag(), frameId, value.toUtf8().constData());
-    }
-
-private:
-    TagLib_File *m_file;
-};
 
 // Makes a file (or a folder: no new files in it) unwritable, also for root, who ignores
 // permission bits: then through the immutable flag. Undone on destruction so that the temporary

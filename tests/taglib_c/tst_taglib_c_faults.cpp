@@ -2,6 +2,7 @@
 // end of the file, tags TagLib cannot read to their end, extended attributes. Built from the
 // binding's own objects, so that its system calls can be replaced.
 
+#include "support/handle.h"
 #include "support/mp3synth.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
@@ -44,14 +45,11 @@ using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 #endif
 
+using TestHelpers::native;
+
 namespace {
 
 using TagLibC::SystemCalls;
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
 
 QString lastMessage()
 {
@@ -65,42 +63,6 @@ ino_t inodeOf(const QString &path)
     };
     return ::stat(native(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
-
-// One file opened through the binding, released on every path out.
-class Handle
-{
-public:
-    explicit Handle(const QString &path)
-        : m_file(taglib_file_new(native(path).constData()))
-    {
-    }
-    ~Handle()
-    {
-        taglib_tag_free_strings();
-        taglib_file_free(m_file);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-
-    TagLib_File *file() const { return m_file; }
-    bool valid() const { return taglib_file_is_valid(m_file) == 1; }
-    int unreadFrames() const { return taglib_file_has_unread_frames(m_file); }
-    TagLib_Tag *tag() const { return taglib_file_tag(m_file); }
-    bool save() const { return taglib_file_save(m_file) == 1; }
-    QString album() const { return QString::fromUtf8(taglib_tag_album(tag())); }
-    QString title() const { return QString::fromUtf8(taglib_tag_title(tag())); }
-    QString value(const char *frameId) const
-    {
-        return QString::fromUtf8(taglib_tag_value(tag(), frameId));
-    }
-    void setValue(const char *frameId, const QString &value) const
-    {
-        taglib_tag_set_tag_value(tag(), frameId, value.toUtf8().constData());
-    }
-
-private:
-    TagLib_File *m_file;
-};
 
 // The kinds of file in a book: the tags they carry.
 enum class Kind {
