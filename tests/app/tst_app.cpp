@@ -4,6 +4,7 @@
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
@@ -20,7 +21,6 @@
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
 #include "viewers/windowtags.h"
-#include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/flatbutton.h"
@@ -265,7 +265,7 @@ void TestApp::init()
     events().clear();
     m_opened.clear();
     Config::Read();
-    Browser::setOpener([this](const QUrl &url) {
+    DesktopOpener::setOpener([this](const QUrl &url) {
         m_opened << url;
         return true;
     });
@@ -274,7 +274,7 @@ void TestApp::init()
 void TestApp::cleanup()
 {
     ModalAnswer::cancel();
-    Browser::setOpener({});
+    DesktopOpener::setOpener({});
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qobject_cast<WindowBase *>(window))
             delete window;
@@ -984,7 +984,7 @@ void TestApp::refusedPageIsNamedInTheStatusBar()
     QFETCH(bool, refused);
     openFakeWindow();
     WindowMain &w = *m_window;
-    Browser::setOpener([this, refused](const QUrl &url) {
+    DesktopOpener::setOpener([this, refused](const QUrl &url) {
         m_opened << url;
         return !refused;
     });

@@ -1,8 +1,8 @@
-#include "editor/covercanvas.h"
+#include "editor/coverplacement.h"
 
 #include <cmath>
 
-namespace CoverCanvas {
+namespace CoverPlacement {
 
 QRectF PictureRect(const QSizeF &canvas, const QSize &picture)
 {
@@ -25,4 +25,4 @@ QRectF PictureRect(const QSizeF &canvas, const QSize &picture)
     return {(cw - w) * 0.5, (ch - h) * 0.5, w, h};
 }
 
-} // namespace CoverCanvas
+} // namespace CoverPlacement
