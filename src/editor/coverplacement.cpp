@@ -4,7 +4,7 @@
 
 namespace CoverPlacement {
 
-QRectF PictureRect(const QSizeF &canvas, const QSize &picture)
+QRectF pictureRect(const QSizeF &canvas, const QSize &picture)
 {
     const double cw = canvas.width();
     const double ch = canvas.height();

@@ -9,6 +9,6 @@
 namespace CoverPlacement {
 
 // The rectangle in canvas points for a picture of that size in pixels.
-QRectF PictureRect(const QSizeF &canvas, const QSize &picture);
+QRectF pictureRect(const QSizeF &canvas, const QSize &picture);
 
 } // namespace CoverPlacement

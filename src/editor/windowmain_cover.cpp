@@ -135,7 +135,7 @@ void WindowMain::canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion
     QImage picture;
     QRectF rect;
     if (size.isValid() && size.width() > 1) {
-        rect = CoverPlacement::PictureRect(QSizeF(cw, ch), size);
+        rect = CoverPlacement::pictureRect(QSizeF(cw, ch), size);
         const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
         picture = track->FirstCoverThumbnail((rect.size() * ratio).toSize());
     }

@@ -133,7 +133,7 @@ void TestEditor::coverRectangle()
 {
     QFETCH(QSize, picture);
     QFETCH(QRectF, drawn);
-    QCOMPARE(CoverPlacement::PictureRect(QSizeF(170, 170), picture), drawn);
+    QCOMPARE(CoverPlacement::pictureRect(QSizeF(170, 170), picture), drawn);
 
     QVERIFY(openBook());
     QCOMPARE(canvas()->size(), QSize(170, 170));
