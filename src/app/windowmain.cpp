@@ -7,9 +7,9 @@
 #include "app/app.h"
 #include "app/mainmenubar.h"
 #include "app/toolbarmain.h"
+#include "foundation/desktopopener.h"
 #include "foundation/workerthread.h"
 #include "model/taglib.h"
-#include "widgets/browser.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/listbox.h"
 
@@ -56,7 +56,7 @@ WindowMain::WindowMain(QWidget *parent)
         current() = this;
     // A page or folder the system would not open is named in the status bar, whichever window
     // asked for it.
-    Browser::setFailureReporter([](const QString &message) {
+    DesktopOpener::setFailureReporter([](const QString &message) {
         if (WindowMain *window = existing())
             window->SetStatusText(message, true);
     });

@@ -3,7 +3,7 @@
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/config.h"
-#include "widgets/browser.h"
+#include "foundation/desktopopener.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/picklistcombobox.h"
 
@@ -57,5 +57,5 @@ void WindowMain::SearchOnline(const QString &url)
     // Only a web address is opened: a template is free text, and an empty one opens nothing.
     const QUrl address(filled);
     if (isWebAddress(address))
-        Browser::open(address);
+        DesktopOpener::open(address);
 }

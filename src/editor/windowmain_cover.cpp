@@ -2,7 +2,7 @@
 // by the image chooser or from the selected track, or taking every cover away.
 
 #include "app/windowmain.h"
-#include "editor/covercanvas.h"
+#include "editor/coverplacement.h"
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/filetypes.h"
@@ -135,7 +135,7 @@ void WindowMain::canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion
     QImage picture;
     QRectF rect;
     if (size.isValid() && size.width() > 1) {
-        rect = CoverCanvas::PictureRect(QSizeF(cw, ch), size);
+        rect = CoverPlacement::pictureRect(QSizeF(cw, ch), size);
         const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
         picture = track->FirstCoverThumbnail((rect.size() * ratio).toSize());
     }

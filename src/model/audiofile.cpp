@@ -73,36 +73,36 @@ QString AudioFile::AlbumTotalLength() const
 
 QImage AudioFile::FirstCoverImage() const
 {
-    if (zFirstCoverBytes.isEmpty())
+    if (m_firstCoverBytes.isEmpty())
         return zFirstCoverImage;
-    return PictureCache::decode(zFirstCoverBytes);
+    return PictureCache::decode(m_firstCoverBytes);
 }
 
 QSize AudioFile::FirstCoverSize() const
 {
-    return zFirstCoverBytes.isEmpty() ? zFirstCoverImage.size() : zFirstCoverSize;
+    return m_firstCoverBytes.isEmpty() ? zFirstCoverImage.size() : m_firstCoverSize;
 }
 
 QImage AudioFile::FirstCoverThumbnail(const QSize &size) const
 {
-    if (zFirstCoverBytes.isEmpty())
+    if (m_firstCoverBytes.isEmpty())
         return PictureCache::thumbnail(zFirstCoverImage, size);
-    return PictureCache::thumbnail(zFirstCoverBytes, size);
+    return PictureCache::thumbnail(m_firstCoverBytes, size);
 }
 
 QImage AudioFile::FirstCoverThumbnailWhenDecoded(const QSize &size) const
 {
     // A picture made here is scaled, which is quick; bytes are decoded on a worker.
-    if (zFirstCoverBytes.isEmpty())
+    if (m_firstCoverBytes.isEmpty())
         return PictureCache::thumbnail(zFirstCoverImage, size);
-    return PictureCache::thumbnailWhenDecoded(zFirstCoverBytes, size);
+    return PictureCache::thumbnailWhenDecoded(m_firstCoverBytes, size);
 }
 
 void AudioFile::SetFirstCoverImage(const QImage &picture)
 {
     zFirstCoverImage = picture;
-    zFirstCoverBytes.clear();
-    zFirstCoverSize = QSize();
+    m_firstCoverBytes.clear();
+    m_firstCoverSize = QSize();
     m_coverRemoved = false;
 }
 
@@ -121,8 +121,8 @@ void AudioFile::SetFirstCoverImage(const QImage &picture, const QByteArray &enco
     zFirstCoverImage = QImage();
     m_coverRemoved = false;
     QSize headerSize;
-    zFirstCoverBytes = PictureCache::share(encoded, headerSize);
-    zFirstCoverSize = picture.isNull() ? headerSize : picture.size();
+    m_firstCoverBytes = PictureCache::share(encoded, headerSize);
+    m_firstCoverSize = picture.isNull() ? headerSize : picture.size();
 }
 
 bool AudioFile::HasCoverImage() const
@@ -131,7 +131,7 @@ bool AudioFile::HasCoverImage() const
     // embeds for a track without a cover counts as none.
     const QSize size = FirstCoverSize();
     if (!size.isValid())
-        return !zFirstCoverBytes.isEmpty();
+        return !m_firstCoverBytes.isEmpty();
     return size.width() > 1;
 }
 

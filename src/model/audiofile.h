@@ -87,7 +87,7 @@ public:
     void SetFirstCoverImage(const QImage &picture, const QByteArray &encoded);
     // The cover's bytes as they came, empty for a picture made or changed here. Saving writes
     // them unchanged where it can, so that a cover does not lose quality at every save.
-    QByteArray FirstCoverBytes() const { return zFirstCoverBytes; }
+    QByteArray FirstCoverBytes() const { return m_firstCoverBytes; }
     // The user took the cover away: saving removes the file's front cover. Any new cover clears
     // this; a track that merely has none leaves its file's cover as it is.
     void RemoveFirstCoverImage();
@@ -108,8 +108,8 @@ private:
     static QString SecondsToHourMinutes(qint64 seconds);
 
     QImage zFirstCoverImage; // only for a picture without bytes
-    QByteArray zFirstCoverBytes;
-    QSize zFirstCoverSize;
+    QByteArray m_firstCoverBytes;
+    QSize m_firstCoverSize;
     bool m_coverRemoved = false;
     QString zTitle;
 };

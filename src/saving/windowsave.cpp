@@ -94,11 +94,11 @@ WindowSave::WindowSave(QWidget *parent)
                    Qt::WindowCloseButtonHint);
     m_layout = new EdgeLayout(this, kDesignSize);
     setFixedSize(kDesignSize);
-    createControls();
+    CreateControls();
     connect(this, &WindowBase::ColorModeChanged, this, &WindowSave::Event_ColorModeChanged);
 }
 
-void WindowSave::createControls()
+void WindowSave::CreateControls()
 {
     Rectangle1 = new QWidget(this);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));

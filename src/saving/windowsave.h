@@ -110,7 +110,7 @@ private:
     void cbWriteComposer_Open();
     void Event_ColorModeChanged();
 
-    void createControls();
+    void CreateControls();
     void refreshSample();
 
     EdgeLayout *m_layout = nullptr;

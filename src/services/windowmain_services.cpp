@@ -4,11 +4,11 @@
 #include "app/toolbarmain.h"
 #include "app/windowmain.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/workerthread.h"
 #include "services/serviceclient.h"
 #include "services/servicemessage.h"
 #include "services/updatechecker.h"
-#include "widgets/browser.h"
 
 #include <QUrl>
 
@@ -87,5 +87,5 @@ void WindowMain::SetUpdateButtonStatus(bool updateAvailable)
 
 void WindowMain::AskOpenDownloadPage()
 {
-    Browser::open(QUrl(App::kUrl_UpdatePage()));
+    DesktopOpener::open(QUrl(App::kUrl_UpdatePage()));
 }

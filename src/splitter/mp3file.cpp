@@ -8,7 +8,6 @@
 #include "foundation/systemcalls.h"
 #include "model/audiofile.h"
 #include "model/taglib.h"
-#include "splitter/mp3file_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +19,11 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 using StringUtils::Format2;
 
@@ -247,30 +241,6 @@ void removeLeftParts(const QString &folder, const QString &name)
 }
 
 } // namespace
-
-FileBytes::FileBytes(qsizetype size)
-    : m_size(size)
-{
-    constexpr size_t hugePage = 2 * 1024 * 1024;
-    const auto bytes = size_t(qMax<qsizetype>(size, 1));
-    if (bytes < hugePage) {
-        m_data.reset(static_cast<char *>(std::malloc(bytes)));
-    } else {
-        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-        m_data.reset(static_cast<char *>(std::aligned_alloc(hugePage, rounded)));
-#ifdef MADV_HUGEPAGE
-        if (m_data)
-            madvise(m_data.get(), rounded, MADV_HUGEPAGE); // only a hint
-#endif
-    }
-    if (!m_data)
-        m_size = 0;
-}
-
-void FileBytes::Free::operator()(char *block) const
-{
-    std::free(block);
-}
 
 FileBytes Read(const QString &path)
 {

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "foundation/texts.h"
+#include "splitter/filebytes.h"
+#include "splitter/mp3frames.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
 
 class AudioFile;
+class TagLib;
 
 // Cuts one MP3 file into chapter files of a given length by its MPEG-1 Layer III frames,
 // without decoding any audio, and tags each chapter through the tag layer.
@@ -43,3 +49,27 @@ public:
     virtual void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
                            qint64 seconds);
 };
+
+// The steps of Mp3File::SplitFile on files, open to tests and the benchmark.
+namespace Mp3FileParts {
+
+// The whole file, read at once.
+FileBytes Read(const QString &path);
+
+// Writes all the bytes into the open descriptor, or throws IOException with the file's name for
+// the user and the system's reason.
+void WriteAll(int fd, QByteArrayView bytes, const QString &name);
+
+// The paths of count chapter files of the named file in folder.
+QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name);
+
+// Writes each chunk of data into a new chapter file in folder and tags it through tagger from a
+// copy of audioFile. Every chapter name is checked before the first file is made.
+void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &folder,
+                const AudioFile &audioFile, TagLib &tagger);
+
+// Mp3File::SplitFile with a given tag layer.
+void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
+               qint64 seconds, TagLib &tagger);
+
+} // namespace Mp3FileParts

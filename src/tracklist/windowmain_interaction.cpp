@@ -3,13 +3,13 @@
 
 #include "app/windowmain.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/stringutils.h"
 #include "model/audiofile.h"
-#include "tracklist/splitfiledialog.h"
+#include "tracklist/splitcommand.h"
 #include "tracklist/trackrow.h"
 #include "viewers/windowcoverimage.h"
 #include "viewers/windowtags.h"
-#include "widgets/browser.h"
 #include "widgets/controlextensions.h"
 #include "widgets/listbox.h"
 
@@ -140,11 +140,11 @@ bool WindowMain::listAudioFiles_ContextualMenuAction(ListBox *sender, QAction *h
     const std::shared_ptr<AudioFile> track = SelectedAudioFile();
     if (name == QLatin1String("mnShowOnDisk")) {
         if (track && !track->File.isEmpty())
-            Browser::open(QUrl::fromLocalFile(QFileInfo(track->File).absolutePath()));
+            DesktopOpener::open(QUrl::fromLocalFile(QFileInfo(track->File).absolutePath()));
     } else if (name == QLatin1String("mnShowDetails")) {
         ShowID3TagsWindow();
     } else if (name == QLatin1String("mnSplitFile")) {
-        if (track && SplitFileDialog::run(this, track)) {
+        if (track && SplitCommand::run(this, track)) {
             Reload();
             PostUsageInfo(StringUtils::Format2(QStringLiteral("SplitFile, resultCount:{0};"),
                                                listAudioFiles->topLevelItemCount()));

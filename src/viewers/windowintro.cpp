@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "foundation/appimages.h"
+#include "foundation/desktopopener.h"
 #include "foundation/logging.h"
-#include "widgets/browser.h"
 #include "widgets/edgelayout.h"
 #include "widgets/imagecontrol.h"
 
@@ -110,12 +110,12 @@ void WindowIntro::HTMLViewer1_Open()
 void WindowIntro::HTMLViewer1_NewWindow()
 {
     // Whatever the page wanted to open, only our home page opens, outside the program.
-    Browser::open(QUrl(kUrl_HomePage()));
+    DesktopOpener::open(QUrl(kUrl_HomePage()));
 }
 
 bool WindowIntro::btnDonate_MouseDown()
 {
-    Browser::open(QUrl(kUrl_Donate()));
+    DesktopOpener::open(QUrl(kUrl_Donate()));
     return false;
 }
 

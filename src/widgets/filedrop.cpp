@@ -31,21 +31,21 @@ public:
         return area ? area->viewport() : m_control;
     }
 
-    Handler handler;
-    QString fileTypes;
-    bool pictures = false;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    void setFileTypes(const QString &fileTypes) { m_fileTypes = fileTypes; }
+    void acceptPictures() { m_pictures = true; }
 
     bool accepts(const QMimeData *obj) const
     {
         if (!obj)
             return false;
-        if (pictures && obj->hasImage())
+        if (m_pictures && obj->hasImage())
             return true;
-        if (fileTypes.isEmpty())
+        if (m_fileTypes.isEmpty())
             return false;
         const QList<QUrl> urls = obj->urls();
         return std::any_of(urls.begin(), urls.end(), [this](const QUrl &url) {
-            return url.isLocalFile() && FileTypes::Accepts(fileTypes, url.toLocalFile());
+            return url.isLocalFile() && FileTypes::Accepts(m_fileTypes, url.toLocalFile());
         });
     }
 
@@ -54,6 +54,9 @@ protected:
 
 private:
     QWidget *m_control;
+    Handler m_handler;
+    QString m_fileTypes;
+    bool m_pictures = false;
 };
 
 bool DropFilter::eventFilter(QObject *watched, QEvent *event)
@@ -69,8 +72,8 @@ bool DropFilter::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     drop->acceptProposedAction();
-    if (type == QEvent::Drop && handler)
-        handler(drop->mimeData(), drop->dropAction());
+    if (type == QEvent::Drop && m_handler)
+        m_handler(drop->mimeData(), drop->dropAction());
     return true;
 }
 
@@ -88,17 +91,17 @@ DropFilter *filterOf(QWidget *control)
 
 void SetDropHandler(QWidget *control, Handler handler)
 {
-    filterOf(control)->handler = std::move(handler);
+    filterOf(control)->setHandler(std::move(handler));
 }
 
 void AcceptFileDrop(QWidget *control, const QString &fileTypes)
 {
-    filterOf(control)->fileTypes = fileTypes;
+    filterOf(control)->setFileTypes(fileTypes);
 }
 
 void AcceptPictureDrop(QWidget *control)
 {
-    filterOf(control)->pictures = true;
+    filterOf(control)->acceptPictures();
 }
 
 bool Accepts(const QWidget *control, const QMimeData *obj)

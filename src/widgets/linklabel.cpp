@@ -1,7 +1,7 @@
 #include "widgets/linklabel.h"
 
 #include "foundation/colors.h"
-#include "widgets/browser.h"
+#include "foundation/desktopopener.h"
 
 #include <QMouseEvent>
 #include <QUrl>
@@ -60,6 +60,6 @@ void LinkLabel::mousePressEvent(QMouseEvent *event)
     // Opened on the press, before Clicked; the release does nothing more.
     event->accept();
     if (!m_navigationUrl.isEmpty() && IsWebAddress(m_navigationUrl))
-        Browser::open(QUrl(m_navigationUrl, QUrl::StrictMode));
+        DesktopOpener::open(QUrl(m_navigationUrl, QUrl::StrictMode));
     Q_EMIT Clicked();
 }

@@ -4,6 +4,7 @@
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
@@ -21,7 +22,6 @@
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
 #include "viewers/windowtags.h"
-#include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/flatbutton.h"
@@ -266,7 +266,7 @@ void TestApp::init()
     events().clear();
     m_opened.clear();
     Config::Read();
-    Browser::setOpener([this](const QUrl &url) {
+    DesktopOpener::setOpener([this](const QUrl &url) {
         m_opened << url;
         return true;
     });
@@ -275,7 +275,7 @@ void TestApp::init()
 void TestApp::cleanup()
 {
     ModalAnswer::cancel();
-    Browser::setOpener({});
+    DesktopOpener::setOpener({});
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qobject_cast<WindowBase *>(window))
             delete window;
@@ -985,7 +985,7 @@ void TestApp::refusedPageIsNamedInTheStatusBar()
     QFETCH(bool, refused);
     openFakeWindow();
     WindowMain &w = *m_window;
-    Browser::setOpener([this, refused](const QUrl &url) {
+    DesktopOpener::setOpener([this, refused](const QUrl &url) {
         m_opened << url;
         return !refused;
     });

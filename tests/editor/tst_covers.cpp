@@ -2,7 +2,7 @@
 
 #include "tst_editor.h"
 
-#include "editor/covercanvas.h"
+#include "editor/coverplacement.h"
 #include "foundation/colors.h"
 #include "model/picturecache.h"
 #include "model/taglib.h"
@@ -133,7 +133,7 @@ void TestEditor::coverRectangle()
 {
     QFETCH(QSize, picture);
     QFETCH(QRectF, drawn);
-    QCOMPARE(CoverCanvas::PictureRect(QSizeF(170, 170), picture), drawn);
+    QCOMPARE(CoverPlacement::pictureRect(QSizeF(170, 170), picture), drawn);
 
     QVERIFY(openBook());
     QCOMPARE(canvas()->size(), QSize(170, 170));

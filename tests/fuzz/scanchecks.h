@@ -3,7 +3,7 @@
 // What must hold for any bytes given to the frame scanner and the chunker: shared by the fuzz
 // target and by tst_mp3file, which runs the fuzz corpus's findings.
 
-#include "splitter/mp3file_p.h"
+#include "splitter/mp3frames.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/filetypes.h"
 #include "preferences/searchurldelegate.h"
 #include "preferences/windowsettings.h"
@@ -11,7 +12,6 @@
 #include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
-#include "widgets/browser.h"
 #include "widgets/flatbutton.h"
 #include "widgets/linklabel.h"
 #include "widgets/picklistcombobox.h"
@@ -181,13 +181,13 @@ void TestPreferences::initTestCase()
 void TestPreferences::init()
 {
     resetSettings();
-    Browser::setOpener([](const QUrl &) { return true; });
+    DesktopOpener::setOpener([](const QUrl &) { return true; });
 }
 
 void TestPreferences::cleanup()
 {
     ModalAnswer::cancel();
-    Browser::setOpener({});
+    DesktopOpener::setOpener({});
     Colors::SetDarkModeOverride(std::nullopt);
     delete m_window;
     closeSharedInstance<WindowEditText>();
@@ -396,7 +396,7 @@ void TestPreferences::returnAndEscapeEndTheWindow()
 void TestPreferences::privacyLinkOpensItsPage()
 {
     QList<QUrl> opened;
-    Browser::setOpener([&](const QUrl &url) {
+    DesktopOpener::setOpener([&](const QUrl &url) {
         opened << url;
         return true;
     });

@@ -3,6 +3,7 @@
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/texts.h"
@@ -17,7 +18,6 @@
 #include "support/modalanswer.h"
 #include "support/testenvironment.h"
 #include "support/windowmaintestaccess.h"
-#include "widgets/browser.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
 
@@ -174,7 +174,7 @@ void TestServices::init()
         traceLines.clear();
     }
     m_opened.clear();
-    Browser::setOpener([this](const QUrl &url) {
+    DesktopOpener::setOpener([this](const QUrl &url) {
         m_opened << url;
         return true;
     });
@@ -191,7 +191,7 @@ void TestServices::init()
 void TestServices::cleanup()
 {
     ModalAnswer::cancel();
-    Browser::setOpener({});
+    DesktopOpener::setOpener({});
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qobject_cast<WindowBase *>(window))
             delete window;

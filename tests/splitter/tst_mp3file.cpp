@@ -5,7 +5,7 @@
 #include "model/audiofile.h"
 #include "model/taglib.h"
 #include "splitter/mp3file.h"
-#include "splitter/mp3file_p.h"
+#include "splitter/mp3frames.h"
 #include "support/failingcalls.h"
 #include "support/filesizelimit.h"
 #include "support/mp3synth.h"

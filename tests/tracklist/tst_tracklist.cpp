@@ -2,6 +2,7 @@
 #include "app/windowmain.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/filetypes.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
@@ -16,12 +17,11 @@
 #include "support/windowmaintestaccess.h"
 #include "tracklist/sound.h"
 #include "tracklist/soundplayer.h"
-#include "tracklist/splitfiledialog.h"
+#include "tracklist/splitcommand.h"
 #include "tracklist/trackrow.h"
 #include "tracklist/windowaskloadfolders.h"
 #include "viewers/windowcoverimage.h"
 #include "viewers/windowtags.h"
-#include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/controlextensions.h"
 #include "widgets/dropherepanel.h"
@@ -373,7 +373,7 @@ void TestTrackList::init()
     });
     opened.clear();
     browserRefuses = false;
-    Browser::setOpener([this](const QUrl &url) {
+    DesktopOpener::setOpener([this](const QUrl &url) {
         opened << url;
         return !browserRefuses;
     });
@@ -390,8 +390,8 @@ void TestTrackList::cleanup()
     QTest::qWait(0);
     window.reset();
     SoundPlayer::setOpener({});
-    SplitFileDialog::setRunner({});
-    Browser::setOpener({});
+    SplitCommand::setRunner({});
+    DesktopOpener::setOpener({});
     Colors::SetDarkModeOverride(std::nullopt);
     temp.reset();
 }
@@ -1389,7 +1389,7 @@ void TestTrackList::splitFromContextMenu()
     QVERIFY(makeBook("book", {{"1.mp3", 1}, {"2.mp3", 2}}));
     openFolder("book");
     std::shared_ptr<AudioFile> handed;
-    SplitFileDialog::setRunner([&](QWidget *parent, const std::shared_ptr<AudioFile> &track) {
+    SplitCommand::setRunner([&](QWidget *parent, const std::shared_ptr<AudioFile> &track) {
         handed = track;
         if (parent != window.get())
             return false;

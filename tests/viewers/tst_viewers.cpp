@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
+#include "foundation/desktopopener.h"
 #include "foundation/logging.h"
 #include "foundation/texts.h"
 #include "support/modalanswer.h"
@@ -11,7 +12,6 @@
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
 #include "viewers/windowtags.h"
-#include "widgets/browser.h"
 #include "widgets/imagecontrol.h"
 
 #include <QFile>
@@ -131,7 +131,7 @@ void TestViewers::init()
     QVERIFY(m_dir->isValid());
     m_opened.clear();
     m_logged.clear();
-    Browser::setOpener([this](const QUrl &url) {
+    DesktopOpener::setOpener([this](const QUrl &url) {
         m_opened << url;
         return true;
     });
@@ -140,7 +140,7 @@ void TestViewers::init()
 void TestViewers::cleanup()
 {
     ModalAnswer::cancel();
-    Browser::setOpener({});
+    DesktopOpener::setOpener({});
     closeSharedInstance<WindowLogging>();
     closeSharedInstance<WindowTags>();
     closeSharedInstance<WindowCoverImage>();

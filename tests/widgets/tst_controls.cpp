@@ -5,12 +5,12 @@
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
+#include "foundation/desktopopener.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "support/modalanswer.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
-#include "widgets/browser.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/flatbutton.h"
@@ -273,7 +273,7 @@ void TestControls::cleanup()
     m_host.reset();
     m_dir.reset();
     Colors::SetDarkModeOverride(false);
-    Browser::setOpener({});
+    DesktopOpener::setOpener({});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1781,7 +1781,7 @@ void TestControls::linkLabel_opensOnlyWebAddresses()
     QFETCH(bool, opened);
 
     QStringList events;
-    Browser::setOpener([&events](const QUrl &address) {
+    DesktopOpener::setOpener([&events](const QUrl &address) {
         events << QStringLiteral("open ") + address.toString();
         return true;
     });

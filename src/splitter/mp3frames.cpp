@@ -1,4 +1,4 @@
-#include "splitter/mp3file_p.h"
+#include "splitter/mp3frames.h"
 
 #include <cstring>
 #include <limits>

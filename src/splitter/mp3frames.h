@@ -1,19 +1,14 @@
 #pragma once
 
-// The steps of Mp3File, open to tests. The byte-level ones (mp3file_p.cpp) need neither files
-// nor the tag layer, so that the fuzz target can drive them on plain byte arrays.
+// The steps of Mp3File on the bytes of a file: the frame scan, the cut into chapters and the
+// chapters' names. They need neither files nor the tag layer, so that tests, the fuzz target and
+// the benchmark drive them on plain byte arrays. The steps on files are in mp3file.h.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
-
-#include <memory>
-
-class AudioFile;
-class TagLib;
 
 namespace Mp3FileParts {
 
@@ -96,46 +91,5 @@ QString ChapterName(qint64 index, const QString &name);
 
 // "001 - Album" for chunk 0.
 QString ChapterTitle(qint64 index, const QString &album);
-
-// A whole file in memory. Where the system offers them (Linux), a large block asks for huge
-// pages: filling hundreds of megabytes of 4 KiB pages costs more in page faults than the copy.
-class FileBytes
-{
-public:
-    // No block (a null data()) when the memory cannot be had.
-    explicit FileBytes(qsizetype size);
-
-    char *data() { return m_data.get(); }
-    qsizetype size() const { return m_size; }
-    QByteArrayView view() const { return QByteArrayView(m_data.get(), m_size); }
-    void truncate(qsizetype size) { m_size = qMin(m_size, size); }
-
-private:
-    struct Free
-    {
-        void operator()(char *block) const;
-    };
-    std::unique_ptr<char, Free> m_data;
-    qsizetype m_size = 0;
-};
-
-// The whole file, read at once.
-FileBytes Read(const QString &path);
-
-// Writes all the bytes into the open descriptor, or throws IOException with the file's name for
-// the user and the system's reason.
-void WriteAll(int fd, QByteArrayView bytes, const QString &name);
-
-// The paths of count chapter files of the named file in folder.
-QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name);
-
-// Writes each chunk of data into a new chapter file in folder and tags it through tagger from a
-// copy of audioFile. Every chapter name is checked before the first file is made.
-void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &folder,
-                const AudioFile &audioFile, TagLib &tagger);
-
-// Mp3File::SplitFile with a given tag layer.
-void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
-               qint64 seconds, TagLib &tagger);
 
 } // namespace Mp3FileParts

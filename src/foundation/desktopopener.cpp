@@ -1,10 +1,10 @@
-#include "widgets/browser.h"
+#include "foundation/desktopopener.h"
 
 #include "foundation/stringutils.h"
 
 #include <QDesktopServices>
 
-namespace Browser {
+namespace DesktopOpener {
 
 namespace {
 Opener &current()
@@ -48,4 +48,4 @@ FailureReporter setFailureReporter(FailureReporter reporter)
     return previous;
 }
 
-} // namespace Browser
+} // namespace DesktopOpener

@@ -1,10 +1,10 @@
-#include "editor/covercanvas.h"
+#include "editor/coverplacement.h"
 
 #include <cmath>
 
-namespace CoverCanvas {
+namespace CoverPlacement {
 
-QRectF PictureRect(const QSizeF &canvas, const QSize &picture)
+QRectF pictureRect(const QSizeF &canvas, const QSize &picture)
 {
     const double cw = canvas.width();
     const double ch = canvas.height();
@@ -25,4 +25,4 @@ QRectF PictureRect(const QSizeF &canvas, const QSize &picture)
     return {(cw - w) * 0.5, (ch - h) * 0.5, w, h};
 }
 
-} // namespace CoverCanvas
+} // namespace CoverPlacement

@@ -10,7 +10,7 @@ class QWidget;
 // modally over the parent with the track to split and answers true once the user started a split
 // (whether it succeeded or not), false when it closed without one. Tests install a runner of their
 // own.
-namespace SplitFileDialog {
+namespace SplitCommand {
 
 using Runner = std::function<bool(QWidget *parent, const std::shared_ptr<AudioFile> &audioFile)>;
 
@@ -19,4 +19,4 @@ bool run(QWidget *parent, const std::shared_ptr<AudioFile> &audioFile);
 // Replaces the runner; an empty one restores the default. Returns the previous one.
 Runner setRunner(Runner runner);
 
-} // namespace SplitFileDialog
+} // namespace SplitCommand

@@ -1,8 +1,8 @@
-#include "tracklist/splitfiledialog.h"
+#include "tracklist/splitcommand.h"
 
 #include "splitter/windowsplitfile.h"
 
-namespace SplitFileDialog {
+namespace SplitCommand {
 
 namespace {
 
@@ -28,4 +28,4 @@ Runner setRunner(Runner runner)
     return previous;
 }
 
-} // namespace SplitFileDialog
+} // namespace SplitCommand

@@ -8,9 +8,9 @@
 
 // Opens web pages in the user's browser and folders in the file manager. Tests replace the opener
 // to record what would open.
-namespace Browser {
+namespace DesktopOpener {
 
-CORVELLA_TEXT(Browser, kNoProgramToOpen, "Cannot open {0}: no program was found to open it.")
+CORVELLA_TEXT(DesktopOpener, kNoProgramToOpen, "Cannot open {0}: no program was found to open it.")
 
 using Opener = std::function<bool(const QUrl &url)>;
 using FailureReporter = std::function<void(const QString &message)>;
@@ -24,4 +24,4 @@ Opener setOpener(Opener opener);
 // Replaces who shows a refusal to the user; an empty one shows nothing. Returns the previous one.
 FailureReporter setFailureReporter(FailureReporter reporter);
 
-} // namespace Browser
+} // namespace DesktopOpener

@@ -6,9 +6,9 @@
 
 // Where the cover canvas draws a picture: shrunk to fit when it is too large, with its
 // proportions, never enlarged, centred (half points occur).
-namespace CoverCanvas {
+namespace CoverPlacement {
 
 // The rectangle in canvas points for a picture of that size in pixels.
-QRectF PictureRect(const QSizeF &canvas, const QSize &picture);
+QRectF pictureRect(const QSizeF &canvas, const QSize &picture);
 
-} // namespace CoverCanvas
+} // namespace CoverPlacement
