@@ -453,7 +453,7 @@ bool TagLib::setCover(TagLibFileType file, const QByteArray &path, AudioFile &au
         const QByteArray imagePath = GetEncodedFilename(coverFile);
         result = TAGLIB_C(taglib_file_set_picture)(file.handle, imagePath.constData(), kFrontCover,
                                                    mimeTypeOf(coverFile).constData());
-    } else if (audioFile.FirstCoverRemoved()) {
+    } else if (audioFile.firstCoverRemoved()) {
         result = TAGLIB_C(taglib_file_set_picture)(file.handle, nullptr, kFrontCover, "");
     }
     if (result >= 0)

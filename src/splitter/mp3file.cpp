@@ -41,7 +41,7 @@ class CoverFile
 public:
     explicit CoverFile(const AudioFile &track)
     {
-        const QByteArray bytes = track.FirstCoverBytes();
+        const QByteArray bytes = track.firstCoverBytes();
         const QImage picture = bytes.isEmpty() ? track.FirstCoverImage() : QImage();
         if (bytes.isEmpty() && picture.isNull())
             return;

@@ -880,7 +880,7 @@ private slots:
             QString referenceCover;
             if (cover) {
                 referenceCover = m_tmp.filePath("reference.jpg");
-                writeFile(referenceCover, track->FirstCoverBytes());
+                writeFile(referenceCover, track->firstCoverBytes());
             }
             auto referenceTrack = std::make_shared<AudioFile>(expected);
             referenceTrack->LengthSec = 0;
@@ -1069,7 +1069,7 @@ private slots:
         const QString folder = QFileInfo(path).path();
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
-        QVERIFY(track->FirstCoverBytes() == bytes);
+        QVERIFY(track->firstCoverBytes() == bytes);
 
         Mp3File().SplitFile(track, folder, 1);
 
