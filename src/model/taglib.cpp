@@ -466,7 +466,7 @@ bool TagLib::setCover(TagLibFileType file, const QByteArray &path, AudioFile &au
     return false;
 }
 
-QString TagLib::SaveRefusal(const QString &path)
+QString TagLib::saveRefusal(const QString &path)
 {
     const QByteArray utf8Path = GetEncodedFilename(path);
     FileGuard file(*this, TagLib_New(utf8Path, true));
