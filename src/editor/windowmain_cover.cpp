@@ -234,7 +234,7 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(
-        FileTypes::DialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()));
+        FileTypes::dialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted)
         return false;
