@@ -228,7 +228,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
     App app(argc, argv);
     app.ShowIntro = false;
     const QStringList args = app.arguments().mid(1);

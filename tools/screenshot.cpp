@@ -70,7 +70,7 @@ bool saveBoth(QMainWindow *window, const QString &folder, const QString &appeara
 int main(int argc, char *argv[])
 {
     TestEnvironment::isolate();
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
     App app(argc, argv);
     const QString folder = app.arguments().value(1, QDir::currentPath());
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

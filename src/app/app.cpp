@@ -209,7 +209,7 @@ bool App::Event_UnhandledException(std::exception_ptr error)
     }
     // Only a window that exists is re-enabled: making one here could fail the same way again.
     if (WindowMain *window = WindowMain::existing())
-        window->EnableAfterError();
+        window->enableAfterError();
     return true;
 }
 

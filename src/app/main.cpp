@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
 {
     AllocatorTuning::restartTunedIfNeeded(argv);
     // High-resolution displays are always on in Qt 6.
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
     App app(argc, argv);
     // The program's start is where the shell meets the areas: the error window is one of them.
     App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);

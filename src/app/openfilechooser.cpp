@@ -45,7 +45,7 @@ QString ChooseAudioFileOrFolder(QWidget *parent)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(FileTypes::DialogNameFilters(AudioFileTypes::All()));
+    dialog.setNameFilters(FileTypes::dialogNameFilters(AudioFileTypes::All()));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -163,7 +163,7 @@ public:
     virtual void EnableAllButCancel();
     // After an error nothing else handled: the book's controls as after a load, or, without a
     // book, the window as it opened.
-    void EnableAfterError();
+    void enableAfterError();
     // Loads a folder, or the folder of a file; an empty item stands for none.
     virtual void OpenFolder(const QString &item, bool isReload);
     virtual void ShowID3TagsWindow();
@@ -316,7 +316,7 @@ private:
                    bool writeIndexHtml);
     bool Validate();
     // Closes the save dialog when it exists (the saving area's own window).
-    void CloseSaveDialog();
+    void closeSaveDialog();
 
     // Online services (virtual: tests replace them).
     virtual void PostUsageInfo(const QString &data);

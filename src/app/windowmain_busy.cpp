@@ -94,7 +94,7 @@ void WindowMain::EnableAllButCancel()
         Q_EMIT becameIdle();
 }
 
-void WindowMain::EnableAfterError()
+void WindowMain::enableAfterError()
 {
     if (listAudioFiles->topLevelItemCount() > 0) {
         EnableAllButCancel();

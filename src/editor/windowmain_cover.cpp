@@ -130,14 +130,14 @@ void WindowMain::canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion
     const double cw = sender->width();
     const double ch = sender->height();
     const std::shared_ptr<AudioFile> track = SelectedAudioFile();
-    const QSize size = track ? track->FirstCoverSize() : QSize();
+    const QSize size = track ? track->firstCoverSize() : QSize();
     // Decoded at the size it is shown, which for a large cover is a small part of the work.
     QImage picture;
     QRectF rect;
     if (size.isValid() && size.width() > 1) {
         rect = CoverPlacement::pictureRect(QSizeF(cw, ch), size);
         const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
-        picture = track->FirstCoverThumbnail((rect.size() * ratio).toSize());
+        picture = track->firstCoverThumbnail((rect.size() * ratio).toSize());
     }
     if (isNoCover(picture)) {
         // A cover that cannot be decoded is still the track's cover: it is not called none.
@@ -185,7 +185,7 @@ bool WindowMain::canvasCoverImg_ContextualMenuAction(Canvas *sender, QAction *hi
     if (name == QLatin1String("mnApplyToAll")) {
         const std::shared_ptr<AudioFile> track = SelectedAudioFile();
         if (track && track->HasCoverImage())
-            UpdateImages(track->FirstCoverImage(), track->FirstCoverBytes());
+            UpdateImages(track->FirstCoverImage(), track->firstCoverBytes());
     } else if (name == QLatin1String("mnSelectImage")) {
         QImage picture;
         QByteArray encoded;
@@ -234,7 +234,7 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(
-        FileTypes::DialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()));
+        FileTypes::dialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted)
         return false;

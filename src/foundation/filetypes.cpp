@@ -110,7 +110,7 @@ QList<const FileType *> List()
 
 namespace FileTypes {
 
-void RegisterAll()
+void registerAll()
 {
     for (const FileType *type : ImageFileTypes::List())
         registerType(*type);
@@ -118,12 +118,12 @@ void RegisterAll()
         registerType(*type);
 }
 
-QString TypeNameOf(const QString &path)
+QString typeNameOf(const QString &path)
 {
-    return TypeNameOf(QFileInfo(path));
+    return typeNameOf(QFileInfo(path));
 }
 
-QString TypeNameOf(const QFileInfo &info)
+QString typeNameOf(const QFileInfo &info)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
@@ -145,13 +145,13 @@ QString TypeNameOf(const QFileInfo &info)
     return {};
 }
 
-bool Accepts(const QString &filter, const QString &path)
+bool accepts(const QString &filter, const QString &path)
 {
-    const QString name = TypeNameOf(path);
+    const QString name = typeNameOf(path);
     return !name.isEmpty() && filter.split(QLatin1Char(';')).contains(name);
 }
 
-QStringList DialogNameFilters(const QString &filter, const QString &setName)
+QStringList dialogNameFilters(const QString &filter, const QString &setName)
 {
     QStringList filters;
     QStringList allPatterns;

@@ -41,19 +41,19 @@ QList<const FileType *> List();
 namespace FileTypes {
 
 // Registers both sets, images first; a second call does nothing.
-void RegisterAll();
+void registerAll();
 
 // The name of the registered type of a path ("Audio/MP3", "special/folder"), or empty.
 // Extensions match whatever their letter case.
-QString TypeNameOf(const QString &path);
+QString typeNameOf(const QString &path);
 // The same for an entry already looked at (a folder listing's): asks the disk nothing more.
-QString TypeNameOf(const QFileInfo &info);
+QString typeNameOf(const QFileInfo &info);
 
 // Whether a path belongs to one of the types a filter text (";"-separated names) names.
-bool Accepts(const QString &filter, const QString &path);
+bool accepts(const QString &filter, const QString &path);
 
 // Name filters for a file dialog ("Audio/MP3 (*.mp3)"); the folder type adds none. With a set
 // name and more than one type, one filter of that name for all their extensions comes first.
-QStringList DialogNameFilters(const QString &filter, const QString &setName = QString());
+QStringList dialogNameFilters(const QString &filter, const QString &setName = QString());
 
 } // namespace FileTypes

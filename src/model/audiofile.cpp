@@ -78,19 +78,19 @@ QImage AudioFile::FirstCoverImage() const
     return PictureCache::decode(m_firstCoverBytes);
 }
 
-QSize AudioFile::FirstCoverSize() const
+QSize AudioFile::firstCoverSize() const
 {
     return m_firstCoverBytes.isEmpty() ? zFirstCoverImage.size() : m_firstCoverSize;
 }
 
-QImage AudioFile::FirstCoverThumbnail(const QSize &size) const
+QImage AudioFile::firstCoverThumbnail(const QSize &size) const
 {
     if (m_firstCoverBytes.isEmpty())
         return PictureCache::thumbnail(zFirstCoverImage, size);
     return PictureCache::thumbnail(m_firstCoverBytes, size);
 }
 
-QImage AudioFile::FirstCoverThumbnailWhenDecoded(const QSize &size) const
+QImage AudioFile::firstCoverThumbnailWhenDecoded(const QSize &size) const
 {
     // A picture made here is scaled, which is quick; bytes are decoded on a worker.
     if (m_firstCoverBytes.isEmpty())
@@ -106,7 +106,7 @@ void AudioFile::SetFirstCoverImage(const QImage &picture)
     m_coverRemoved = false;
 }
 
-void AudioFile::RemoveFirstCoverImage()
+void AudioFile::removeFirstCoverImage()
 {
     SetFirstCoverImage(QImage());
     m_coverRemoved = true;
@@ -129,7 +129,7 @@ bool AudioFile::HasCoverImage() const
 {
     // A cover that cannot be decoded is still the track's cover. The 1x1 picture that saving
     // embeds for a track without a cover counts as none.
-    const QSize size = FirstCoverSize();
+    const QSize size = firstCoverSize();
     if (!size.isValid())
         return !m_firstCoverBytes.isEmpty();
     return size.width() > 1;

@@ -73,13 +73,13 @@ public:
     QImage FirstCoverImage() const;
     // The cover's size without decoding it: from the picture's header, invalid when there is
     // no cover or its bytes cannot be read as a picture.
-    QSize FirstCoverSize() const;
+    QSize firstCoverSize() const;
     // The cover decoded at the given size, for small cells; kept by its bytes, so that tracks
     // that share a cover share its thumbnail. Never decodes the whole picture.
-    QImage FirstCoverThumbnail(const QSize &size) const;
+    QImage firstCoverThumbnail(const QSize &size) const;
     // The same when it was decoded already; otherwise a null image while it is decoded on a
     // worker thread (PictureCache::notifier() tells when). For tables, which must not wait.
-    QImage FirstCoverThumbnailWhenDecoded(const QSize &size) const;
+    QImage firstCoverThumbnailWhenDecoded(const QSize &size) const;
     // A picture made or changed here: it has no encoded form yet.
     void SetFirstCoverImage(const QImage &picture);
     // A cover as a file's tag or an image file holds it, with its picture when it was decoded
@@ -87,11 +87,11 @@ public:
     void SetFirstCoverImage(const QImage &picture, const QByteArray &encoded);
     // The cover's bytes as they came, empty for a picture made or changed here. Saving writes
     // them unchanged where it can, so that a cover does not lose quality at every save.
-    QByteArray FirstCoverBytes() const { return m_firstCoverBytes; }
+    QByteArray firstCoverBytes() const { return m_firstCoverBytes; }
     // The user took the cover away: saving removes the file's front cover. Any new cover clears
     // this; a track that merely has none leaves its file's cover as it is.
-    void RemoveFirstCoverImage();
-    bool FirstCoverRemoved() const { return m_coverRemoved; }
+    void removeFirstCoverImage();
+    bool firstCoverRemoved() const { return m_coverRemoved; }
     bool HasCoverImage() const;
     QString LengthTime() const;
     // The plain title, or the title mask expanded when one is set.

@@ -112,7 +112,7 @@ void Book::setCover(const QImage &picture, const QByteArray &encoded, const Trac
 {
     const auto apply = [&picture, &encoded](AudioFile &track) {
         if (picture.isNull() && encoded.isEmpty())
-            track.RemoveFirstCoverImage();
+            track.removeFirstCoverImage();
         else
             track.SetFirstCoverImage(picture, encoded);
     };

@@ -453,7 +453,7 @@ bool TagLib::setCover(TagLibFileType file, const QByteArray &path, AudioFile &au
         const QByteArray imagePath = GetEncodedFilename(coverFile);
         result = TAGLIB_C(taglib_file_set_picture)(file.handle, imagePath.constData(), kFrontCover,
                                                    mimeTypeOf(coverFile).constData());
-    } else if (audioFile.FirstCoverRemoved()) {
+    } else if (audioFile.firstCoverRemoved()) {
         result = TAGLIB_C(taglib_file_set_picture)(file.handle, nullptr, kFrontCover, "");
     }
     if (result >= 0)
@@ -466,7 +466,7 @@ bool TagLib::setCover(TagLibFileType file, const QByteArray &path, AudioFile &au
     return false;
 }
 
-QString TagLib::SaveRefusal(const QString &path)
+QString TagLib::saveRefusal(const QString &path)
 {
     const QByteArray utf8Path = GetEncodedFilename(path);
     FileGuard file(*this, TagLib_New(utf8Path, true));

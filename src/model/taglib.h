@@ -58,7 +58,7 @@ public:
                           const QString &coverFile);
     // Why the file's tags must not be taken as whole: its tag holds frames that cannot be read,
     // which a save refuses to drop. Empty when nothing stands against it (or it is no MP3).
-    virtual QString SaveRefusal(const QString &path);
+    virtual QString saveRefusal(const QString &path);
 
     QString LastMessage() const { return mLastMessage; }
     void SetLastMessage(const QString &value);

@@ -66,7 +66,7 @@ public:
 
     // True when the text can be stored in a search entry's name or URL: the stored form
     // separates entries by "^" and name from URL by "|", without an escape.
-    static bool FitsSearchEntry(const QString &text);
+    static bool fitsSearchEntry(const QString &text);
 
     QTabWidget *TabPanel1 = nullptr;
     QTreeWidget *lbSearchUrls = nullptr;

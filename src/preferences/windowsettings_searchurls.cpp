@@ -20,7 +20,7 @@ QTreeWidgetItem *newRow(const QString &name, const QString &url)
 
 } // namespace
 
-bool WindowSettings::FitsSearchEntry(const QString &text)
+bool WindowSettings::fitsSearchEntry(const QString &text)
 {
     return !text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('^'));
 }
@@ -101,7 +101,7 @@ void WindowSettings::btnUrlsPlaceholder_Action()
     editor->close();
     if (!confirmed)
         return;
-    if (!FitsSearchEntry(edited)) {
+    if (!fitsSearchEntry(edited)) {
         showFailure(kText_UrlNotChanged(), kText_SeparatorInUrl());
         return;
     }
@@ -112,7 +112,7 @@ int WindowSettings::firstUnfitUrlRow() const
 {
     for (int row = 0; row < lbSearchUrls->topLevelItemCount(); ++row) {
         const QTreeWidgetItem *item = lbSearchUrls->topLevelItem(row);
-        if (!FitsSearchEntry(item->text(0)) || !FitsSearchEntry(item->text(1)))
+        if (!fitsSearchEntry(item->text(0)) || !fitsSearchEntry(item->text(1)))
             return row + 1;
     }
     return 0;

@@ -395,7 +395,7 @@ QString moveIntoTargetFolder(const QString &file, const QString &folder)
 
 QByteArray coverJpeg(const AudioFile &track)
 {
-    const QByteArray original = track.FirstCoverBytes();
+    const QByteArray original = track.firstCoverBytes();
     if (isJpeg(original))
         return original;
     const QImage picture = track.FirstCoverImage();
@@ -406,7 +406,7 @@ QByteArray coverJpeg(const AudioFile &track)
 
 QByteArray coverBytes(const AudioFile &track)
 {
-    const QByteArray original = track.FirstCoverBytes();
+    const QByteArray original = track.firstCoverBytes();
     if (!original.isEmpty())
         return original;
     return encodeJpeg(track.FirstCoverImage());

@@ -79,7 +79,7 @@ QStringList WindowMain::GetDistinctValues(AudioFile::AudioFileProperties propert
     return BookCheck::distinctValues(m_book.tracks(), property);
 }
 
-void WindowMain::CloseSaveDialog()
+void WindowMain::closeSaveDialog()
 {
     if (WindowSave *dialog = existingInstance<WindowSave>())
         dialog->closeForGood();

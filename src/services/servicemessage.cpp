@@ -60,7 +60,7 @@ QString UpdateQueryTemplate()
                        QLatin1Char('\n'));
 }
 
-QString JsonEscaped(const QString &value)
+QString jsonEscaped(const QString &value)
 {
     QString escaped;
     escaped.reserve(value.size());
@@ -75,7 +75,7 @@ QString JsonEscaped(const QString &value)
     return escaped;
 }
 
-QString FillTemplate(const QString &text, const QList<QPair<QString, QString>> &values)
+QString fillTemplate(const QString &text, const QList<QPair<QString, QString>> &values)
 {
     struct Place
     {
@@ -87,7 +87,7 @@ QString FillTemplate(const QString &text, const QList<QPair<QString, QString>> &
     for (const auto &[placeholder, value] : values) {
         const qsizetype at = text.indexOf(placeholder);
         if (at >= 0)
-            places.append({at, placeholder.size(), JsonEscaped(value)});
+            places.append({at, placeholder.size(), jsonEscaped(value)});
     }
     std::sort(places.begin(), places.end(),
               [](const Place &a, const Place &b) { return a.at < b.at; });
@@ -118,7 +118,7 @@ QString ServiceMessage(const QString &report, const QString &appVersion, QChar l
     const QString installation = Config::InstallationGuid();
     const QString platform = GetPlatform();
     const QString distribution = QString::number(Config::Distribution());
-    return FillTemplate(ServiceMessageTemplate(lineBreak),
+    return fillTemplate(ServiceMessageTemplate(lineBreak),
                         {{QStringLiteral("{data}"), data},
                          {QStringLiteral("{appid}"), QString::fromLatin1(kAppId)},
                          {QStringLiteral("{instid}"), installation},

@@ -16,11 +16,11 @@ QString ServiceMessageTemplate(QChar lineBreak);
 QString UpdateQueryTemplate();
 
 // The text as the inside of a JSON string: quotes, backslashes and control characters escaped.
-QString JsonEscaped(const QString &value);
+QString jsonEscaped(const QString &value);
 
 // Fills the first occurrence of each placeholder in the template with its value, JSON-escaped.
 // All are filled in one pass over the template, so a value is never read for placeholders.
-QString FillTemplate(const QString &text, const QList<QPair<QString, QString>> &values);
+QString fillTemplate(const QString &text, const QList<QPair<QString, QString>> &values);
 
 // The name of the platform we run on: "MacOS" or "Linux".
 QString GetPlatform();

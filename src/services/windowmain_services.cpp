@@ -46,7 +46,7 @@ void WindowMain::ThreadUsageInfo_Run(WorkerThread *sender)
 void WindowMain::GetUpdateInfo()
 {
     try {
-        const QString json = Helpers::FillTemplate(
+        const QString json = Helpers::fillTemplate(
             Helpers::UpdateQueryTemplate(),
             {{QStringLiteral("{appid}"), QString::fromLatin1(Helpers::kAppId)},
              {QStringLiteral("{instid}"), Config::InstallationGuid()},

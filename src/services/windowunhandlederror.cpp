@@ -53,7 +53,7 @@ const QString kLineEnd = QStringLiteral("\n");
 
 } // namespace
 
-WindowUnhandledError::ErrorDetails WindowUnhandledError::DetailsOf(std::exception_ptr error)
+WindowUnhandledError::ErrorDetails WindowUnhandledError::detailsOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -144,10 +144,10 @@ QString WindowUnhandledError::JoinStackFrames(const std::optional<QList<StackFra
 
 void WindowUnhandledError::Show(std::exception_ptr error)
 {
-    ShowDetails(DetailsOf(error));
+    showDetails(detailsOf(error));
 }
 
-void WindowUnhandledError::ShowDetails(const ErrorDetails &details)
+void WindowUnhandledError::showDetails(const ErrorDetails &details)
 {
     tbErroStack->setPlainText(details.ClassName + kLineEnd + details.Stack.join(kLineEnd) +
                               kLineEnd + JoinStackFrames(details.Frames, kLineEnd));

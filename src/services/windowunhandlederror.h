@@ -53,7 +53,7 @@ public:
         QStringList Stack;
         std::optional<QList<StackFrame>> Frames;
     };
-    static ErrorDetails DetailsOf(std::exception_ptr error);
+    static ErrorDetails detailsOf(std::exception_ptr error);
 
     // One line per frame, "address: name", joined by the separator; none gives the empty text.
     virtual QString JoinStackFrames(const std::optional<QList<StackFrame>> &frames,
@@ -64,7 +64,7 @@ public:
     // Fills the window from the error and shows it; returns at once.
     virtual void Show(std::exception_ptr error);
     // Fills the window from the details of an error and shows it; returns at once.
-    void ShowDetails(const ErrorDetails &details);
+    void showDetails(const ErrorDetails &details);
 
     // Shows the error in the one shared window; the application's hook for errors nothing else
     // caught (App::setUnhandledErrorViewer).

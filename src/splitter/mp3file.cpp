@@ -41,7 +41,7 @@ class CoverFile
 public:
     explicit CoverFile(const AudioFile &track)
     {
-        const QByteArray bytes = track.FirstCoverBytes();
+        const QByteArray bytes = track.firstCoverBytes();
         const QImage picture = bytes.isEmpty() ? track.FirstCoverImage() : QImage();
         if (bytes.isEmpty() && picture.isNull())
             return;
@@ -83,7 +83,7 @@ void writeChapter(const QString &part, const QString &path, QByteArrayView bytes
     if (fd < 0)
         cannotWrite(path, errno);
     auto closeOnError = qScopeGuard([fd] { FileOps::systemCalls().close(fd); });
-    WriteAll(fd, bytes, path);
+    writeAll(fd, bytes, path);
     // The source goes to the trash once its chapters are written: they must be on the disk.
     if (FileOps::systemCalls().fsync(fd) != 0)
         cannotWrite(path, errno);
@@ -174,9 +174,9 @@ bool writeUnnamedChapter(const QString &part, const QString &path, QByteArrayVie
         throw IOException(Format2(Mp3File::kText_CannotWrite(), path, head.errorString()),
                           int(head.error()));
     head.close();
-    WriteAll(chapter.get(), tagged, path);
+    writeAll(chapter.get(), tagged, path);
     QFile::remove(part);
-    WriteAll(chapter.get(), rest, path);
+    writeAll(chapter.get(), rest, path);
     // The mode a new file of this user gets, which the part file has.
     if (::fchmod(chapter.get(), info.st_mode & 07777) != 0 ||
         FileOps::systemCalls().fsync(chapter.get()) != 0)
@@ -205,7 +205,7 @@ void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagge
 {
     const QString part = newPartFile(path);
     auto removePart = qScopeGuard([&part] { QFile::remove(part); });
-    const QByteArrayView head = bytes.first(TagHeadLength(bytes));
+    const QByteArrayView head = bytes.first(tagHeadLength(bytes));
     writeChapter(part, path, head, WriteMode::Replace);
     tagChapter(tagger, part, path, chapter, coverFile);
     QByteArrayView rest = bytes.sliced(head.size());
@@ -267,19 +267,19 @@ FileBytes Read(const QString &path)
     return data;
 }
 
-void WriteAll(int fd, QByteArrayView bytes, const QString &name)
+void writeAll(int fd, QByteArrayView bytes, const QString &name)
 {
     if (const int error = FileOps::writeAll(fd, bytes))
         cannotWrite(name, error);
 }
 
-QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name)
+QStringList chapterPaths(qsizetype count, const QString &folder, const QString &name)
 {
     const QDir dir(folder);
     QStringList paths;
     paths.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
-        paths.append(dir.filePath(ChapterName(i, name)));
+        paths.append(dir.filePath(chapterName(i, name)));
     return paths;
 }
 
@@ -287,7 +287,7 @@ void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &
                 const AudioFile &audioFile, TagLib &tagger)
 {
     const QString name = QFileInfo(audioFile.File).fileName();
-    const QStringList paths = ChapterPaths(chunks.size(), folder, name);
+    const QStringList paths = chapterPaths(chunks.size(), folder, name);
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.exists() || info.isSymLink())
@@ -299,7 +299,7 @@ void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &
     const auto chapter = std::make_shared<AudioFile>(audioFile);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         chapter->Track = i + 1;
-        chapter->SetTitle(ChapterTitle(i, audioFile.Album));
+        chapter->SetTitle(chapterTitle(i, audioFile.Album));
         chapter->LengthSec = 0;
         writeTaggedChapter(paths[i], data.sliced(chunks[i].begin, chunks[i].size()), tagger,
                            chapter, cover.path());
@@ -320,17 +320,17 @@ void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString 
                   kCategory);
     // Its tags were read only in part: chapters made from them would lose the rest, as a save
     // would, and the source would go to the trash.
-    const QString refusal = tagger.SaveRefusal(path);
+    const QString refusal = tagger.saveRefusal(path);
     if (!refusal.isEmpty())
         throw IOException(Format2(Mp3File::kText_TagsNotWhole(), path, refusal),
                           kErrorTagWriteFailed);
 
     const FileBytes file = Read(path);
     const QByteArrayView data = file.view();
-    const FrameScan scan = ScanFrames(data);
+    const FrameScan scan = scanFrames(data);
     if (scan.starts.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_NoAudioFrames(), path));
-    const QList<Chunk> chunks = Split(scan, seconds, StreamSampleRate(data, scan.starts));
+    const QList<Chunk> chunks = Split(scan, seconds, streamSampleRate(data, scan.starts));
     if (chunks.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_TooShortToSplit(), path));
     SaveChunks(data, chunks, folder, *audioFile, tagger);

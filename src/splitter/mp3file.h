@@ -58,10 +58,10 @@ FileBytes Read(const QString &path);
 
 // Writes all the bytes into the open descriptor, or throws IOException with the file's name for
 // the user and the system's reason.
-void WriteAll(int fd, QByteArrayView bytes, const QString &name);
+void writeAll(int fd, QByteArrayView bytes, const QString &name);
 
 // The paths of count chapter files of the named file in folder.
-QStringList ChapterPaths(qsizetype count, const QString &folder, const QString &name);
+QStringList chapterPaths(qsizetype count, const QString &folder, const QString &name);
 
 // Writes each chunk of data into a new chapter file in folder and tags it through tagger from a
 // copy of audioFile. Every chapter name is checked before the first file is made.

@@ -137,7 +137,7 @@ bool IsAudioFrame(QByteArrayView frame)
     return !holdsInfoOrXing(bytes(frame), frame.size());
 }
 
-qint64 AudioStart(QByteArrayView data)
+qint64 audioStart(QByteArrayView data)
 {
     const qint64 size = data.size();
     qint64 pos = 0;
@@ -151,9 +151,9 @@ qint64 AudioStart(QByteArrayView data)
     return qMin(pos, size);
 }
 
-qint64 AudioEnd(QByteArrayView data)
+qint64 audioEnd(QByteArrayView data)
 {
-    const qint64 start = AudioStart(data);
+    const qint64 start = audioStart(data);
     qint64 end = data.size();
     constexpr qint64 id3v1Size = 128;
     if (end - start >= id3v1Size && data.sliced(end - id3v1Size).startsWith("TAG"))
@@ -173,7 +173,7 @@ qint64 AudioEnd(QByteArrayView data)
     return end;
 }
 
-qint64 FrameLength(QByteArrayView data, qint64 pos)
+qint64 frameLength(QByteArrayView data, qint64 pos)
 {
     const uchar *p = bytes(data);
     if (pos < 0 || pos + 2 >= data.size() || p[pos] != 0xFF || (p[pos + 1] & 0xFE) != 0xFA)
@@ -191,7 +191,7 @@ namespace {
 // Is there a header of the stream whose sample rate bits are given at pos?
 bool headerAt(QByteArrayView audio, qint64 pos, uchar rateBits)
 {
-    return FrameLength(audio, pos) > 0 && (bytes(audio)[pos + 2] & 0x0C) == rateBits;
+    return frameLength(audio, pos) > 0 && (bytes(audio)[pos + 2] & 0x0C) == rateBits;
 }
 
 // Does the next frame of the same stream follow the frame at pos, and the one after that, or
@@ -207,19 +207,19 @@ bool followedByFrame(QByteArrayView audio, qint64 pos, qint64 length, bool chain
         return next <= audio.size() || chained;
     if (!headerAt(audio, next, rateBits))
         return false;
-    const qint64 afterNext = next + FrameLength(audio, next);
+    const qint64 afterNext = next + frameLength(audio, next);
     return afterNext + headerSize > audio.size() || headerAt(audio, afterNext, rateBits);
 }
 
 } // namespace
 
-FrameScan ScanFrames(QByteArrayView data)
+FrameScan scanFrames(QByteArrayView data)
 {
-    const QByteArrayView audio = data.first(AudioEnd(data));
+    const QByteArrayView audio = data.first(audioEnd(data));
     const uchar *p = bytes(audio);
     const qint64 size = audio.size();
     FrameScan scan;
-    qint64 pos = AudioStart(data);
+    qint64 pos = audioStart(data);
     qint64 chainedAt = -1; // where the last frame found says the next one starts
     while (pos < size - 1) {
         if (p[pos] != 0xFF) {
@@ -230,7 +230,7 @@ FrameScan ScanFrames(QByteArrayView data)
             pos = static_cast<const uchar *>(next) - p;
             continue;
         }
-        const qint64 length = FrameLength(audio, pos);
+        const qint64 length = frameLength(audio, pos);
         if (length == 0 || !followedByFrame(audio, pos, length, pos == chainedAt)) {
             ++pos;
             continue;
@@ -247,17 +247,17 @@ FrameScan ScanFrames(QByteArrayView data)
 
 QList<qint64> GetFrames(QByteArrayView data)
 {
-    return ScanFrames(data).starts;
+    return scanFrames(data).starts;
 }
 
-qint64 StreamSampleRate(QByteArrayView data, const QList<qint64> &frames)
+qint64 streamSampleRate(QByteArrayView data, const QList<qint64> &frames)
 {
     if (frames.isEmpty() || frames.first() + 2 >= data.size())
         return 0;
     return SampleFrequency(bytes(data)[frames.first() + 2] & 0x0C);
 }
 
-qint64 FramesPerChunk(qint64 seconds, qint64 sampleRate)
+qint64 framesPerChunk(qint64 seconds, qint64 sampleRate)
 {
     if (seconds < 1 || sampleRate < 1)
         return 0;
@@ -272,7 +272,7 @@ QList<Chunk> Split(const FrameScan &scan, qint64 seconds, qint64 sampleRate)
     const qint64 count = starts.size();
     if (count < 2)
         return {};
-    const qint64 perChunk = qMax<qint64>(1, FramesPerChunk(seconds, sampleRate));
+    const qint64 perChunk = qMax<qint64>(1, framesPerChunk(seconds, sampleRate));
     // The samples that whole frames leave over per chapter add up to a frame now and then.
     const bool exact = seconds >= 1 && sampleRate >= 1 &&
                        seconds <= std::numeric_limits<qint64>::max() / sampleRate;
@@ -294,7 +294,7 @@ QList<Chunk> Split(const FrameScan &scan, qint64 seconds, qint64 sampleRate)
 
     // A single frame is no MP3 file the tag library will tag, and a few seconds no chapter.
     const qint64 shortest = qMax<qint64>(
-        2, qMin(FramesPerChunk(kShortestLastChapterSeconds, sampleRate), perChunk / 2));
+        2, qMin(framesPerChunk(kShortestLastChapterSeconds, sampleRate), perChunk / 2));
     if (chunks.size() > 1 && count - lastFirst < shortest) {
         chunks[chunks.size() - 2].end = chunks.last().end;
         chunks.removeLast();
@@ -302,7 +302,7 @@ QList<Chunk> Split(const FrameScan &scan, qint64 seconds, qint64 sampleRate)
     return chunks;
 }
 
-qsizetype TagHeadLength(QByteArrayView chunk)
+qsizetype tagHeadLength(QByteArrayView chunk)
 {
     constexpr qsizetype headSize = 8 * 1024;
     qsizetype length = qMin(headSize, chunk.size());
@@ -311,12 +311,12 @@ qsizetype TagHeadLength(QByteArrayView chunk)
     return length;
 }
 
-QString ChapterName(qint64 index, const QString &name)
+QString chapterName(qint64 index, const QString &name)
 {
     return QStringLiteral("%1_").arg(index, 3, 10, QLatin1Char('0')) + name;
 }
 
-QString ChapterTitle(qint64 index, const QString &album)
+QString chapterTitle(qint64 index, const QString &album)
 {
     return QStringLiteral("%1 - ").arg(index + 1, 3, 10, QLatin1Char('0')) + album;
 }

@@ -49,30 +49,30 @@ bool IsAudioFrame(QByteArrayView frame);
 
 // The offset after the ID3v2 tags at the start of the data (by their declared sizes, footer
 // included), clamped to the data's size; 0 when the data does not begin with such a tag.
-qint64 AudioStart(QByteArrayView data);
+qint64 audioStart(QByteArrayView data);
 
 // The offset of the trailing ID3v1 and APE tags, where the audio ends; the data's size when there
-// are none. Never before AudioStart.
-qint64 AudioEnd(QByteArrayView data);
+// are none. Never before audioStart.
+qint64 audioEnd(QByteArrayView data);
 
 // The length in bytes of the frame whose MPEG-1 Layer III header is at pos (padding byte
 // included); 0 when no such header is there or its third byte lies past the data.
-qint64 FrameLength(QByteArrayView data, qint64 pos);
+qint64 frameLength(QByteArrayView data, qint64 pos);
 
 // The MPEG-1 Layer III frames between the leading ID3v2 and the trailing tags. A header counts
 // only when the next two frames' headers of the same sample rate follow its frame, or the audio
 // ends before (within four bytes of a frame's end): stray header bytes inside other data, MPEG-2
 // audio above all, make no chain. Reads nothing outside the data.
-FrameScan ScanFrames(QByteArrayView data);
+FrameScan scanFrames(QByteArrayView data);
 
-// ScanFrames' frame starts.
+// scanFrames' frame starts.
 QList<qint64> GetFrames(QByteArrayView data);
 
 // The sample rate of the first frame start, 0 when there is none.
-qint64 StreamSampleRate(QByteArrayView data, const QList<qint64> &frames);
+qint64 streamSampleRate(QByteArrayView data, const QList<qint64> &frames);
 
 // Whole frames that last the given seconds at the sample rate; 0 when either is below 1.
-qint64 FramesPerChunk(qint64 seconds, qint64 sampleRate);
+qint64 framesPerChunk(qint64 seconds, qint64 sampleRate);
 
 // Cuts the stream into chapters of the given seconds at the sample rate. Chapter k begins at the
 // frame in which k times the seconds have passed, so that the chapters do not drift from the
@@ -84,12 +84,12 @@ QList<Chunk> Split(const FrameScan &scan, qint64 seconds, qint64 sampleRate);
 // The first bytes of a chunk, which a chapter file holds while it is tagged: enough frames for
 // the tag library to know the stream, few enough that inserting the tag in front costs little.
 // Never ends where its last bytes would pass for an ID3v1 or APE tag at the end of a file.
-qsizetype TagHeadLength(QByteArrayView chunk);
+qsizetype tagHeadLength(QByteArrayView chunk);
 
 // "000_Book.mp3" for chunk 0: at least three digits, then "_" and the split file's name.
-QString ChapterName(qint64 index, const QString &name);
+QString chapterName(qint64 index, const QString &name);
 
 // "001 - Album" for chunk 0.
-QString ChapterTitle(qint64 index, const QString &album);
+QString chapterTitle(qint64 index, const QString &album);
 
 } // namespace Mp3FileParts

@@ -31,7 +31,7 @@ Mover &currentMover()
 
 } // namespace
 
-void MoveToTrash(const QString &path)
+void moveToTrash(const QString &path)
 {
     QString reason;
     if (currentMover()(path, reason)) {

@@ -16,7 +16,7 @@ CORVELLA_TEXT(Trash, kText_TrashRefused, "the trash did not take it.")
 using Mover = std::function<bool(const QString &path, QString &reason)>;
 
 // Moves the file into the trash, or throws IOException with the reason; the file then stays.
-void MoveToTrash(const QString &path);
+void moveToTrash(const QString &path);
 
 // Replaces the platform's trash (QFile::moveToTrash); an empty mover puts it back.
 void setMover(Mover mover);

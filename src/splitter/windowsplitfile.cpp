@@ -188,7 +188,7 @@ QString WindowSplitFile::SplitFile()
                            static_cast<qint64>(SplitIntoMinutes()) * 60);
         // Only a file whose every chapter was written and tagged goes; the splitter throws
         // otherwise, and a trash that refuses throws too, so the file then stays where it is.
-        Trash::MoveToTrash(path);
+        Trash::moveToTrash(path);
         SetMp3InputFile(nullptr);
     } catch (const RuntimeException &error) {
         return kErrorPrefix + error.Message();

@@ -42,7 +42,7 @@ QFileInfo resolved(const QFileInfo &entry)
 
 bool isMp3Name(const QString &name)
 {
-    return FileTypes::TypeNameOf(name) == AudioFileTypes::Mp3().Name;
+    return FileTypes::typeNameOf(name) == AudioFileTypes::Mp3().Name;
 }
 
 QString childPath(const QString &folder, const QString &name)
@@ -52,7 +52,7 @@ QString childPath(const QString &folder, const QString &name)
 
 bool isMp3Entry(const QFileInfo &entry)
 {
-    return FileTypes::TypeNameOf(entry) == AudioFileTypes::Mp3().Name;
+    return FileTypes::typeNameOf(entry) == AudioFileTypes::Mp3().Name;
 }
 
 // Entries whose names Qt cannot decode are missing from its listing: an MP3 file among them, or

@@ -254,7 +254,7 @@ bool WindowMain::listAudioFiles_CellTextPaint(ListBox *sender, QPainter &g,
     // Decoded at the cell's size, on a worker, the first time the row shows (the cell stays
     // empty until then); a paint never decodes or scales the whole picture.
     const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
-    const QImage cover = track->FirstCoverThumbnailWhenDecoded(target.size() * ratio);
+    const QImage cover = track->firstCoverThumbnailWhenDecoded(target.size() * ratio);
     if (!cover.isNull())
         g.drawImage(target, cover);
     return false;

@@ -47,7 +47,7 @@ void WindowCoverImage::ShowImage(const QImage &picture)
     Visible = true;
 }
 
-std::optional<QRectF> WindowCoverImage::PictureRect(QSizeF canvas, QSize picture)
+std::optional<QRectF> WindowCoverImage::pictureRect(QSizeF canvas, QSize picture)
 {
     // An empty or undecodable picture has no size to scale by.
     if (picture.width() <= 0 || picture.height() <= 0)
@@ -71,7 +71,7 @@ std::optional<QRectF> WindowCoverImage::PictureRect(QSizeF canvas, QSize picture
 
 void WindowCoverImage::Canvas1_Paint(QPainter *g, QSizeF canvas)
 {
-    const std::optional<QRectF> target = PictureRect(canvas, zPicture.size());
+    const std::optional<QRectF> target = pictureRect(canvas, zPicture.size());
     if (!target)
         return;
     g->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -30,7 +30,7 @@ public:
     // Where a picture of that pixel size is drawn on a canvas of that size: fitted to the width,
     // or to the height when the width fit would be taller than the canvas, enlarged as well as
     // shrunk, centred, one pixel in from each side. Nothing for an empty picture.
-    static std::optional<QRectF> PictureRect(QSizeF canvas, QSize picture);
+    static std::optional<QRectF> pictureRect(QSizeF canvas, QSize picture);
 
     QWidget *Canvas1 = nullptr;
 

@@ -66,7 +66,7 @@ void WindowIntro::ShowModalWithin(QWidget *parent, bool showDonate)
     ShowModalWithinNoResult(parent);
 }
 
-QString WindowIntro::PagePath(const QString &page)
+QString WindowIntro::pagePath(const QString &page)
 {
     const QString name = page.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)
                              ? page
@@ -80,7 +80,7 @@ QString WindowIntro::PagePath(const QString &page)
 
 void WindowIntro::Load(const QString &page)
 {
-    const QString path = PagePath(page);
+    const QString path = pagePath(page);
     if (path.isEmpty() || !QFile::exists(path)) {
         HTMLViewer1->clear();
         Logging::Warn(QStringLiteral("Help page not found: ") + page, kCategory);

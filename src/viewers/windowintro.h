@@ -29,7 +29,7 @@ public:
 
     // The resource of a page name: ".html" appended unless the name ends so (in any case); empty
     // for a name that is not a bare file name.
-    static QString PagePath(const QString &page);
+    static QString pagePath(const QString &page);
 
     QPushButton *PushButton1 = nullptr;
     QTextBrowser *HTMLViewer1 = nullptr;

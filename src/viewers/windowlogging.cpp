@@ -92,14 +92,14 @@ WindowLogging::~WindowLogging()
     stopListening();
 }
 
-QString WindowLogging::TimeText(const QDateTime &timeStamp)
+QString WindowLogging::timeText(const QDateTime &timeStamp)
 {
     const QTime time = timeStamp.time();
     return twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute()) + QLatin1Char(':') +
            twoDigits(time.second());
 }
 
-QColor WindowLogging::RowColor(qint64 row)
+QColor WindowLogging::rowColor(qint64 row)
 {
     return row % 2 == 1 ? Colors::ListRow() : Colors::ListRowAlternative();
 }
@@ -108,7 +108,7 @@ void WindowLogging::NewLogEntry(const std::shared_ptr<const Logging::LogEntry> &
 {
     // QTreeWidget shows item texts as plain text, so a message with markup stays as written.
     auto *row = new QTreeWidgetItem(
-        {TimeText(entry->TimeStamp), entry->Level, entry->Category, entry->Message});
+        {timeText(entry->TimeStamp), entry->Level, entry->Category, entry->Message});
     m_listbox->addTopLevelItem(row);
     m_listbox->setCurrentItem(row);
     m_listbox->viewport()->update();
@@ -119,7 +119,7 @@ bool WindowLogging::Listbox1_CellBackgroundPaint(QPainter *g, const QRect &cell,
 {
     Q_UNUSED(column)
     // Fetched at every paint, so the stripes follow a change of appearance.
-    g->fillRect(cell, RowColor(row));
+    g->fillRect(cell, rowColor(row));
     return false;
 }
 

@@ -30,9 +30,9 @@ public:
     bool Listbox1_CellBackgroundPaint(QPainter *g, const QRect &cell, qint64 row, qint64 column);
 
     // "hh:mm:ss" of the entry's local time, two digits each.
-    static QString TimeText(const QDateTime &timeStamp);
+    static QString timeText(const QDateTime &timeStamp);
     // The stripe colour of a row: the alternative colour first (row 0), then the list colour.
-    static QColor RowColor(qint64 row);
+    static QColor rowColor(qint64 row);
 
     // The log window takes no palette colours: the list covers it.
     void SetColors() override {}

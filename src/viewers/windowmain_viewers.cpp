@@ -50,7 +50,7 @@ void WindowMain::Event_Open()
 
 void WindowMain::Event_Close()
 {
-    CloseSaveDialog();
+    closeSaveDialog();
     closeSharedInstance<WindowEditText>();
     closeSharedInstance<WindowLogging>();
     closeSharedInstance<WindowTags>();

@@ -198,7 +198,7 @@ void WindowTags::LoadMp3File(const QString &path)
     Visible = true;
 }
 
-std::optional<QRectF> WindowTags::CoverRect(QSizeF canvas, QSize picture)
+std::optional<QRectF> WindowTags::coverRect(QSizeF canvas, QSize picture)
 {
     // No picture, an undecodable one, or the placeholder that saving writes without a cover.
     if (picture.width() <= 1 || picture.height() <= 0)
@@ -224,7 +224,7 @@ std::optional<QRectF> WindowTags::CoverRect(QSizeF canvas, QSize picture)
 void WindowTags::canvasCoverImg_Paint(QPainter *g, QSizeF canvas)
 {
     g->fillRect(QRectF(QPointF(0, 0), canvas), kCanvasBackground);
-    const std::optional<QRectF> target = CoverRect(canvas, CoverImage.size());
+    const std::optional<QRectF> target = coverRect(canvas, CoverImage.size());
     if (!target) {
         const QString text = QStringLiteral("No Image");
         const QFontMetricsF metrics(g->font());

@@ -37,7 +37,7 @@ public:
     // Where a picture of that pixel size is drawn on the cover canvas: at its own size when it
     // fits, else shrunk with its aspect kept; centred. Nothing for no picture or the 1-pixel-wide
     // placeholder ("No Image" is drawn then).
-    static std::optional<QRectF> CoverRect(QSizeF canvas, QSize picture);
+    static std::optional<QRectF> coverRect(QSizeF canvas, QSize picture);
 
     // The value labels, top to bottom.
     QLabel *lbTitle = nullptr;

@@ -14,21 +14,21 @@ DropHerePanel::DropHerePanel(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QPoint DropHerePanel::Centre(QSize panel)
+QPoint DropHerePanel::centre(QSize panel)
 {
     return QPoint(int(panel.width() * 0.5), int(panel.height() * 0.5));
 }
 
-QPointF DropHerePanel::IconTopLeft(QSize panel, QSize icon)
+QPointF DropHerePanel::iconTopLeft(QSize panel, QSize icon)
 {
-    const QPoint centre = Centre(panel);
-    return QPointF(centre.x() - icon.width() * 0.5, centre.y() - icon.height());
+    const QPoint middle = centre(panel);
+    return QPointF(middle.x() - icon.width() * 0.5, middle.y() - icon.height());
 }
 
-QPointF DropHerePanel::HintTopLeft(QSize panel, qreal hintWidth)
+QPointF DropHerePanel::hintTopLeft(QSize panel, qreal textWidth)
 {
-    const QPoint centre = Centre(panel);
-    return QPointF(centre.x() - hintWidth * 0.5, centre.y() + kHintTextSize);
+    const QPoint middle = centre(panel);
+    return QPointF(middle.x() - textWidth * 0.5, middle.y() + kHintTextSize);
 }
 
 QFont DropHerePanel::hintFont() const
@@ -45,7 +45,7 @@ QStringList DropHerePanel::hintLines() const
     return m_hintText.split(lineBreak);
 }
 
-qreal DropHerePanel::HintWidth() const
+qreal DropHerePanel::hintWidth() const
 {
     const QFontMetricsF metrics(hintFont());
     qreal widest = 0;
@@ -62,8 +62,8 @@ void DropHerePanel::paintEvent(QPaintEvent *)
     // A missing picture leaves only the background and the hint.
     const QImage icon = AppImages::imgDropIcon();
     if (!icon.isNull()) {
-        const QSize own = ImageControl::OwnSize(icon);
-        painter.drawImage(QRectF(IconTopLeft(size(), own), QSizeF(own)), icon, QRectF(icon.rect()));
+        const QSize own = ImageControl::ownSize(icon);
+        painter.drawImage(QRectF(iconTopLeft(size(), own), QSizeF(own)), icon, QRectF(icon.rect()));
     }
 
     if (m_hintText.isEmpty())
@@ -72,7 +72,7 @@ void DropHerePanel::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(QColor(0x808080));
-    const QPointF topLeft = HintTopLeft(size(), HintWidth());
+    const QPointF topLeft = hintTopLeft(size(), hintWidth());
     qreal baseline = topLeft.y() + metrics.ascent();
     // Every line starts at the same left edge.
     for (const QString &line : hintLines()) {

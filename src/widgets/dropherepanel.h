@@ -20,13 +20,13 @@ public:
     void SetHintText(const QString &text) { m_hintText = text; }
 
     // The centre of a panel of that size, truncated toward zero.
-    static QPoint Centre(QSize panel);
+    static QPoint centre(QSize panel);
     // The icon sits centred with its bottom edge on the centre line.
-    static QPointF IconTopLeft(QSize panel, QSize icon);
+    static QPointF iconTopLeft(QSize panel, QSize icon);
     // The hint block, as wide as its widest line, centred with its top 20 below the centre line.
-    static QPointF HintTopLeft(QSize panel, qreal hintWidth);
+    static QPointF hintTopLeft(QSize panel, qreal textWidth);
     // The widest line of the hint at the hint's size, in the panel's font.
-    qreal HintWidth() const;
+    qreal hintWidth() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -45,7 +45,7 @@ public:
             return false;
         const QList<QUrl> urls = obj->urls();
         return std::any_of(urls.begin(), urls.end(), [this](const QUrl &url) {
-            return url.isLocalFile() && FileTypes::Accepts(m_fileTypes, url.toLocalFile());
+            return url.isLocalFile() && FileTypes::accepts(m_fileTypes, url.toLocalFile());
         });
     }
 

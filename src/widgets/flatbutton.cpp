@@ -53,7 +53,7 @@ void FlatButton::paintEvent(QPaintEvent *)
         return;
     }
     const QRectF target =
-        ImageControl::FitRect(size(), ImageControl::OwnSize(mIcon), m_displayStyle);
+        ImageControl::fitRect(size(), ImageControl::ownSize(mIcon), m_displayStyle);
     if (target.size() != QSizeF(mIcon.size()))
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);

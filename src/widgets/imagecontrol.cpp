@@ -9,7 +9,7 @@ ImageControl::ImageControl(QWidget *parent)
 {
 }
 
-QRectF ImageControl::FitRect(QSizeF area, QSize picture, int displayStyle)
+QRectF ImageControl::fitRect(QSizeF area, QSize picture, int displayStyle)
 {
     const double W = area.width();
     const double H = area.height();
@@ -31,7 +31,7 @@ QRectF ImageControl::FitRect(QSizeF area, QSize picture, int displayStyle)
     return QRectF(W * 0.5 - dw * 0.5, H * 0.5 - dh * 0.5, dw, dh);
 }
 
-QSize ImageControl::OwnSize(const QImage &picture)
+QSize ImageControl::ownSize(const QImage &picture)
 {
     return picture.deviceIndependentSize().toSize();
 }
@@ -41,7 +41,7 @@ void ImageControl::paintEvent(QPaintEvent *)
     if (m_image.isNull())
         return;
     QPainter painter(this);
-    const QRectF target = FitRect(size(), OwnSize(m_image), m_displayStyle);
+    const QRectF target = fitRect(size(), ownSize(m_image), m_displayStyle);
     if (target.size() != QSizeF(m_image.size()))
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_image, QRectF(m_image.rect()));

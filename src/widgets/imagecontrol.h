@@ -22,9 +22,9 @@ public:
 
     // Where a picture of that pixel size is drawn in an area of that size, centred; with style 1
     // a picture larger than the area has its longer side fitted, the other side truncated.
-    static QRectF FitRect(QSizeF area, QSize picture, int displayStyle);
+    static QRectF fitRect(QSizeF area, QSize picture, int displayStyle);
     // A picture's own size in points (a picture made for high-density screens says so itself).
-    static QSize OwnSize(const QImage &picture);
+    static QSize ownSize(const QImage &picture);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -16,7 +16,7 @@ LinkLabel::LinkLabel(const QString &text, QWidget *parent)
 {
 }
 
-bool LinkLabel::IsWebAddress(const QString &url)
+bool LinkLabel::isWebAddress(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme();
@@ -59,7 +59,7 @@ void LinkLabel::mousePressEvent(QMouseEvent *event)
 {
     // Opened on the press, before Clicked; the release does nothing more.
     event->accept();
-    if (!m_navigationUrl.isEmpty() && IsWebAddress(m_navigationUrl))
+    if (!m_navigationUrl.isEmpty() && isWebAddress(m_navigationUrl))
         DesktopOpener::open(QUrl(m_navigationUrl, QUrl::StrictMode));
     Q_EMIT Clicked();
 }

@@ -16,7 +16,7 @@ public:
     void SetNavigationUrl(const QString &url) { m_navigationUrl = url; }
 
     // Only web addresses (http, https) are handed to the browser.
-    static bool IsWebAddress(const QString &url);
+    static bool isWebAddress(const QString &url);
 
 Q_SIGNALS:
     // After every press, whether or not an address was opened.

@@ -223,7 +223,7 @@ void TestEditor::droppedPicture()
         QCOMPARE(track->FirstCoverImage().size(), size);
         // One picture shared by every track.
         QCOMPARE(track->FirstCoverImage().cacheKey(), key);
-        QVERIFY(track->FirstCoverBytes() == bytes);
+        QVERIFY(track->firstCoverBytes() == bytes);
     }
     QVERIFY(m_window->SelectedAudioFile()->HasCoverImage());
     QVERIFY(hasChanges());
@@ -346,7 +346,7 @@ void TestEditor::coverMenuSelectImage()
         for (const auto &track : all) {
             QCOMPARE(track->FirstCoverImage().size(), QSize(60, 80));
             // Saving writes the chosen JPEG as it is.
-            QVERIFY(track->FirstCoverBytes() == bytes);
+            QVERIFY(track->firstCoverBytes() == bytes);
         }
         QVERIFY(hasChanges());
     } else {
@@ -414,7 +414,7 @@ void TestEditor::coverTooLargeToReadBackIsRefused()
     const QList<std::shared_ptr<AudioFile>> all = tracks();
     if (applied) {
         for (const auto &track : all)
-            QCOMPARE(track->FirstCoverBytes().size(), size);
+            QCOMPARE(track->firstCoverBytes().size(), size);
         QVERIFY(hasChanges());
         return;
     }
@@ -593,7 +593,7 @@ void TestEditor::undecodableCoverShowsNothing()
     QVERIFY(openFolder(folder, 3));
     const QList<std::shared_ptr<AudioFile>> all = tracks();
     QVERIFY(all.at(1)->HasCoverImage());
-    QVERIFY(all.at(1)->FirstCoverBytes() == cover);
+    QVERIFY(all.at(1)->firstCoverBytes() == cover);
 
     ListBox *box = list();
     box->viewport()->grab();
@@ -635,7 +635,7 @@ void TestEditor::undecodableCoverIsACover()
     QVERIFY(openFolder(folder, 3));
     clickRow(0);
     const std::shared_ptr<AudioFile> track = m_window->SelectedAudioFile();
-    QVERIFY(track->FirstCoverBytes() == cover);
+    QVERIFY(track->firstCoverBytes() == cover);
 
     QStringList offered;
     PopupAnswer::whenShown([&offered](QMenu *menu) {
@@ -657,7 +657,7 @@ void TestEditor::undecodableCoverIsACover()
     QTest::mouseDClick(canvas(), Qt::LeftButton);
     QVERIFY(!ModalAnswer::pending());
     QVERIFY(!existingInstance<WindowCoverImage>());
-    QVERIFY(track->FirstCoverBytes() == cover);
+    QVERIFY(track->firstCoverBytes() == cover);
     QVERIFY(!hasChanges());
     QDir(folder).removeRecursively();
 }

@@ -164,7 +164,7 @@ private Q_SLOTS:
 void TestFoundation::initTestCase()
 {
     QVERIFY(appFolder().startsWith(TestEnvironment::dataHome()));
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
     Config::Read();
 }
 
@@ -1392,16 +1392,16 @@ void TestFoundation::fileTypes()
     QCOMPARE(AudioFileTypes::SpecialFolder().ConformsTo, QStringLiteral(", public.data"));
     QVERIFY(AudioFileTypes::SpecialFolder().Extensions.isEmpty());
     QVERIFY(AudioFileTypes::SpecialFolder().UTI.isEmpty());
-    FileTypes::RegisterAll(); // a second registration changes nothing
-    QCOMPARE(FileTypes::DialogNameFilters(AudioFileTypes::All()),
+    FileTypes::registerAll(); // a second registration changes nothing
+    QCOMPARE(FileTypes::dialogNameFilters(AudioFileTypes::All()),
              QStringList{QStringLiteral("Audio/MP3 (*.mp3)")});
-    QCOMPARE(FileTypes::DialogNameFilters(ImageFileTypes::All()).size(), 2);
+    QCOMPARE(FileTypes::dialogNameFilters(ImageFileTypes::All()).size(), 2);
     // One filter for the whole set comes first; a set of one type needs none.
-    QCOMPARE(FileTypes::DialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()),
+    QCOMPARE(FileTypes::dialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()),
              (QStringList{QStringLiteral("Images (*.png *.jfif *.jpe *.jpeg *.jpg)"),
                           QStringLiteral("Image (.png) (*.png)"),
                           QStringLiteral("Image (.jpg) (*.jfif *.jpe *.jpeg *.jpg)")}));
-    QCOMPARE(FileTypes::DialogNameFilters(AudioFileTypes::All(), QStringLiteral("Audio")),
+    QCOMPARE(FileTypes::dialogNameFilters(AudioFileTypes::All(), QStringLiteral("Audio")),
              QStringList{QStringLiteral("Audio/MP3 (*.mp3)")});
 }
 
@@ -1443,9 +1443,9 @@ void TestFoundation::fileTypes_typeNames()
         QDir().mkdir(path);
     else
         writeFile(path, "x");
-    QCOMPARE(FileTypes::TypeNameOf(path), type);
-    QCOMPARE(FileTypes::Accepts(AudioFileTypes::All(), path), audio);
-    QCOMPARE(FileTypes::Accepts(ImageFileTypes::All(), path), image);
+    QCOMPARE(FileTypes::typeNameOf(path), type);
+    QCOMPARE(FileTypes::accepts(AudioFileTypes::All(), path), audio);
+    QCOMPARE(FileTypes::accepts(ImageFileTypes::All(), path), image);
 }
 
 void TestFoundation::images()

@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         std::abort();
     }
 
-    const FrameScan scan = ScanFrames(data);
+    const FrameScan scan = scanFrames(data);
     unsigned sum = 0;
-    for (const Chunk &chunk : Split(scan, seconds, StreamSampleRate(data, scan.starts))) {
+    for (const Chunk &chunk : Split(scan, seconds, streamSampleRate(data, scan.starts))) {
         for (qint64 i = chunk.begin; i < chunk.end; ++i)
             sum += uchar(data[i]);
     }

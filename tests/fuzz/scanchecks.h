@@ -18,33 +18,33 @@ inline QString problemWith(QByteArrayView data, qint64 seconds)
 {
     using namespace Mp3FileParts;
     const auto *p = reinterpret_cast<const uchar *>(data.data());
-    const qint64 audioStart = AudioStart(data);
-    const qint64 audioEnd = AudioEnd(data);
+    const qint64 audioStart = Mp3FileParts::audioStart(data);
+    const qint64 audioEnd = Mp3FileParts::audioEnd(data);
     if (audioStart < 0 || audioStart > audioEnd || audioEnd > data.size())
         return QStringLiteral("audio range %1 to %2").arg(audioStart).arg(audioEnd);
     const QByteArrayView audio = data.first(audioEnd);
 
-    const FrameScan scan = ScanFrames(data);
+    const FrameScan scan = scanFrames(data);
     const QList<qint64> &starts = scan.starts;
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qint64 start = starts[i];
         if (start < audioStart || start + 2 >= audioEnd || (i > 0 && starts[i - 1] >= start))
             return QStringLiteral("frame start %1 out of place").arg(start);
-        const qint64 length = FrameLength(audio, start);
+        const qint64 length = frameLength(audio, start);
         if (length == 0)
             return QStringLiteral("no header at frame start %1").arg(start);
         // The chain: the next header of the same sample rate follows, or the audio ends.
         const qint64 next = start + length;
         const bool followed =
             next + 4 > audioEnd ||
-            (FrameLength(audio, next) > 0 && (p[next + 2] & 0x0C) == (p[start + 2] & 0x0C));
+            (frameLength(audio, next) > 0 && (p[next + 2] & 0x0C) == (p[start + 2] & 0x0C));
         if (!followed)
             return QStringLiteral("frame at %1 not followed by a frame").arg(start);
     }
     if (!starts.isEmpty() && (scan.end <= starts.last() || scan.end > audioEnd))
         return QStringLiteral("stream end %1 out of place").arg(scan.end);
 
-    const qint64 rate = StreamSampleRate(data, starts);
+    const qint64 rate = streamSampleRate(data, starts);
     if (starts.isEmpty() != (rate == 0))
         return QStringLiteral("sample rate %1 for %2 frames").arg(rate).arg(starts.size());
     const QList<Chunk> chunks = Split(scan, seconds, rate);
@@ -60,7 +60,7 @@ inline QString problemWith(QByteArrayView data, qint64 seconds)
         if (first == starts.cend() || *first != chunk.begin || first + 1 == starts.cend() ||
             *(first + 1) >= chunk.end)
             return QStringLiteral("chunk %1 holds fewer than two frames").arg(k);
-        const qsizetype head = TagHeadLength(data.sliced(chunk.begin, chunk.size()));
+        const qsizetype head = tagHeadLength(data.sliced(chunk.begin, chunk.size()));
         if (head <= 0 || head > chunk.size())
             return QStringLiteral("head of %1 bytes in chunk %2").arg(head).arg(k);
     }

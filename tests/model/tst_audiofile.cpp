@@ -223,7 +223,7 @@ void TestModel::hasCoverImage()
         }
     }
     QCOMPARE(file.HasCoverImage(), expected);
-    QCOMPARE(file.FirstCoverSize(), size.isValid() ? size : QSize(0, 0));
+    QCOMPARE(file.firstCoverSize(), size.isValid() ? size : QSize(0, 0));
     QCOMPARE(PictureCache::decodeCount(), 0);
     QCOMPARE(file.FirstCoverImage().size(), size.isValid() ? size : QSize(0, 0));
 }
@@ -250,25 +250,25 @@ void TestModel::thumbnailsDecodeScaledOnce()
     AudioFile second;
     first.SetFirstCoverImage(QImage(), buffer.data());
     second.SetFirstCoverImage(QImage(), QByteArray(buffer.data().constData(), buffer.size()));
-    QCOMPARE(second.FirstCoverBytes().constData(), first.FirstCoverBytes().constData());
+    QCOMPARE(second.firstCoverBytes().constData(), first.firstCoverBytes().constData());
 
-    const QImage small = first.FirstCoverThumbnail(QSize(40, 30));
+    const QImage small = first.firstCoverThumbnail(QSize(40, 30));
     QCOMPARE(small.size(), QSize(40, 30));
     const QRgb middle = small.pixel(20, 15);
     QVERIFY(qBlue(middle) > 240 && qRed(middle) < 16 && qGreen(middle) < 16);
-    QCOMPARE(second.FirstCoverThumbnail(QSize(40, 30)).cacheKey(), small.cacheKey());
+    QCOMPARE(second.firstCoverThumbnail(QSize(40, 30)).cacheKey(), small.cacheKey());
     QCOMPARE(PictureCache::decodeCount(), 1);
-    QCOMPARE(second.FirstCoverThumbnail(QSize(20, 15)).size(), QSize(20, 15));
+    QCOMPARE(second.firstCoverThumbnail(QSize(20, 15)).size(), QSize(20, 15));
     QCOMPARE(PictureCache::decodeCount(), 2);
     QCOMPARE(PictureCache::fullDecodeCount(), 0);
 
     AudioFile broken;
     const QByteArray garbage = buffer.data().left(30) + QByteArray(500, '\x5a');
     broken.SetFirstCoverImage(QImage(), garbage);
-    QVERIFY(broken.FirstCoverThumbnail(QSize(40, 30)).isNull());
+    QVERIFY(broken.firstCoverThumbnail(QSize(40, 30)).isNull());
     QVERIFY(broken.FirstCoverImage().isNull());
     QVERIFY(broken.HasCoverImage());
-    QVERIFY(broken.FirstCoverBytes() == garbage);
+    QVERIFY(broken.firstCoverBytes() == garbage);
 }
 
 void TestModel::quitWhileDecoding_data()

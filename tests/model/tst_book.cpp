@@ -199,17 +199,17 @@ void TestBook::oneCoverForEveryTrack()
     QCOMPARE(m_told.indexes, QList<int>({0, 1, 2}));
     for (const Track &track : {at(0), at(1), at(2), unlisted}) {
         QVERIFY(track->HasCoverImage());
-        QCOMPARE(track->FirstCoverBytes(), bytes);
-        QVERIFY(!track->FirstCoverRemoved());
+        QCOMPARE(track->firstCoverBytes(), bytes);
+        QVERIFY(!track->firstCoverRemoved());
     }
 
     // None is a removal that a save carries into the files.
     m_book->setCover(QImage(), QByteArray(), nullptr);
     for (const Track &track : m_book->tracks()) {
         QVERIFY(!track->HasCoverImage());
-        QVERIFY(track->FirstCoverRemoved());
+        QVERIFY(track->firstCoverRemoved());
     }
-    QVERIFY(!unlisted->FirstCoverRemoved());
+    QVERIFY(!unlisted->firstCoverRemoved());
 }
 
 void TestBook::totalsAfterLoad()

@@ -340,7 +340,7 @@ void TestModel::saveWithoutCoverKeepsFileCover()
     QVERIFY(track);
     QVERIFY(track->HasCoverImage());
     if (removed)
-        track->RemoveFirstCoverImage();
+        track->removeFirstCoverImage();
     else
         track->SetFirstCoverImage(QImage());
     QVERIFY(!track->HasCoverImage());
@@ -533,9 +533,9 @@ void TestModel::sharedCoverDecodedOnce()
     // Reading decodes nothing; the tracks share one copy of the bytes.
     QCOMPARE(PictureCache::decodeCount(), 0);
     for (const auto &track : tracks) {
-        QCOMPARE(track->FirstCoverSize(), QSize(60, 60));
-        QCOMPARE(track->FirstCoverBytes().constData(),
-                 tracks.first()->FirstCoverBytes().constData());
+        QCOMPARE(track->firstCoverSize(), QSize(60, 60));
+        QCOMPARE(track->firstCoverBytes().constData(),
+                 tracks.first()->firstCoverBytes().constData());
     }
     for (const auto &track : tracks) {
         QCOMPARE(track->FirstCoverImage().size(), QSize(60, 60));

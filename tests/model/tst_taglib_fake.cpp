@@ -241,7 +241,7 @@ void TestModel::fakePictureChoiceAndUndecodable()
     QVERIFY(read->FirstCoverImage().isNull());
     // Alone, it is still the track's cover, kept as its bytes.
     QVERIFY(read->HasCoverImage());
-    QCOMPARE(read->FirstCoverBytes(), broken);
+    QCOMPARE(read->firstCoverBytes(), broken);
 }
 
 void TestModel::fakeCoverWriteFails_data()
@@ -260,7 +260,7 @@ void TestModel::fakeCoverWriteFails()
     auto track = savedTrack();
     QString cover;
     if (removing) {
-        track->RemoveFirstCoverImage();
+        track->removeFirstCoverImage();
     } else {
         cover = tempPath(QStringLiteral("cover.jpg"));
         QVERIFY(TestHelpers::writeBytes(cover, Mp3Synth::makeJpeg(QSize(8, 8))));
@@ -301,7 +301,7 @@ void TestModel::fakeCoverGoesIntoTheTagSave()
     QString cover;
     QByteArray image;
     if (removing) {
-        track->RemoveFirstCoverImage();
+        track->removeFirstCoverImage();
     } else {
         cover = tempPath(QStringLiteral("cover.jpg"));
         image = Mp3Synth::makeJpeg(QSize(8, 8));

@@ -201,7 +201,7 @@ QImage noisePicture(QSize size)
 void TestSaving::initTestCase()
 {
     m_originalTmpDir = qgetenv("TMPDIR");
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
     Config::Read();
 }
 

@@ -72,7 +72,7 @@ private Q_SLOTS:
 
 void TestTrackRows::initTestCase()
 {
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
     Config::Read();
     Config::SetSendUsageInfo(false);
 }

@@ -639,7 +639,7 @@ void TestServices::stackText()
     QFETCH(QString, expectedStack);
     QFETCH(QString, expectedDetails);
     auto *window = sharedInstance<WindowUnhandledError>();
-    window->ShowDetails({QStringLiteral("Err"), message, reason, stack, frames});
+    window->showDetails({QStringLiteral("Err"), message, reason, stack, frames});
     QCOMPARE(window->tbErroStack->toPlainText(), expectedStack);
     QCOMPARE(window->lbDetails->text(), expectedDetails);
 }

@@ -549,7 +549,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(qint64, audioStart);
         QFETCH(QList<qint64>, expected);
-        QCOMPARE(AudioStart(ExactBytes(data).view()), audioStart);
+        QCOMPARE(Mp3FileParts::audioStart(ExactBytes(data).view()), audioStart);
         QCOMPARE(framesOf(data), expected);
     }
 
@@ -716,7 +716,7 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(qint64, sampleRate);
         QFETCH(qint64, expected);
-        QCOMPARE(FramesPerChunk(seconds, sampleRate), expected);
+        QCOMPARE(Mp3FileParts::framesPerChunk(seconds, sampleRate), expected);
     }
 
     // A chapter lasts the chosen minutes at every sample rate, short by less than one frame.
@@ -735,7 +735,8 @@ private slots:
         QFETCH(qint64, minutes);
         QFETCH(qint64, sampleRate);
         const double frameSeconds = double(kSamplesPerFrame) / double(sampleRate);
-        const double seconds = double(FramesPerChunk(minutes * 60, sampleRate)) * frameSeconds;
+        const double seconds =
+            double(Mp3FileParts::framesPerChunk(minutes * 60, sampleRate)) * frameSeconds;
         QVERIFY2(seconds <= minutes * 60 && seconds > minutes * 60 - frameSeconds,
                  qPrintable(QString::number(seconds)));
     }
@@ -758,7 +759,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(qint64, expected);
         const ExactBytes bytes(data);
-        QCOMPARE(StreamSampleRate(bytes.view(), GetFrames(bytes.view())), expected);
+        QCOMPARE(Mp3FileParts::streamSampleRate(bytes.view(), GetFrames(bytes.view())), expected);
     }
 
     void chapterNames_data()
@@ -793,8 +794,8 @@ private slots:
         QFETCH(QString, album);
         QFETCH(QString, name);
         QFETCH(QString, title);
-        QCOMPARE(ChapterName(index, "Book.mp3"), name);
-        QCOMPARE(ChapterTitle(index, album), title);
+        QCOMPARE(chapterName(index, "Book.mp3"), name);
+        QCOMPARE(chapterTitle(index, album), title);
     }
 
     // The whole split through the real tag layer: the chapters hold the source's frames, byte
@@ -851,7 +852,7 @@ private slots:
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
         const QList<qint64> bounds = {frames[0], frames[38], frames[76], audioEnd(source)};
         for (int i = 0; i < 3; ++i) {
-            const QString chapterPath = folder + "/" + ChapterName(i, "Book.mp3");
+            const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
             QCOMPARE(Mp3Synth::audioBytes(chapterPath),
                      source.mid(bounds[i], bounds[i + 1] - bounds[i]));
             const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
@@ -859,7 +860,7 @@ private slots:
             QCOMPARE(chapter->Track, qint64(i + 1));
             AudioFile expected = *track;
             expected.Track = i + 1;
-            expected.SetTitle(ChapterTitle(i, "The Album"));
+            expected.SetTitle(chapterTitle(i, "The Album"));
             QCOMPARE(chapter->Title(), expected.Title());
             if (titleMask.isEmpty())
                 QCOMPARE(chapter->Title(), QString("00%1 - The Album").arg(i + 1));
@@ -880,7 +881,7 @@ private slots:
             QString referenceCover;
             if (cover) {
                 referenceCover = m_tmp.filePath("reference.jpg");
-                writeFile(referenceCover, track->FirstCoverBytes());
+                writeFile(referenceCover, track->firstCoverBytes());
             }
             auto referenceTrack = std::make_shared<AudioFile>(expected);
             referenceTrack->LengthSec = 0;
@@ -917,12 +918,12 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const auto &call = tagger.calls[i];
             // A hidden file beside the chapter, which takes the chapter's name when it is done.
-            const QString chapterPath = folder + "/" + ChapterName(i, "Book.mp3");
-            QVERIFY2(call.path.startsWith(folder + "/." + ChapterName(i, "Book.mp3") + ".") &&
+            const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
+            QVERIFY2(call.path.startsWith(folder + "/." + chapterName(i, "Book.mp3") + ".") &&
                          call.path.endsWith(".part"),
                      qPrintable(call.path));
             QCOMPARE(call.track, qint64(i + 1));
-            QCOMPARE(call.title, ChapterTitle(i, "Album"));
+            QCOMPARE(call.title, chapterTitle(i, "Album"));
             QCOMPARE(call.lengthSec, qint64(0));
             QVERIFY(call.object != track.get());
             QCOMPARE(call.object, tagger.calls[0].object);
@@ -950,7 +951,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const qint64 chunkSize = bounds[i + 1] - bounds[i];
             QCOMPARE(tagger.calls[i].sizeAtCall, qMin<qint64>(chunkSize, 8192));
-            QCOMPARE(readFile(folder + "/" + ChapterName(i, "Book.mp3")),
+            QCOMPARE(readFile(folder + "/" + chapterName(i, "Book.mp3")),
                      source.mid(bounds[i], chunkSize));
         }
     }
@@ -973,7 +974,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const qint64 chunkSize = bounds[i + 1] - bounds[i];
             QCOMPARE(tagger.calls[2 * i + 1].sizeAtCall, chunkSize);
-            QCOMPARE(readFile(folder + "/" + ChapterName(i, "Book.mp3")),
+            QCOMPARE(readFile(folder + "/" + chapterName(i, "Book.mp3")),
                      source.mid(bounds[i], chunkSize) + tagger.appendOnSave);
         }
     }
@@ -1006,7 +1007,7 @@ private slots:
     {
         QFETCH(QByteArray, chunk);
         QFETCH(qsizetype, expected);
-        QCOMPARE(TagHeadLength(ExactBytes(chunk).view()), expected);
+        QCOMPARE(Mp3FileParts::tagHeadLength(ExactBytes(chunk).view()), expected);
     }
 
     void noCoverNoTemporaryFile()
@@ -1069,7 +1070,7 @@ private slots:
         const QString folder = QFileInfo(path).path();
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
-        QVERIFY(track->FirstCoverBytes() == bytes);
+        QVERIFY(track->firstCoverBytes() == bytes);
 
         Mp3File().SplitFile(track, folder, 1);
 
@@ -1077,7 +1078,7 @@ private slots:
                  QStringList({"000_Book.mp3", "001_Book.mp3", "002_Book.mp3", "Book.mp3"}));
         for (int i = 0; i < 3; ++i) {
             const ReadBack::FileTags chapter =
-                ReadBack::read(folder + "/" + ChapterName(i, "Book.mp3"));
+                ReadBack::read(folder + "/" + chapterName(i, "Book.mp3"));
             QVERIFY(chapter.valid);
             QCOMPARE(chapter.album, QString("The Album"));
             QCOMPARE(chapter.pictureCount, bytes.isEmpty() ? 0 : 1);
@@ -1224,7 +1225,7 @@ private slots:
         QFETCH(bool, mpeg1);
         const QByteArray data = Mp3Synth::mpegStream(options);
         QVERIFY(data.count(Mp3Synth::kStrayHeader) >= options.frameCount);
-        const FrameScan scan = ScanFrames(ExactBytes(data).view());
+        const FrameScan scan = scanFrames(ExactBytes(data).view());
         if (mpeg1) {
             QCOMPARE(scan.starts, standardStarts(data));
             QCOMPARE(scan.end, data.size());
@@ -1262,8 +1263,8 @@ private slots:
         const QByteArray audio = Mp3Synth::mpegStream(stream(128, 44100, 20, true));
         const ExactBytes bytes(audio + tail);
         const qint64 end = audio.size() + tail.size() - tagBytes;
-        QCOMPARE(AudioEnd(bytes.view()), end);
-        const FrameScan scan = ScanFrames(bytes.view());
+        QCOMPARE(audioEnd(bytes.view()), end);
+        const FrameScan scan = scanFrames(bytes.view());
         if (tagBytes > 0 || tail.isEmpty()) {
             QCOMPARE(scan.starts, standardStarts(audio));
             QCOMPARE(scan.end, qint64(audio.size()));
@@ -1311,7 +1312,7 @@ private slots:
         qsizetype frames = 0;
         for (int i = 0; i < chapters; ++i) {
             const QByteArray audio =
-                Mp3Synth::audioBytes(folder + "/" + ChapterName(i, "Book.mp3"));
+                Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
             frames += GetFrames(audio).size();
             joined += audio;
         }
@@ -1346,7 +1347,7 @@ private slots:
 
         QCOMPARE(filesIn(folder).size(), qsizetype(minutes + 1));
         const QByteArray last =
-            Mp3Synth::audioBytes(folder + "/" + ChapterName(minutes - 1, "Book.mp3"));
+            Mp3Synth::audioBytes(folder + "/" + chapterName(minutes - 1, "Book.mp3"));
         const qint64 lastFrames = GetFrames(last).size();
         const qint64 frameAMinute = 60 * qint64(sampleRate) / 1152;
         QVERIFY2(lastFrames >= frameAMinute && lastFrames <= frameAMinute + 2,
@@ -1396,7 +1397,7 @@ private slots:
         QVERIFY(track);
         const QByteArray source = readFile(path);
         const ExactBytes bytes(source);
-        const FrameScan scan = ScanFrames(bytes.view());
+        const FrameScan scan = scanFrames(bytes.view());
         const QList<Chunk> chunks = Split(scan, 1, 44100);
         QCOMPARE(chunks.size(), qsizetype(10));
         const QString crashTmp = m_tmp.filePath("crash-tmp");
@@ -1433,7 +1434,7 @@ private slots:
                     continue;
                 }
                 const qint64 index = name.section('_', 0, 0).toLongLong();
-                QCOMPARE(name, ChapterName(index, "Book.mp3"));
+                QCOMPARE(name, chapterName(index, "Book.mp3"));
                 const Chunk chunk = chunks.value(index);
                 QCOMPARE(Mp3Synth::audioBytes(folder + "/" + name),
                          source.mid(chunk.begin, chunk.size()));
@@ -1504,11 +1505,11 @@ private slots:
 
         const QByteArray source = readFile(path);
         const ExactBytes bytes(source);
-        const qsizetype chapters = Split(ScanFrames(bytes.view()), 5, 44100).size();
+        const qsizetype chapters = Split(scanFrames(bytes.view()), 5, 44100).size();
         QVERIFY(chapters > 1);
         QStringList expected = others + QStringList{"Book.mp3"};
         for (qsizetype index = 0; index < chapters; ++index)
-            expected.append(ChapterName(index, "Book.mp3"));
+            expected.append(chapterName(index, "Book.mp3"));
         expected.sort();
         QCOMPARE(filesIn(folder), expected);
     }
@@ -1519,7 +1520,7 @@ private slots:
         if (full < 0)
             QSKIP("no /dev/full here");
         const auto error =
-            splitError<IOException>([&] { WriteAll(full, QByteArray(10000, 'x'), "chapter"); });
+            splitError<IOException>([&] { writeAll(full, QByteArray(10000, 'x'), "chapter"); });
         ::close(full);
         QVERIFY(error);
         QCOMPARE(error->first, StringUtils::Format2(Mp3File::kText_CannotWrite(), "chapter",
@@ -1708,7 +1709,7 @@ private slots:
         QByteArray joined;
         for (qint64 i = 0; i < chapters; ++i) {
             const QByteArray audio =
-                Mp3Synth::audioBytes(folder + "/" + ChapterName(i, "Book.mp3"));
+                Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
             const QList<qint64> frames = GetFrames(audio);
             QCOMPARE(frames.value(0, -1), qint64(0));
             QCOMPARE(frames, standardStarts(audio));
@@ -1730,7 +1731,7 @@ private slots:
         QVERIFY(track);
         Mp3File().SplitFile(track, folder, 1);
         for (int i = 0; i < 2; ++i) {
-            const auto chapter = readTrack(folder + "/" + ChapterName(i, "Book.mp3"));
+            const auto chapter = readTrack(folder + "/" + chapterName(i, "Book.mp3"));
             QVERIFY(chapter);
             QCOMPARE(chapter->Track, qint64(i + 1));
         }
@@ -1778,9 +1779,10 @@ private slots:
         const QByteArrayView data = bytes.view();
         const QString problem = ScanChecks::problemWith(data, seconds);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        const FrameScan scan = ScanFrames(data);
+        const FrameScan scan = scanFrames(data);
         QCOMPARE(scan.starts.size(), frameCount);
-        QCOMPARE(Split(scan, seconds, StreamSampleRate(data, scan.starts)).size(), chunkCount);
+        QCOMPARE(Split(scan, seconds, Mp3FileParts::streamSampleRate(data, scan.starts)).size(),
+                 chunkCount);
     }
 };
 

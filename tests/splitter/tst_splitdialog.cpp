@@ -731,7 +731,7 @@ void TestSplitDialog::platformTrashTakesAFile()
     file.write("bytes");
     file.close();
 
-    Trash::MoveToTrash(path);
+    Trash::moveToTrash(path);
     QVERIFY(!QFileInfo::exists(path));
     const QStringList inTrash =
         QDir(trashHome + QStringLiteral("/Trash/files")).entryList({QStringLiteral("Gone*")});
@@ -743,7 +743,7 @@ void TestSplitDialog::platformTrashRefusalIsAnError()
     Trash::setMover({});
     const QString path = m_dir->filePath(QStringLiteral("book/not there.mp3"));
     try {
-        Trash::MoveToTrash(path);
+        Trash::moveToTrash(path);
         QFAIL("a file that is not there went into the trash");
     } catch (const IOException &error) {
         QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot move '") + path +

@@ -13,7 +13,7 @@
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         TestEnvironment::isolate();                                                                \
-        FileTypes::RegisterAll();                                                                  \
+        FileTypes::registerAll();                                                                  \
         App app(argc, argv);                                                                       \
         __VA_OPT__(__VA_ARGS__;)                                                                   \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \

@@ -117,7 +117,7 @@ private Q_SLOTS:
 
 void TestFolderScan::initTestCase()
 {
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
 }
 
 void TestFolderScan::init()

@@ -350,7 +350,7 @@ private Q_SLOTS:
 
 void TestTrackList::initTestCase()
 {
-    FileTypes::RegisterAll();
+    FileTypes::registerAll();
     Config::Read();
     Config::SetSendUsageInfo(false);
 }

@@ -253,9 +253,9 @@ void TestViewers::logRowStripes()
     QFETCH(QColor, listRow);
     QFETCH(QColor, alternative);
     Colors::SetDarkModeOverride(dark);
-    QCOMPARE(WindowLogging::RowColor(0), alternative);
-    QCOMPARE(WindowLogging::RowColor(1), listRow);
-    QCOMPARE(WindowLogging::RowColor(2), alternative);
+    QCOMPARE(WindowLogging::rowColor(0), alternative);
+    QCOMPARE(WindowLogging::rowColor(1), listRow);
+    QCOMPARE(WindowLogging::rowColor(2), alternative);
 
     WindowLogging *log = sharedInstance<WindowLogging>();
     log->show();
@@ -514,7 +514,7 @@ void TestViewers::tagCoverRect()
 {
     QFETCH(QSize, picture);
     QFETCH(OptionalRect, expected);
-    QCOMPARE(WindowTags::CoverRect(QSizeF(118, 118), picture), expected);
+    QCOMPARE(WindowTags::coverRect(QSizeF(118, 118), picture), expected);
 }
 
 void TestViewers::tagCoverPainted()
@@ -592,7 +592,7 @@ void TestViewers::coverRect()
     QFETCH(QSizeF, canvas);
     QFETCH(QSize, picture);
     QFETCH(OptionalRect, expected);
-    const OptionalRect actual = WindowCoverImage::PictureRect(canvas, picture);
+    const OptionalRect actual = WindowCoverImage::pictureRect(canvas, picture);
     QCOMPARE(actual.has_value(), expected.has_value());
     if (!expected)
         return;
@@ -699,7 +699,7 @@ void TestViewers::introPagePath()
 {
     QFETCH(QString, page);
     QFETCH(QString, expected);
-    QCOMPARE(WindowIntro::PagePath(page), expected);
+    QCOMPARE(WindowIntro::pagePath(page), expected);
 }
 
 void TestViewers::introShowsThePage()

@@ -1629,7 +1629,7 @@ void TestControls::fit()
     QFETCH(int, style);
     QFETCH(QRectF, expected);
 
-    QCOMPARE(ImageControl::FitRect(area, picture, style), expected);
+    QCOMPARE(ImageControl::fitRect(area, picture, style), expected);
 }
 
 void TestControls::imageControl_paintsAtFitRect_data()
@@ -1863,8 +1863,8 @@ void TestControls::dropHere_geometry()
     QFETCH(qreal, hintWidth);
     QFETCH(QPointF, hintTopLeft);
 
-    QCOMPARE(DropHerePanel::IconTopLeft(panel, icon), iconTopLeft);
-    QCOMPARE(DropHerePanel::HintTopLeft(panel, hintWidth), hintTopLeft);
+    QCOMPARE(DropHerePanel::iconTopLeft(panel, icon), iconTopLeft);
+    QCOMPARE(DropHerePanel::hintTopLeft(panel, hintWidth), hintTopLeft);
 }
 
 void TestControls::dropHere_paint_data()
@@ -1914,14 +1914,14 @@ void TestControls::dropHere_paint()
         }
     if (!icon.isNull()) {
         QVERIFY(iconPixels > 0);
-        const QRectF iconRect(DropHerePanel::IconTopLeft(QSize(600, 400), icon.size()),
+        const QRectF iconRect(DropHerePanel::iconTopLeft(QSize(600, 400), icon.size()),
                               QSizeF(icon.size()));
         QCOMPARE(iconRect.bottom(), 200.0);
     }
     QCOMPARE(gapPixels, 0);
     QCOMPARE(hintPixels > 0, !hint.isEmpty());
     if (!hint.isEmpty()) {
-        const qreal width = panel->HintWidth();
+        const qreal width = panel->hintWidth();
         QVERIFY(hintBounds.left() >= int(300 - width / 2) - 1);
         QVERIFY(hintBounds.right() <= int(300 + width / 2) + 1);
         QVERIFY(hintBounds.bottom() < 220 + 2 * DropHerePanel::kHintTextSize);
@@ -1938,9 +1938,9 @@ void TestControls::dropHere_lineBreakSharesLeftEdge()
     QVERIFY(m_host->open());
 
     panel->SetHintText(longLine);
-    const qreal longWidth = panel->HintWidth();
+    const qreal longWidth = panel->hintWidth();
     panel->SetHintText(shortLine + QLatin1Char('\n') + longLine);
-    QCOMPARE(panel->HintWidth(), longWidth);
+    QCOMPARE(panel->hintWidth(), longWidth);
 
     const QImage image = render(panel);
     const QColor background = Colors::WindowBackground();
