@@ -215,7 +215,7 @@ QAction *ToolbarMain::Item(const QString &name) const
     return m_byName.value(name);
 }
 
-void ToolbarMain::EnableAsAtStart()
+void ToolbarMain::enableAsAtStart()
 {
     for (QAction *item : m_items)
         item->setEnabled(item->property(kEnabledAtStart).toBool());

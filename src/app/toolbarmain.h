@@ -35,7 +35,7 @@ public:
     // The item of that name, or nullptr.
     QAction *Item(const QString &name) const;
     // Every item enabled or disabled as the toolbar starts: the commands that need a book off.
-    void EnableAsAtStart();
+    void enableAsAtStart();
 
     ToolItemStyle Style(const QAction *item) const;
     // Switches a switchable item (tbUpdate) between PushButton and Space (an empty place of a

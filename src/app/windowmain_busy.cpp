@@ -101,7 +101,7 @@ void WindowMain::enableAfterError()
         return;
     }
     EnableControls(false);
-    ToolbarMain1->EnableAsAtStart();
+    ToolbarMain1->enableAsAtStart();
     Event_EnableMenuItems();
     repaintNow();
     if (isIdle())

@@ -150,7 +150,7 @@ void WindowMain::createTrackList()
                                              int column) {
         return listAudioFiles_CellBackgroundPaint(list, g, cell, row, column);
     };
-    FileDrop::SetDropHandler(list, [this, list](const QMimeData *obj, Qt::DropAction action) {
+    FileDrop::setDropHandler(list, [this, list](const QMimeData *obj, Qt::DropAction action) {
         if (!isBusy())
             listAudioFiles_DropObject(list, obj, action);
     });
@@ -250,7 +250,7 @@ void WindowMain::createEditArea()
     canvas->Paint = [this, canvas](QPainter &g, const QRegion &areas) {
         canvasCoverImg_Paint(canvas, g, areas);
     };
-    FileDrop::SetDropHandler(canvas, [this, canvas](const QMimeData *obj, Qt::DropAction action) {
+    FileDrop::setDropHandler(canvas, [this, canvas](const QMimeData *obj, Qt::DropAction action) {
         canvasCoverImg_DropObject(canvas, obj, action);
     });
     canvas->ConstructContextualMenu = [this, canvas](QMenu *base, int x, int y) {
@@ -461,7 +461,7 @@ void WindowMain::createTimerOverlayAndThread()
     overlay->SetHintText(QString());
     overlay->setFocusPolicy(Qt::NoFocus);
     m_layout->add(overlay, QRect(-101, 176, 77, 71), EdgeLayout::AllEdges);
-    FileDrop::SetDropHandler(overlay, [this, overlay](const QMimeData *obj, Qt::DropAction act) {
+    FileDrop::setDropHandler(overlay, [this, overlay](const QMimeData *obj, Qt::DropAction act) {
         if (!isBusy())
             DropHerePanelOverlay_DropObject(overlay, obj, act);
     });

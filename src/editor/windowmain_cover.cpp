@@ -120,8 +120,8 @@ void paintNoImage(QPainter &g, double cw, double ch, const QString &text)
 void WindowMain::canvasCoverImg_Open(Canvas *sender)
 {
     // Pictures and picture files only; MP3 files and folders belong to the track list.
-    FileDrop::AcceptFileDrop(sender, ImageFileTypes::All());
-    FileDrop::AcceptPictureDrop(sender);
+    FileDrop::acceptFileDrop(sender, ImageFileTypes::All());
+    FileDrop::acceptPictureDrop(sender);
 }
 
 void WindowMain::canvasCoverImg_Paint(Canvas *sender, QPainter &g, const QRegion &areas)
@@ -234,7 +234,7 @@ bool WindowMain::SelectImageFile(QImage &picture, QByteArray &encoded)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(
-        FileTypes::dialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()));
+        FileTypes::dialogNameFilters(ImageFileTypes::All(), ImageFileTypes::displayName()));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -73,7 +73,7 @@ QList<const FileType *> List()
     return {&Png(), &Jpeg()};
 }
 
-QString SetName()
+QString displayName()
 {
     return QStringLiteral("Images");
 }

@@ -26,7 +26,7 @@ const FileType &Jpeg();
 QString All();
 QList<const FileType *> List();
 // The name of the file dialog's filter for all of them.
-QString SetName();
+QString displayName();
 } // namespace ImageFileTypes
 
 // MP3 files and folders, for loading an audiobook.

@@ -45,7 +45,7 @@ void postOnMainThread(const QString &url, const QByteArray &body)
 
 } // namespace
 
-QString ServiceMessageTemplate(QChar lineBreak)
+QString serviceMessageTemplate(QChar lineBreak)
 {
     return memberLines({QStringLiteral("appid={appid}"), QStringLiteral("instid={instid}"),
                         QStringLiteral("appversion={appversion}"), QStringLiteral("os={os}"),
@@ -53,7 +53,7 @@ QString ServiceMessageTemplate(QChar lineBreak)
                        lineBreak);
 }
 
-QString UpdateQueryTemplate()
+QString updateQueryTemplate()
 {
     return memberLines({QStringLiteral("appid={appid}"), QStringLiteral("instid={instid}"),
                         QStringLiteral("appver={appversion}"), QStringLiteral("os={os}")},
@@ -111,14 +111,14 @@ QString GetPlatform()
 #endif
 }
 
-QString ServiceMessage(const QString &report, const QString &appVersion, QChar lineBreak)
+QString serviceMessage(const QString &report, const QString &appVersion, QChar lineBreak)
 {
     // Obtained in the message's order: the identifier (saved on first use) before the rest.
     const QString data = QString::fromLatin1(report.toUtf8().toBase64());
     const QString installation = Config::InstallationGuid();
     const QString platform = GetPlatform();
     const QString distribution = QString::number(Config::Distribution());
-    return fillTemplate(ServiceMessageTemplate(lineBreak),
+    return fillTemplate(serviceMessageTemplate(lineBreak),
                         {{QStringLiteral("{data}"), data},
                          {QStringLiteral("{appid}"), QString::fromLatin1(kAppId)},
                          {QStringLiteral("{instid}"), installation},
@@ -148,7 +148,7 @@ void PostJson2Service(const QString &url, const QString &json)
 
 void PostUsageInfo(const QString &data, const QString &url, const QString &appVersion)
 {
-    PostJson2Service(url, ServiceMessage(data, appVersion, QLatin1Char('\n')));
+    PostJson2Service(url, serviceMessage(data, appVersion, QLatin1Char('\n')));
 }
 
 } // namespace Helpers

@@ -11,9 +11,9 @@ namespace Helpers {
 inline constexpr const char *kAppId = "7a2c9e31-5b6f-4d02-9c7e-e4b81f60a3d5";
 
 // The usage and error-report message: six members, lines joined by the given break.
-QString ServiceMessageTemplate(QChar lineBreak);
+QString serviceMessageTemplate(QChar lineBreak);
 // The update query's smaller message.
-QString UpdateQueryTemplate();
+QString updateQueryTemplate();
 
 // The text as the inside of a JSON string: quotes, backslashes and control characters escaped.
 QString jsonEscaped(const QString &value);
@@ -27,7 +27,7 @@ QString GetPlatform();
 
 // The service message carrying `report` (Base64 in "data"); obtains the installation identifier
 // (made and saved on first use) and the distribution. Errors of those pass to the caller.
-QString ServiceMessage(const QString &report, const QString &appVersion, QChar lineBreak);
+QString serviceMessage(const QString &report, const QString &appVersion, QChar lineBreak);
 
 // Sends the JSON text to the service; returns at once, from any thread. The post itself starts
 // on the main thread; its answer is never read. A failure to start it goes to the debug trace.

@@ -47,7 +47,7 @@ void WindowMain::GetUpdateInfo()
 {
     try {
         const QString json = Helpers::fillTemplate(
-            Helpers::UpdateQueryTemplate(),
+            Helpers::updateQueryTemplate(),
             {{QStringLiteral("{appid}"), QString::fromLatin1(Helpers::kAppId)},
              {QStringLiteral("{instid}"), Config::InstallationGuid()},
              {QStringLiteral("{appversion}"), App::ShortVersion()},

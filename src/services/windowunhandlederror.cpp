@@ -174,7 +174,7 @@ void WindowUnhandledError::btnClose_Action()
                 lbDetails->text() + kLineEnd + tbErroStack->toPlainText() + kLineEnd;
             Helpers::PostJson2Service(
                 App::kUrl_PostErrorInfo(),
-                Helpers::ServiceMessage(report, App::Version(), QLatin1Char('\r')));
+                Helpers::serviceMessage(report, App::Version(), QLatin1Char('\r')));
         } catch (const std::exception &e) {
             // A second error window over this one would only hide the first error.
             qCDebug(lcServices).noquote()

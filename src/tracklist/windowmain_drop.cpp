@@ -45,7 +45,7 @@ void WindowMain::DropHerePanelOverlay_Open(DropHerePanel *sender)
     const QSize area = m_content->size();
     m_layout->place(sender, QRect(0, 2, area.width(), area.height() - 2 - FooterStatus->height()));
     sender->SetHintText(kDropHerePanelHint());
-    FileDrop::AcceptFileDrop(sender, AudioFileTypes::All());
+    FileDrop::acceptFileDrop(sender, AudioFileTypes::All());
 }
 
 void WindowMain::DropHerePanelOverlay_DropObject(DropHerePanel *sender, const QMimeData *obj,

@@ -93,7 +93,7 @@ int rowHeightOf(const QWidget *list)
 
 void WindowMain::listAudioFiles_Open(ListBox *sender)
 {
-    FileDrop::AcceptFileDrop(sender, AudioFileTypes::All());
+    FileDrop::acceptFileDrop(sender, AudioFileTypes::All());
     ListAudioFiles_InitHeaders();
     // A click on a heading sorts by that column; the table starts sorted by track.
     sender->header()->setSectionsClickable(true);

@@ -9,7 +9,7 @@ class QMimeData;
 
 // A canvas: a transparent control that its owner paints and whose mouse, menu and drop events go
 // to its owner. Events with a result are hooks; the others are signals. Drops arrive once
-// FileDrop::AcceptFileDrop or FileDrop::AcceptPictureDrop has named what the canvas takes.
+// FileDrop::acceptFileDrop or FileDrop::acceptPictureDrop has named what the canvas takes.
 class Canvas : public QWidget
 {
     Q_OBJECT

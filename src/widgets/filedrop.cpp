@@ -89,22 +89,22 @@ DropFilter *filterOf(QWidget *control)
 
 } // namespace
 
-void SetDropHandler(QWidget *control, Handler handler)
+void setDropHandler(QWidget *control, Handler handler)
 {
     filterOf(control)->setHandler(std::move(handler));
 }
 
-void AcceptFileDrop(QWidget *control, const QString &fileTypes)
+void acceptFileDrop(QWidget *control, const QString &fileTypes)
 {
     filterOf(control)->setFileTypes(fileTypes);
 }
 
-void AcceptPictureDrop(QWidget *control)
+void acceptPictureDrop(QWidget *control)
 {
     filterOf(control)->acceptPictures();
 }
 
-bool Accepts(const QWidget *control, const QMimeData *obj)
+bool accepts(const QWidget *control, const QMimeData *obj)
 {
     auto *filter = control->findChild<DropFilter *>(QStringLiteral("FileDropFilter"),
                                                     Qt::FindDirectChildrenOnly);

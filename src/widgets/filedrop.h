@@ -16,15 +16,15 @@ namespace FileDrop {
 using Handler = std::function<void(const QMimeData *obj, Qt::DropAction action)>;
 
 // Sends every accepted drop on the control to the handler.
-void SetDropHandler(QWidget *control, Handler handler);
+void setDropHandler(QWidget *control, Handler handler);
 
 // Accepts files of these types (a filter text as AudioFileTypes::All() gives it).
-void AcceptFileDrop(QWidget *control, const QString &fileTypes);
+void acceptFileDrop(QWidget *control, const QString &fileTypes);
 
 // Accepts pictures dragged as image data.
-void AcceptPictureDrop(QWidget *control);
+void acceptPictureDrop(QWidget *control);
 
 // Whether the control would take this drag now.
-bool Accepts(const QWidget *control, const QMimeData *obj);
+bool accepts(const QWidget *control, const QMimeData *obj);
 
 } // namespace FileDrop

@@ -15,7 +15,7 @@ class QStyleOptionViewItem;
 // others are signals. Rows that sort through CompareRows are ListBoxRow items.
 //
 // The user can drag rows to another place between the rows (never onto one, never out of the
-// list); files dragged in from outside go to DropObject once FileDrop::AcceptFileDrop has named
+// list); files dragged in from outside go to DropObject once FileDrop::acceptFileDrop has named
 // their types. A selection, once made, cannot be cleared by the user.
 class ListBox : public QTreeWidget
 {

@@ -1397,7 +1397,7 @@ void TestFoundation::fileTypes()
              QStringList{QStringLiteral("Audio/MP3 (*.mp3)")});
     QCOMPARE(FileTypes::dialogNameFilters(ImageFileTypes::All()).size(), 2);
     // One filter for the whole set comes first; a set of one type needs none.
-    QCOMPARE(FileTypes::dialogNameFilters(ImageFileTypes::All(), ImageFileTypes::SetName()),
+    QCOMPARE(FileTypes::dialogNameFilters(ImageFileTypes::All(), ImageFileTypes::displayName()),
              (QStringList{QStringLiteral("Images (*.png *.jfif *.jpe *.jpeg *.jpg)"),
                           QStringLiteral("Image (.png) (*.png)"),
                           QStringLiteral("Image (.jpg) (*.jfif *.jpe *.jpeg *.jpg)")}));

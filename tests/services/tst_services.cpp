@@ -290,8 +290,8 @@ void TestServices::updateQueryBytes()
                                 "    \"os\": \"Linux\"\n"
                                 "}";
     QCOMPARE(request.body, expected);
-    QCOMPARE(Helpers::UpdateQueryTemplate().toUtf8().size(), 101);
-    QCOMPARE(Helpers::ServiceMessageTemplate(QLatin1Char('\n')).toUtf8().size(), 149);
+    QCOMPARE(Helpers::updateQueryTemplate().toUtf8().size(), 101);
+    QCOMPARE(Helpers::serviceMessageTemplate(QLatin1Char('\n')).toUtf8().size(), 149);
     QVERIFY(requestsTo(*m_server, "/ws/usagereceiver.php").isEmpty());
 }
 
