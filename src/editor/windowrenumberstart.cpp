@@ -51,7 +51,7 @@ qint64 WindowRenumberStart::ShowPrompt(QWidget *parent)
     QPointer<WindowRenumberStart> prompt = new WindowRenumberStart();
     // A prompt that went with its parent during the run is gone already.
     const auto release = qScopeGuard([&prompt] { delete prompt.data(); });
-    prompt->ShowModalWithinNoResult(parent);
+    prompt->showModalWithinNoResult(parent);
     return prompt ? prompt->StartValue() : -1;
 }
 

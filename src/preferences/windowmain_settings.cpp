@@ -7,7 +7,7 @@ bool WindowMain::_FileSettings_Action()
 {
     if (isBusy())
         return true;
-    sharedInstance<WindowSettings>()->ShowModalWithinNoResult(this);
+    sharedInstance<WindowSettings>()->showModalWithinNoResult(this);
     SetupSearchButton();
     RefreshPicklists();
     return true;

@@ -61,7 +61,7 @@ QNetworkReply *ServiceClient::post(const QString &url, const QByteArray &json)
     }
     QNetworkReply *reply = m_manager->post(request, json);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    Q_EMIT Posted(url);
+    Q_EMIT posted(url);
     return reply;
 }
 

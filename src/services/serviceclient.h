@@ -38,7 +38,7 @@ public:
 
 Q_SIGNALS:
     // A request has been started.
-    void Posted(const QString &url);
+    void posted(const QString &url);
 
 private:
     explicit ServiceClient(QObject *parent);

@@ -5,5 +5,5 @@
 
 void WindowMain::ShowInfo()
 {
-    sharedInstance<WindowAbout>()->ShowModalWithinNoResult(this);
+    sharedInstance<WindowAbout>()->showModalWithinNoResult(this);
 }

@@ -111,7 +111,7 @@ void MediaSound::Stop()
     m_player->stop();
 }
 
-bool MediaSound::IsPlaying() const
+bool MediaSound::isPlaying() const
 {
     return !m_failed && m_player->playbackState() == QMediaPlayer::PlayingState;
 }

@@ -28,7 +28,7 @@ public:
 
     void Play() override;
     void Stop() override;
-    bool IsPlaying() const override;
+    bool isPlaying() const override;
 
 private:
     MediaSound();

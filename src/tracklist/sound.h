@@ -8,5 +8,5 @@ public:
 
     virtual void Play() = 0;
     virtual void Stop() = 0;
-    virtual bool IsPlaying() const = 0;
+    virtual bool isPlaying() const = 0;
 };

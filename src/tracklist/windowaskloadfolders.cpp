@@ -115,7 +115,7 @@ AskLoadFoldersResult WindowAskLoadFolders::Show(QWidget *parent)
 {
     // The dialog ends with its run; read the answer while it is still there.
     QPointer<WindowAskLoadFolders> self(this);
-    ShowModalWithinNoResult(parent);
+    showModalWithinNoResult(parent);
     if (!self || !ReturnOk)
         return AskLoadFoldersResult::Cancel;
     return Recursive ? AskLoadFoldersResult::SubFolders : AskLoadFoldersResult::CurrentOnly;

@@ -67,7 +67,7 @@ void WindowMain::PlaySelectedFile(bool play)
 
 void WindowMain::TimerPlaying_Action(QTimer *sender)
 {
-    if (!CurrentSound || CurrentSound->IsPlaying())
+    if (!CurrentSound || CurrentSound->isPlaying())
         return;
     showPlayItem(toolItem("tbPlay"), false);
     PlaySelectedFile(false);

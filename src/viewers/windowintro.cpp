@@ -63,7 +63,7 @@ void WindowIntro::ShowModalWithin(QWidget *parent, bool showDonate)
 {
     btnDonate->setVisible(showDonate);
     Load(kIntroPage());
-    ShowModalWithinNoResult(parent);
+    showModalWithinNoResult(parent);
 }
 
 QString WindowIntro::pagePath(const QString &page)

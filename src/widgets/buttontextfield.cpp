@@ -66,7 +66,7 @@ ButtonTextField::ButtonTextField(QWidget *parent)
     setFocusProxy(m_textField);
 
     connect(m_textField, &QLineEdit::textChanged, this, [this] { Q_EMIT TextChanged(); });
-    connect(m_textField, &QLineEdit::textEdited, this, &ButtonTextField::TextEdited);
+    connect(m_textField, &QLineEdit::textEdited, this, &ButtonTextField::textEdited);
 }
 
 QString ButtonTextField::AllText() const
@@ -363,7 +363,7 @@ bool ButtonTextField::TextField1_ContextualMenuAction(const QAction *item)
         m_textField->del();
         Q_EMIT ClipboardAction(ClipboardCut);
     } else if (text == StringResources::kText_Paste()) {
-        m_textField->insert(PasteableText(clipboard->text()));
+        m_textField->insert(pasteableText(clipboard->text()));
         Q_EMIT ClipboardAction(ClipboardPaste);
         Q_EMIT KeyPressed(QString());
     } else if (text == StringResources::kText_ClearAll()) {
@@ -377,7 +377,7 @@ bool ButtonTextField::TextField1_ContextualMenuAction(const QAction *item)
     return false;
 }
 
-QString ButtonTextField::PasteableText(const QString &clipboardText)
+QString ButtonTextField::pasteableText(const QString &clipboardText)
 {
     QString text = clipboardText;
     text.remove(QLatin1Char('\r'));

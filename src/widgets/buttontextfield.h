@@ -55,7 +55,7 @@ public:
     bool TextField1_ContextualMenuAction(const QAction *item);
 
     // Pastes the way the edit context menus do: one line, no blanks at the ends.
-    static QString PasteableText(const QString &clipboardText);
+    static QString pasteableText(const QString &clipboardText);
 
     QSize sizeHint() const override { return QSize(300, 22); }
 
@@ -71,7 +71,7 @@ Q_SIGNALS:
     // Any change of the text, also by AllText.
     void TextChanged();
     // Only the user's own edits (typing, the edit context menu), never AllText.
-    void TextEdited(const QString &text);
+    void textEdited(const QString &text);
     // The keyboard focus left the field.
     void LostFocus();
 

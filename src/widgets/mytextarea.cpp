@@ -198,7 +198,7 @@ void MyTextArea::TheTextArea_TextChange()
         return; // the shortening reports the change
     Q_EMIT TextChange();
     if (m_userInputDepth > 0)
-        Q_EMIT TextEdited();
+        Q_EMIT textEdited();
 }
 
 void MyTextArea::TheTextArea_ContentsChange(int position, int charsRemoved, int charsAdded)
@@ -272,7 +272,7 @@ bool MyTextArea::TheTextArea_ContextualMenuAction(const QAction *item)
         cursor.removeSelectedText();
         Q_EMIT ClipboardAction(ButtonTextField::ClipboardCut);
     } else if (text == StringResources::kText_Paste()) {
-        cursor.insertText(ButtonTextField::PasteableText(clipboard->text()));
+        cursor.insertText(ButtonTextField::pasteableText(clipboard->text()));
         m_textArea->setTextCursor(cursor);
         Q_EMIT ClipboardAction(ButtonTextField::ClipboardPaste);
         Q_EMIT KeyPressed(QString());

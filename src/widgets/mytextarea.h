@@ -43,7 +43,7 @@ Q_SIGNALS:
     // Any change of the text, also by program code.
     void TextChange();
     // Only the user's own edits (typing, dropping, the context menu), never program code.
-    void TextEdited();
+    void textEdited();
     // The keyboard focus left the text area.
     void LostFocus();
 

@@ -31,9 +31,9 @@ PicklistComboBox::PicklistComboBox(QWidget *parent)
     // No length limit: Qt's default of 32767 characters would cut a longer text put here.
     lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QComboBox::editTextChanged, this, &PicklistComboBox::Event_TextChanged);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &PicklistComboBox::TextEdited);
-    connect(this, &QComboBox::textActivated, this, &PicklistComboBox::TextEdited);
-    connect(this, &PicklistComboBox::TextEdited, this,
+    connect(lineEdit(), &QLineEdit::textEdited, this, &PicklistComboBox::textEdited);
+    connect(this, &QComboBox::textActivated, this, &PicklistComboBox::textEdited);
+    connect(this, &PicklistComboBox::textEdited, this,
             [this](const QString &text) { m_userText = text; });
 }
 

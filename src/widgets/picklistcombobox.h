@@ -34,7 +34,7 @@ Q_SIGNALS:
     // On every change of the text, whatever made it.
     void TextHasChanged();
     // Only the user's own edits: typing or choosing a row.
-    void TextEdited(const QString &text);
+    void textEdited(const QString &text);
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;

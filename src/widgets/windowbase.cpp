@@ -72,7 +72,7 @@ bool WindowBase::ShowModalWithin(QWidget *parent)
     return self && ReturnOk;
 }
 
-void WindowBase::ShowModalWithinNoResult(QWidget *parent)
+void WindowBase::showModalWithinNoResult(QWidget *parent)
 {
     runModalWithin(parent);
 }

@@ -29,10 +29,10 @@ void placeOver(QWidget *window, const QWidget *parent);
 // Opening: when the dialog is shown for the first time, Event_Open calls SetColors (virtual) and
 // then emits Open, so an Open handler always finds the colours set.
 //
-// Modal runs: ShowModalWithin and ShowModalWithinNoResult both reset ReturnOk to false, place the
+// Modal runs: ShowModalWithin and showModalWithinNoResult both reset ReturnOk to false, place the
 // dialog over the parent's window, make it a child of that window and run it window-modally;
 // they return once the dialog has been hidden or closed. ShowModalWithin (virtual, so a dialog
-// can prepare itself first) then returns ReturnOk; ShowModalWithinNoResult is for callers that
+// can prepare itself first) then returns ReturnOk; showModalWithinNoResult is for callers that
 // read the result, or other properties of the dialog, themselves. A nil parent throws
 // NilObjectException before anything changes.
 //
@@ -64,7 +64,7 @@ public:
     // (autoFillBackground on, as after the first call).
     virtual void SetColors();
     virtual bool ShowModalWithin(QWidget *parent);
-    void ShowModalWithinNoResult(QWidget *parent);
+    void showModalWithinNoResult(QWidget *parent);
 
     // True once the window has been closed (hiding does not count).
     bool isClosed() const { return m_closed; }

@@ -79,7 +79,7 @@ bool WindowMsg::Show(const QString &message, const QString &caption, const QStri
         throw NilObjectException(QStringLiteral("The parent window of a dialog is nil."));
     QPointer<WindowMsg> box = sharedInstance<WindowMsg>();
     box->fill(message, caption, title, buttons, icon);
-    box->ShowModalWithinNoResult(parent);
+    box->showModalWithinNoResult(parent);
     return box && box->ReturnOk;
 }
 

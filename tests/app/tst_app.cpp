@@ -111,7 +111,7 @@ class FakeSound : public Sound
 public:
     void Play() override { playing = true; }
     void Stop() override { playing = false; }
-    bool IsPlaying() const override { return playing; }
+    bool isPlaying() const override { return playing; }
     bool playing = true;
 };
 

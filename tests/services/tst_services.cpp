@@ -387,7 +387,7 @@ void TestServices::usageWithoutConsentSendsNothing()
 {
     WindowMain &w = *openWindow();
     QSignalSpy started(Access::ThreadUsageInfo(w), &QThread::started);
-    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
     Config::SetSendUsageInfo(false);
     Access::PostUsageInfo(w, QStringLiteral("dropped"));
     QVERIFY(!Access::ThreadUsageInfo(w)->isRunning());
@@ -447,7 +447,7 @@ void TestServices::usageErrorStaysInWorker()
     const QString file = QDir(Config::AppFolder()).filePath("config.cfg");
     QVERIFY(QFile::remove(file));
     QVERIFY(QDir().mkdir(file));
-    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
     Access::PostUsageInfo(w, QStringLiteral("lost"));
     QVERIFY(Access::ThreadUsageInfo(w)->wait(5000));
     QTRY_VERIFY2(traced(QStringLiteral("Error sending UsageInfo: ")),
@@ -492,7 +492,7 @@ void TestServices::errorReportOnClose()
     QFETCH(QString, how);
     QFETCH(bool, sent);
     openWindow();
-    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
     // Thrown in a slot: it reaches the error window, and the program runs on.
     QTimer::singleShot(0, m_window, [] { throw IOException(QStringLiteral("disk \"gone\""), 5); });
     QTRY_VERIFY(existingInstance<WindowUnhandledError>());
@@ -530,7 +530,7 @@ void TestServices::errorReportFailingToComposeCloses()
     const QString file = QDir(Config::AppFolder()).filePath("config.cfg");
     QVERIFY(QFile::remove(file));
     QVERIFY(QDir().mkdir(file));
-    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
     auto *window = sharedInstance<WindowUnhandledError>();
     window->Show(std::make_exception_ptr(std::runtime_error("first")));
     QTest::mouseClick(window->btnClose, Qt::LeftButton);
@@ -542,7 +542,7 @@ void TestServices::errorReportFailingToComposeCloses()
 void TestServices::twoErrorsSendOneReport()
 {
     openWindow();
-    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
     QTimer::singleShot(0, m_window, [] { throw std::runtime_error("first"); });
     QTRY_VERIFY(existingInstance<WindowUnhandledError>());
     WindowUnhandledError *window = existingInstance<WindowUnhandledError>();
@@ -562,7 +562,7 @@ void TestServices::twoErrorsSendOneReport()
 void TestServices::privacyLinkLeavesTheWindow()
 {
     openWindow();
-    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::Posted);
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
     auto *window = sharedInstance<WindowUnhandledError>();
     window->Show(std::make_exception_ptr(std::runtime_error("broken")));
     window->cbSendErrorInfo->setChecked(false);

@@ -74,7 +74,7 @@ public:
         ++plays;
     }
     void Stop() override { playing = false; }
-    bool IsPlaying() const override { return playing; }
+    bool isPlaying() const override { return playing; }
 
     QString path;
     bool playing = false;

@@ -593,7 +593,7 @@ void TestControls::textField_editMenuActions()
     connect(field, &ButtonTextField::KeyPressed, this,
             [&order](const QString &key) { order << QStringLiteral("key '%1'").arg(key); });
     QSignalSpy applied(field, &ButtonTextField::ApplyToAll);
-    QSignalSpy edited(field, &ButtonTextField::TextEdited);
+    QSignalSpy edited(field, &ButtonTextField::textEdited);
 
     QMenu menu;
     field->TextField1_ConstructContextualMenu(&menu);
@@ -667,7 +667,7 @@ void TestControls::textField_userEditsAreToldFromProgramEdits()
     QVERIFY(m_host->open());
     field->SetReadOnly(false);
     QSignalSpy changed(field, &ButtonTextField::TextChanged);
-    QSignalSpy edited(field, &ButtonTextField::TextEdited);
+    QSignalSpy edited(field, &ButtonTextField::textEdited);
 
     field->SetAllText(QStringLiteral("Shown by the program"));
     QCOMPARE(changed.count(), 1);
@@ -1089,7 +1089,7 @@ void TestControls::textArea_pasteIsOneTrimmedLine()
             [&order](int code) { order << QStringLiteral("clipboard %1").arg(code); });
     connect(area, &MyTextArea::KeyPressed, this,
             [&order](const QString &key) { order << QStringLiteral("key '%1'").arg(key); });
-    QSignalSpy edited(area, &MyTextArea::TextEdited);
+    QSignalSpy edited(area, &MyTextArea::textEdited);
 
     QMenu menu;
     area->TheTextArea_ConstructContextualMenu(&menu);
@@ -1194,7 +1194,7 @@ void TestControls::textArea_typingAndProgramEdits()
     auto *area = new MyTextArea(m_host.get());
     QVERIFY(m_host->open());
     QSignalSpy changes(area, &MyTextArea::TextChange);
-    QSignalSpy edited(area, &MyTextArea::TextEdited);
+    QSignalSpy edited(area, &MyTextArea::textEdited);
     QSignalSpy keys(area, &MyTextArea::KeyPressed);
 
     area->TheTextArea()->setPlainText(QStringLiteral("From the track"));
@@ -1367,7 +1367,7 @@ void TestControls::picklist_focusLoss()
     box->SetPicklistFile(path);
     QVERIFY(m_host->open());
     QSignalSpy lost(box, &PicklistComboBox::LostFocus);
-    QSignalSpy edited(box, &PicklistComboBox::TextEdited);
+    QSignalSpy edited(box, &PicklistComboBox::textEdited);
 
     box->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(box->hasFocus());
@@ -1499,7 +1499,7 @@ void TestControls::picklist_rebuildKeepsTextSilently()
     box.setEditText(QStringLiteral("Typed before"));
 
     QSignalSpy changed(&box, &PicklistComboBox::TextHasChanged);
-    QSignalSpy edited(&box, &PicklistComboBox::TextEdited);
+    QSignalSpy edited(&box, &PicklistComboBox::textEdited);
     QSignalSpy platformChange(&box, &QComboBox::editTextChanged);
     box.SetPicklistFile(second);
     QCOMPARE(rows(box), (QStringList{"Five", "Four", "Three"}));
@@ -1518,7 +1518,7 @@ void TestControls::picklist_userEditsAreToldFromProgramEdits()
     box->SetPicklistFile(path);
     QVERIFY(m_host->open());
     QSignalSpy changed(box, &PicklistComboBox::TextHasChanged);
-    QSignalSpy edited(box, &PicklistComboBox::TextEdited);
+    QSignalSpy edited(box, &PicklistComboBox::textEdited);
 
     box->setEditText(QStringLiteral("Shown"));
     QCOMPARE(changed.count(), 1);

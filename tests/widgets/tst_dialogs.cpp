@@ -471,7 +471,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("boolForm");
         QTest::newRow("ShowModalWithin") << true;
-        QTest::newRow("ShowModalWithinNoResult") << false;
+        QTest::newRow("showModalWithinNoResult") << false;
     }
 
     void returnOkResetAtEveryShowing()
@@ -485,7 +485,7 @@ private Q_SLOTS:
             if (boolForm) {
                 result = plain.dialog.ShowModalWithin(parent);
             } else {
-                plain.dialog.ShowModalWithinNoResult(parent);
+                plain.dialog.showModalWithinNoResult(parent);
                 result = plain.dialog.ReturnOk;
             }
             [&] { QVERIFY(!ModalAnswer::pending()); }();
@@ -507,7 +507,7 @@ private Q_SLOTS:
         plain.dialog.ReturnOk = true;
         plain.dialog.setGeometry(QRect(5, 6, 454, 194));
         QVERIFY_THROWS_EXCEPTION(NilObjectException, plain.dialog.ShowModalWithin(nullptr));
-        QVERIFY_THROWS_EXCEPTION(NilObjectException, plain.dialog.ShowModalWithinNoResult(nullptr));
+        QVERIFY_THROWS_EXCEPTION(NilObjectException, plain.dialog.showModalWithinNoResult(nullptr));
         QVERIFY(plain.dialog.ReturnOk);
         QVERIFY(plain.dialog.isHidden());
         QCOMPARE(plain.dialog.geometry(), QRect(5, 6, 454, 194));
