@@ -125,13 +125,10 @@ void WindowMain::ListAudioFiles_InitHeaders()
 
 void WindowMain::tracksFollowRows(int first, int last)
 {
-    // Rows added after the book's last track, as a load adds them: they join it one by one.
-    const Book::Tracks &tracks = m_book.tracks();
+    // Rows added at the end of a table whose rows before are all the book's (a load adds them
+    // so) join it one by one; a row without a track before them means a pass over all rows.
     const bool appended =
-        last == listAudioFiles->topLevelItemCount() - 1 &&
-        (tracks.isEmpty()
-             ? first == 0
-             : TrackRow::trackOf(listAudioFiles->topLevelItem(first - 1)) == tracks.constLast());
+        first == m_book.tracks().size() && last == listAudioFiles->topLevelItemCount() - 1;
     if (!appended) {
         tracksFollowAllRows();
         return;
