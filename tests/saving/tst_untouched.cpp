@@ -56,19 +56,6 @@ QByteArray common(int version, int track)
                       Raw::commentBody({}, QStringLiteral("Ungekürzt"), encoding));
 }
 
-// Comments that players write for themselves, with a description.
-QByteArray describedComments(int version)
-{
-    const QByteArray id = version == 2 ? "COM" : "COMM";
-    return Raw::frame(version, id,
-                      Raw::commentBody(QStringLiteral("iTunSMPB"),
-                                       QStringLiteral(" 00000000 00000210 000003C0"))) +
-           Raw::frame(version, id,
-                      Raw::commentBody(QStringLiteral("iTunNORM"),
-                                       QStringLiteral(" 0000044E 00000501 00003B6C"),
-                                       Encoding::Utf16));
-}
-
 // An ID3v1.0 tag, whose comment fills all 30 bytes, or an ID3v1.1 one with the track.
 QByteArray id3v1(int track, bool withTrack)
 {
@@ -111,7 +98,7 @@ QByteArray fileBytes(int track, const QByteArray &audio)
                             Raw::frame(2, "TYE", Raw::textBody({QStringLiteral("1888")})) +
                             Raw::frame(2, "XYZ", QByteArray("private data", 12)) +
                             Raw::frame(2, "RVA", QByteArray("\x03\x10\x12\x34\x56\x78", 6)) +
-                            describedComments(2) +
+                            Raw::describedComments(2, Encoding::Utf16) +
                             Raw::frame(2, "PIC", QByteArray("\0JPG\x03\0", 6) + picture("JPG")),
                         20) +
                audio + apeTag(2, true);
@@ -119,7 +106,7 @@ QByteArray fileBytes(int track, const QByteArray &audio)
         return Raw::tag(4,
                         common(4, 3) +
                             Raw::frame(4, "TDRC", Raw::textBody({QStringLiteral("1888-05-03")})) +
-                            describedComments(4) +
+                            Raw::describedComments(4, Encoding::Utf16) +
                             Raw::frame(4, "APIC", pictureBody("image/webp", picture("WEBP"))),
                         0) +
                audio + apeTag(3, false) + id3v1(3, true);
@@ -128,7 +115,7 @@ QByteArray fileBytes(int track, const QByteArray &audio)
                         common(3, 4) +
                             Raw::frame(3, "TYER", Raw::textBody({QStringLiteral("1888")})) +
                             Raw::frame(3, "TPE2", Raw::textBody({kAuthorAndNarrator})) +
-                            describedComments(3) +
+                            Raw::describedComments(3, Encoding::Utf16) +
                             Raw::frame(3, "APIC", pictureBody("image/jpeg", picture("JPG"))),
                         64) +
                audio;

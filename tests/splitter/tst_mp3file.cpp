@@ -1093,13 +1093,13 @@ private slots:
     void unreadFramesRefuseSplit()
     {
         // ID3v2.4: an empty "TENC" frame, then the album; the audio behind.
-        const QByteArray album = QByteArray("\x03", 1) + "Verborgen";
-        const QByteArray frames = QByteArray("TENC\0\0\0\0\0\0", 10) + "TALB" +
-                                  QByteArray("\0\0\0", 3) + char(album.size()) +
-                                  QByteArray("\0\0", 2) + album;
-        const int size = int(frames.size()) + 256;
-        const QByteArray tag = QByteArray("ID3\x04\0\0\0\0", 8) + char(size >> 7) +
-                               char(size & 0x7f) + frames + QByteArray(256, '\0');
+        const QByteArray tag = Mp3Synth::Raw::tag(
+            4,
+            Mp3Synth::Raw::frame(4, "TENC", {}) +
+                Mp3Synth::Raw::frame(4, "TALB",
+                                     Mp3Synth::Raw::textBody({QStringLiteral("Verborgen")},
+                                                             Mp3Synth::Raw::Encoding::Utf8)),
+            256);
         const QString folder = m_tmp.filePath(QString::number(++m_folders));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + "/Book.mp3";

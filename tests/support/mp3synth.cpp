@@ -342,6 +342,17 @@ QByteArray frame(int version, const QByteArray &id, const QByteArray &body)
            body;
 }
 
+QByteArray describedComments(int version, Encoding secondEncoding)
+{
+    const QByteArray id = version == 2 ? "COM" : "COMM";
+    return frame(version, id,
+                 commentBody(QStringLiteral("iTunSMPB"),
+                             QStringLiteral(" 00000000 00000210 000003C0"))) +
+           frame(version, id,
+                 commentBody(QStringLiteral("iTunNORM"),
+                             QStringLiteral(" 0000044E 00000501 00003B6C"), secondEncoding));
+}
+
 QByteArray tag(int version, const QByteArray &frames, int padding)
 {
     return QByteArray("ID3") + char(version) + QByteArray(2, '\0') +

@@ -124,6 +124,9 @@ QByteArray commentBody(const QString &description, const QString &text,
                        Encoding encoding = Encoding::Latin1, const QByteArray &language = "eng");
 // A frame of that version (2: three-letter identifier, 3 or 4) with the body as given.
 QByteArray frame(int version, const QByteArray &id, const QByteArray &body);
+// Two comments that players write for themselves, with a description ("iTunSMPB" in Latin-1,
+// "iTunNORM" in the encoding given).
+QByteArray describedComments(int version, Encoding secondEncoding);
 // A tag of that version around the frames, with `padding` zero bytes after them.
 QByteArray tag(int version, const QByteArray &frames, int padding = 0);
 

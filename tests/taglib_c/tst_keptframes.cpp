@@ -41,19 +41,6 @@ QByteArray v22PictureBody(const QByteArray &image)
 
 const QByteArray kImage = QByteArray("\xFF\xD8\xFF\xE0 not decoded, kept as it is \xFF\xD9", 34);
 
-// Comments that players write for themselves, with a description.
-QByteArray describedComments(int version)
-{
-    const QByteArray id = version == 2 ? "COM" : "COMM";
-    return Raw::frame(version, id,
-                      Raw::commentBody(QStringLiteral("iTunSMPB"),
-                                       QStringLiteral(" 00000000 00000210 000003C0"))) +
-           Raw::frame(version, id,
-                      Raw::commentBody(QStringLiteral("iTunNORM"),
-                                       QStringLiteral(" 0000044E 00000501 00003B6C"),
-                                       version == 4 ? Encoding::Utf8 : Encoding::Utf16));
-}
-
 // A v2.4 tag with frames of several values and described comments.
 QByteArray v24Tag()
 {
@@ -71,7 +58,7 @@ QByteArray v24Tag()
             Raw::frame(4, "TRCK", Raw::textBody({QStringLiteral("3/12")})) +
             Raw::frame(4, "TDRC", Raw::textBody({QStringLiteral("2019-05-03")})) +
             Raw::frame(4, "COMM", Raw::commentBody({}, QStringLiteral("Ungekürzt"))) +
-            describedComments(4) + Raw::frame(4, "APIC", pictureBody(kImage)),
+            Raw::describedComments(4, Encoding::Utf8) + Raw::frame(4, "APIC", pictureBody(kImage)),
         64);
 }
 
@@ -91,7 +78,7 @@ QByteArray v23Tag()
             Raw::frame(3, "TSIZ", Raw::textBody({QStringLiteral("123456")})) +
             Raw::frame(3, "TRCK", Raw::textBody({QStringLiteral("3/12")})) +
             Raw::frame(3, "COMM", Raw::commentBody({}, QStringLiteral("Ungekürzt"))) +
-            describedComments(3) + Raw::frame(3, "APIC", pictureBody(kImage)),
+            Raw::describedComments(3, Encoding::Utf16) + Raw::frame(3, "APIC", pictureBody(kImage)),
         100);
 }
 
@@ -108,7 +95,8 @@ QByteArray v22Tag()
             Raw::frame(2, "XYZ", QByteArray("private data", 12)) +
             Raw::frame(2, "TRK", Raw::textBody({QStringLiteral("3/12")})) +
             Raw::frame(2, "COM", Raw::commentBody({}, QStringLiteral("Ungekürzt"))) +
-            describedComments(2) + Raw::frame(2, "PIC", v22PictureBody(kImage)),
+            Raw::describedComments(2, Encoding::Utf16) +
+            Raw::frame(2, "PIC", v22PictureBody(kImage)),
         20);
 }
 
@@ -180,7 +168,7 @@ private slots:
             QTest::addRow("v2.%d, same picture written", version) << tagOfVersion(version) << true;
         }
         QTest::newRow("v2.4, only described comments")
-            << Raw::tag(4, describedComments(4), 0) << false;
+            << Raw::tag(4, Raw::describedComments(4, Encoding::Utf8), 0) << false;
         QTest::newRow("v2.4, only a narrator")
             << Raw::tag(4, Raw::frame(4, "TPE3", Raw::textBody({QStringLiteral("Eine")})), 0)
             << false;
@@ -316,7 +304,8 @@ private slots:
         QFETCH(QString, plain);
         QFETCH(QString, comment);
         const QByteArray id = version == 2 ? "COM" : "COMM";
-        const QByteArray described = describedComments(version);
+        const QByteArray described =
+            Raw::describedComments(version, version == 4 ? Encoding::Utf8 : Encoding::Utf16);
         const QByteArray plainFrame =
             plain.isEmpty() ? QByteArray() : Raw::frame(version, id, Raw::commentBody({}, plain));
         const QByteArray title = Raw::frame(version, version == 2 ? "TT2" : "TIT2",
