@@ -276,15 +276,6 @@ NameTaken::NameTaken(const QString &path)
 {
 }
 
-bool sameEntry(const QString &a, const QString &b)
-{
-    struct stat first;
-    struct stat second;
-    return ::lstat(encoded(a).constData(), &first) == 0 &&
-           ::lstat(encoded(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 bool sameFolder(const QString &a, const QString &b)
 {
     struct stat first;
@@ -354,23 +345,11 @@ QString renameInFolder(const QString &file, const QString &newName)
     if (newName == current.fileName())
         return file;
     const QString target = current.dir().filePath(newName);
-    if (entryExists(target)) {
-        if (!sameEntry(target, file))
-            throw NameTaken(target);
-        // The same file under another letter case, on a file system that ignores case: no other
-        // file can be lost by renaming it.
-        if (FileOps::systemCalls().rename(encoded(file).constData(), encoded(target).constData()) !=
-            0)
-            throw FolderItemExtensions::FolderItemException(
-                StringUtils::Format2(FolderItemExtensions::kText_CannotRenameFile(),
-                                     current.fileName(), newName),
-                FolderItemExtensions::fileErrorFromErrno(errno));
-        return target;
-    }
+    // The rename never replaces; it knows a new letter case of the same file, also where each
+    // spelling shows as a file of its own.
     try {
         return FolderItemExtensions::RenameTo(file, newName);
     } catch (const FolderItemExtensions::FolderItemException &e) {
-        // Taken between the look-up and the rename.
         if (e.ErrorNumber() == EEXIST)
             throw NameTaken(target);
         throw;

@@ -27,10 +27,6 @@ public:
     explicit NameTaken(const QString &path);
 };
 
-// True when both paths name the same file system entry (symbolic links not followed); false
-// when either is missing.
-bool sameEntry(const QString &a, const QString &b);
-
 // True when both paths name the same folder (symbolic links followed).
 bool sameFolder(const QString &a, const QString &b);
 
