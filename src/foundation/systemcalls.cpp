@@ -96,6 +96,43 @@ int writeAll(int fd, QByteArrayView bytes)
     return 0;
 }
 
+int readWhole(const QByteArray &path, QByteArray &bytes, struct stat *info)
+{
+    Descriptor in(systemCalls().open(path.constData(), O_RDONLY | O_CLOEXEC, 0));
+    struct stat own;
+    struct stat &status = info ? *info : own;
+    if (in.get() < 0 || ::fstat(in.get(), &status) != 0)
+        return errno;
+    bytes.resize(qsizetype(status.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count =
+            systemCalls().read(in.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            break;
+        done += count;
+    }
+    return done == bytes.size() ? 0 : EIO;
+}
+
+int linkUnnamed(int fd, const QByteArray &target)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const auto linkat = systemCalls().linkat;
+    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+#if defined(AT_EMPTY_PATH)
+    // Without /proc the descriptor itself can be linked, where the process may do so.
+    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+#endif
+    return errno;
+}
+
 void syncFolder(const QByteArray &folder)
 {
     const int fd = systemCalls().open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);

@@ -37,6 +37,14 @@ const SystemCalls &realSystemCalls();
 // takes nothing). Qt's write of a few bytes short (a full disk) leaves only "Unknown error".
 int writeAll(int fd, QByteArrayView bytes);
 
+// The whole file into `bytes` (and its status into `info` when given): 0, or the system's reason.
+// A read that stops short of the size the file had when opened (an I/O error) is EIO.
+int readWhole(const QByteArray &path, QByteArray &bytes, struct stat *info = nullptr);
+
+// Gives a file opened without a name (O_TMPFILE) the name `target`, which must be free: 0, or
+// the system's reason.
+int linkUnnamed(int fd, const QByteArray &target);
+
 // Makes a rename or link in the folder durable, as far as the system can; a failure changes
 // nothing already done.
 void syncFolder(const QByteArray &folder);

@@ -110,10 +110,8 @@ int writeUnnamedCopy(const QByteArray &source, const QByteArray &folder, const Q
         return -1;
     if (const int error = writeVerifiedContent(in.get(), out.get()))
         return error;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
-    if (FileOps::systemCalls().linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
-                                      AT_SYMLINK_FOLLOW) != 0)
-        return errno;
+    if (const int error = FileOps::linkUnnamed(out.get(), target))
+        return error;
     if (const int error = out.close()) {
         FileOps::systemCalls().unlink(target.constData());
         return error;
@@ -156,31 +154,6 @@ int moveAcross(const QByteArray &source, const QByteArray &folder, const QByteAr
     return 0;
 }
 
-// The whole file into `bytes`: 0, or an errno value. A read that stops short of the size the file
-// had when opened (an I/O error) is EIO: half a cover must neither replace another nor go on
-// as the only one.
-int readWhole(const QByteArray &path, QByteArray &bytes)
-{
-    FileOps::Descriptor in(FileOps::systemCalls().open(path.constData(), O_RDONLY | O_CLOEXEC, 0));
-    struct stat info;
-    if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
-        return errno;
-    bytes.resize(qsizetype(info.st_size));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count =
-            FileOps::systemCalls().read(in.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return errno;
-        if (count == 0)
-            break;
-        done += count;
-    }
-    return done == bytes.size() ? 0 : EIO;
-}
-
 // The text of the link at `link`; empty when it is none.
 QByteArray linkText(const QByteArray &link)
 {
@@ -219,19 +192,19 @@ int moveLink(const QString &link, const QString &folder, const QString &target)
     if (::symlink(newText.constData(), to.constData()) != 0)
         return errno;
     if (!leadsTo(to, file)) {
-        ::unlink(to.constData());
+        FileOps::systemCalls().unlink(to.constData());
         if (::symlink(encoded(QFileInfo(link).canonicalFilePath()).constData(), to.constData()) !=
             0)
             return errno;
         if (!leadsTo(to, file)) {
-            ::unlink(to.constData());
+            FileOps::systemCalls().unlink(to.constData());
             return EIO;
         }
     }
     FileOps::syncFolder(encoded(folder));
-    if (::unlink(from.constData()) != 0) {
+    if (FileOps::systemCalls().unlink(from.constData()) != 0) {
         const int error = errno;
-        ::unlink(to.constData());
+        FileOps::systemCalls().unlink(to.constData());
         return error;
     }
     return 0;
@@ -414,7 +387,7 @@ void moveCoverFile(const QString &coverFile, const QString &targetFolder)
             cannotMove(kCoverFileName, targetFolder),
             FolderItemExtensions::DestinationDoesNotExist);
     QByteArray jpeg;
-    if (const int error = readWhole(encoded(coverFile), jpeg))
+    if (const int error = FileOps::readWhole(encoded(coverFile), jpeg))
         throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
                               qt_error_string(error),
                           error);

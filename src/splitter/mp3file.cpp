@@ -79,18 +79,17 @@ void writeChapter(const QString &part, const QString &path, QByteArrayView bytes
         flags |= O_TRUNC;
         break;
     }
-    const int fd = FileOps::systemCalls().open(QFile::encodeName(part).constData(), flags, 0666);
-    if (fd < 0)
+    FileOps::Descriptor file(
+        FileOps::systemCalls().open(QFile::encodeName(part).constData(), flags, 0666));
+    if (file.get() < 0)
         cannotWrite(path, errno);
-    auto closeOnError = qScopeGuard([fd] { FileOps::systemCalls().close(fd); });
-    writeAll(fd, bytes, path);
+    writeAll(file.get(), bytes, path);
     // The source goes to the trash once its chapters are written: they must be on the disk.
-    if (FileOps::systemCalls().fsync(fd) != 0)
+    if (FileOps::systemCalls().fsync(file.get()) != 0)
         cannotWrite(path, errno);
-    closeOnError.dismiss();
     // A failed close can be a failed write (NFS).
-    if (FileOps::systemCalls().close(fd) != 0)
-        cannotWrite(path, errno);
+    if (const int error = file.close())
+        cannotWrite(path, error);
 }
 
 bool fileEndsWith(const QString &path, QByteArrayView tail)
@@ -140,20 +139,6 @@ QString newPartFile(const QString &path)
 }
 
 #if defined(O_TMPFILE)
-// Gives the file without a name the name at path, which must be free.
-int linkUnnamed(int fd, const QString &path)
-{
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const auto linkat = FileOps::systemCalls().linkat;
-    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    // Without /proc the descriptor itself can be linked, where the process may do so.
-    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0)
-        return 0;
-    return errno;
-}
-
 // The chapter as a file that has no name until it is whole and on the disk: a split ended at
 // any moment leaves nothing of it. It takes the tagged head from the part file, which goes
 // then, and the rest of the audio. False when the folder cannot make such a file.
@@ -164,27 +149,21 @@ bool writeUnnamedChapter(const QString &part, const QString &path, QByteArrayVie
                                                             O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (chapter.get() < 0)
         return false;
-    QFile head(part);
+    QByteArray tagged;
     struct stat info;
-    if (!head.open(QIODevice::ReadOnly) || ::fstat(head.handle(), &info) != 0)
-        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, head.errorString()),
-                          int(head.error()));
-    const QByteArray tagged = head.readAll();
-    if (head.error() != QFileDevice::NoError || tagged.size() != info.st_size)
-        throw IOException(Format2(Mp3File::kText_CannotWrite(), path, head.errorString()),
-                          int(head.error()));
-    head.close();
+    if (const int error = FileOps::readWhole(QFile::encodeName(part), tagged, &info))
+        cannotWrite(path, error);
     writeAll(chapter.get(), tagged, path);
-    QFile::remove(part);
+    FileOps::systemCalls().unlink(QFile::encodeName(part).constData());
     writeAll(chapter.get(), rest, path);
     // The mode a new file of this user gets, which the part file has.
     if (::fchmod(chapter.get(), info.st_mode & 07777) != 0 ||
         FileOps::systemCalls().fsync(chapter.get()) != 0)
         cannotWrite(path, errno);
-    if (const int error = linkUnnamed(chapter.get(), path))
+    if (const int error = FileOps::linkUnnamed(chapter.get(), QFile::encodeName(path)))
         cannotWrite(path, error);
     if (const int error = chapter.close()) {
-        QFile::remove(path);
+        FileOps::systemCalls().unlink(QFile::encodeName(path).constData());
         cannotWrite(path, error);
     }
     FileOps::syncFolder(QFile::encodeName(folder));
