@@ -126,9 +126,10 @@ QString newPartFile(const QString &path)
     constexpr int attempts = 16;
     for (int attempt = 1;; ++attempt) {
         const quint32 random = QRandomGenerator::global()->generate();
-        const QString part = target.dir().filePath(QStringLiteral(".%1.%2.part")
-                                                       .arg(target.fileName())
-                                                       .arg(random, 8, 16, QLatin1Char('0')));
+        // In one pass: a name holding "%1" must not take the random part.
+        const QString part = target.dir().filePath(
+            QStringLiteral(".%1.%2.part")
+                .arg(target.fileName(), QStringLiteral("%1").arg(random, 8, 16, QLatin1Char('0'))));
         QFile file(part);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return part;

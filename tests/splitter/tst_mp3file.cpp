@@ -1448,9 +1448,11 @@ private slots:
     void killedSplitLeavesNoHiddenFile_data()
     {
         QTest::addColumn<int>("sizeLimit");
+        QTest::addColumn<QString>("name");
         // Chapters of 5 seconds hold about 80 KB: the tag goes into their first 8 KB.
-        QTest::newRow("killed while a chapter's head is tagged") << 4000;
-        QTest::newRow("killed while a chapter's audio is written") << 40000;
+        QTest::newRow("killed while a chapter's head is tagged") << 4000 << "Book.mp3";
+        QTest::newRow("killed while a chapter's audio is written") << 40000 << "Book.mp3";
+        QTest::newRow("name with a placeholder, head tagged") << 4000 << "Buch %1.mp3";
     }
 
     // A split ended at a known moment, by the file size limit's signal: the chapter being
@@ -1459,7 +1461,8 @@ private slots:
     void killedSplitLeavesNoHiddenFile()
     {
         QFETCH(int, sizeLimit);
-        const QString path = makeSource(stream(128, 44100, 1000));
+        QFETCH(QString, name);
+        const QString path = makeSource(stream(128, 44100, 1000), name);
         const QString folder = QFileInfo(path).path();
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
@@ -1507,9 +1510,9 @@ private slots:
         const ExactBytes bytes(source);
         const qsizetype chapters = Split(scanFrames(bytes.view()), 5, 44100).size();
         QVERIFY(chapters > 1);
-        QStringList expected = others + QStringList{"Book.mp3"};
+        QStringList expected = others + QStringList{name};
         for (qsizetype index = 0; index < chapters; ++index)
-            expected.append(chapterName(index, "Book.mp3"));
+            expected.append(chapterName(index, name));
         expected.sort();
         QCOMPARE(filesIn(folder), expected);
     }
