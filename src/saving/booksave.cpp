@@ -18,10 +18,12 @@ namespace {
 
 const QString kMaskMarker = QStringLiteral("{");
 
-void moveIntoTarget(AudioFile &track, const QString &targetFolder)
+// The new path of a file that a step renames or moves; a name that is taken ends the save.
+template <typename Step>
+QString newPath(Step step)
 {
     try {
-        track.File = SaveFileOps::moveIntoTargetFolder(track.File, targetFolder);
+        return step();
     } catch (const SaveFileOps::NameTaken &) {
         throw IOException(kFileAlreadyExist());
     }
@@ -61,7 +63,9 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
             if (renames)
                 rename(track, request.fileMask);
             if (!request.targetFolder.isEmpty())
-                moveIntoTarget(*track, request.targetFolder);
+                track->File = newPath([&] {
+                    return SaveFileOps::moveIntoTargetFolder(track->File, request.targetFolder);
+                });
             book.trackWasChanged(track);
             track.reset();
             cancelled = steps.cancelled();
@@ -115,11 +119,7 @@ void saveTags(const std::shared_ptr<AudioFile> &track, const QString &coverFile)
 void rename(const std::shared_ptr<AudioFile> &track, const QString &fileMask)
 {
     const QString newName = Helpers::BuildFilename(track, fileMask);
-    try {
-        track->File = SaveFileOps::renameInFolder(track->File, newName);
-    } catch (const SaveFileOps::NameTaken &) {
-        throw IOException(kFileAlreadyExist());
-    }
+    track->File = newPath([&] { return SaveFileOps::renameInFolder(track->File, newName); });
 }
 
 QString coverFile(const std::shared_ptr<AudioFile> &track, bool besideAudioFile)
