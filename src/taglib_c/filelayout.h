@@ -30,6 +30,11 @@ bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewri
 // Empty when the whole tag was read.
 std::string frameHidingOthers(const TagLib::ByteVector &tagBytes);
 
+// Where the frames of a tag end, counted from its start: what must fit where the old tag was;
+// behind that is padding. For tags rendered here or by TagLib: no extended header, footer or
+// unsynchronisation.
+long long framesEndOf(const TagLib::ByteVector &tagBytes);
+
 // True when the ID3v2 tag at the start of the file is read whole by TagLib, found from its frame
 // headers alone; false also when that cannot be told without reading the whole tag.
 // `headerBytes` are the first bytes of the file, already read.

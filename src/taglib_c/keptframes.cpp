@@ -373,15 +373,18 @@ std::optional<ByteVector> tagAround(unsigned int version, const ByteVector &fram
 
 } // namespace
 
-std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib::ID3v2::Tag &tag)
+std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib::ID3v2::Tag &tag,
+                                        unsigned int &framesEnd)
 {
     OriginalTag parsed;
     if (!parseOriginal(original, parsed))
         return std::nullopt;
     Splice splice(parsed, tag.frameList());
     // A footer is not kept: a tag written in place gets a size that leaves no room for it.
-    if (splice.unchanged() && !parsed.header.footerPresent())
+    if (splice.unchanged() && !parsed.header.footerPresent()) {
+        framesEnd = original.size();
         return original;
+    }
     // Frames of a v2.4 tag that says all are unsynchronised would be read wrongly beside new ones.
     const unsigned int version = parsed.header.majorVersion();
     if (version == 4 && (original[5] & kUnsynchronisedFlag))
@@ -389,6 +392,7 @@ std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib
     const std::optional<ByteVector> frames = splice.frames();
     if (!frames)
         return std::nullopt;
+    framesEnd = kTagHeaderSize + frames->size();
     return tagAround(version, *frames, original.size() - kTagHeaderSize);
 }
 
