@@ -23,7 +23,6 @@ using TagLib::ID3v2::Frame;
 
 constexpr unsigned int kTagHeaderSize = 10;
 constexpr unsigned int kMinPadding = 1024;
-constexpr unsigned int kLargestSynchsafe = (1u << 28) - 1;
 constexpr unsigned int kLargestV22Frame = (1u << 24) - 1;
 constexpr char kUnsynchronisedFlag = '\x80';
 
@@ -355,13 +354,11 @@ private:
     unsigned int m_version;
 };
 
-// A tag of that version around the frames, as large as `room` when they fit in it.
-std::optional<ByteVector> tagAround(unsigned int version, const ByteVector &frames,
-                                    unsigned int room)
+// A tag of that version around the frames, as large as `room` when they fit in it. One too large
+// for the sizes of ID3v2 is refused where every tag is saved.
+ByteVector tagAround(unsigned int version, const ByteVector &frames, unsigned int room)
 {
     const unsigned int body = frames.size() <= room ? room : frames.size() + kMinPadding;
-    if (body > kLargestSynchsafe)
-        return std::nullopt;
     ByteVector tag = TagLib::ID3v2::Header::fileIdentifier();
     tag.append(static_cast<char>(version));
     tag.append(ByteVector(2, '\0'));
