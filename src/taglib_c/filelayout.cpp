@@ -132,11 +132,6 @@ FrameHeader frameHeaderAt(const TagLib::ByteVector &body, unsigned int position,
     return header;
 }
 
-unsigned int frameHeaderSize(unsigned int version)
-{
-    return version < 3 ? 6 : 10;
-}
-
 // Reads the frame headers of `body` from `position` on as TagLib does, up to the padding or
 // `end`: where the frames read end. `stop` gets a frame that stops TagLib before that.
 unsigned int walkFrames(const TagLib::ByteVector &body, unsigned int position, unsigned int end,
@@ -215,6 +210,33 @@ private:
 };
 
 } // namespace
+
+unsigned int frameHeaderSize(unsigned int version)
+{
+    return version < 3 ? 6 : 10;
+}
+
+TagLib::ByteVector frameArea(const TagLib::ByteVector &tagBytes,
+                             const TagLib::ID3v2::Header &header, unsigned int &begin,
+                             unsigned int &end)
+{
+    TagLib::ByteVector body = tagBytes.mid(TagLib::ID3v2::Header::size(), header.tagSize());
+    if (header.majorVersion() <= 3 && header.unsynchronisation())
+        body = TagLib::ID3v2::SynchData::decode(body);
+    begin = 0;
+    end = body.size();
+    if (header.extendedHeader()) {
+        TagLib::ID3v2::ExtendedHeader extended;
+        extended.setData(body);
+        if (extended.size() <= body.size()) {
+            begin = extended.size();
+            end -= extended.size();
+        }
+    }
+    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
+        end -= TagLib::ID3v2::Footer::size();
+    return body;
+}
 
 bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes)
 {
@@ -298,18 +320,9 @@ std::string frameHidingOthers(const TagLib::ByteVector &tagBytes)
         return {};
     const TagLib::ID3v2::Header header(tagBytes.mid(0, headerSize));
     const unsigned int version = header.majorVersion();
-    TagLib::ByteVector body = tagBytes.mid(headerSize, header.tagSize());
-    if (version <= 3 && header.unsynchronisation())
-        body = TagLib::ID3v2::SynchData::decode(body);
     unsigned int position = 0;
-    if (header.extendedHeader()) {
-        TagLib::ID3v2::ExtendedHeader extended;
-        extended.setData(body);
-        position = extended.size();
-    }
-    unsigned int end = body.size();
-    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
-        end -= TagLib::ID3v2::Footer::size();
+    unsigned int end = 0;
+    const TagLib::ByteVector body = frameArea(tagBytes, header, position, end);
     std::optional<FrameHeader> stop;
     position = walkFrames(body, position, end, version, stop);
     if (stop && anyByteSet(body, position + frameHeaderSize(version), end))

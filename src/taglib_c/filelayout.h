@@ -2,6 +2,7 @@
 
 // Where the parts of an MP3 file lie on disk, and whether TagLib read its ID3v2 tag to the end.
 
+#include <id3v2header.h>
 #include <mpegfile.h>
 #include <tbytevector.h>
 
@@ -24,6 +25,17 @@ struct Layout
 // wrote, so any ID3v2 tag is at its start. False with the reason in `problem`.
 bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewritten,
                 Layout &layout, std::string &problem);
+
+// The size of a frame's header in a tag of that major version.
+unsigned int frameHeaderSize(unsigned int version);
+
+// The bytes that hold the frames of a tag (`tagBytes`, from its header on) as TagLib takes them:
+// its body freed of a v2.2 or v2.3 tag's unsynchronisation, the frames from `begin` to `end`,
+// behind the extended header and before the footer. As TagLib does, the extended header's size
+// is taken off the end as well.
+TagLib::ByteVector frameArea(const TagLib::ByteVector &tagBytes,
+                             const TagLib::ID3v2::Header &header, unsigned int &begin,
+                             unsigned int &end);
 
 // The frame at which TagLib stops reading the tag (an empty one, as some players write them, or
 // one it cannot take) when more frames follow it: they are not read, and a save would drop them.

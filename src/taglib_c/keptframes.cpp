@@ -4,8 +4,8 @@
 
 #include "keptframes.h"
 
-#include <id3v2extendedheader.h>
-#include <id3v2footer.h>
+#include "filelayout.h"
+
 #include <id3v2framefactory.h>
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
@@ -26,11 +26,6 @@ constexpr unsigned int kMinPadding = 1024;
 constexpr unsigned int kLargestV22Frame = (1u << 24) - 1;
 constexpr char kUnsynchronisedFlag = '\x80';
 
-unsigned int frameHeaderSize(unsigned int version)
-{
-    return version == 2 ? 6 : 10;
-}
-
 // A frame of the tag on disk: its bytes and what TagLib makes of them.
 struct OriginalFrame
 {
@@ -46,29 +41,6 @@ struct OriginalTag
     std::vector<OriginalFrame> frames;
 };
 
-// The bytes that hold the frames, from `begin` to `end`: after the extended header, before the
-// footer, freed of a v2.2 or v2.3 tag's unsynchronisation, as TagLib takes them.
-ByteVector frameArea(const ByteVector &original, const TagLib::ID3v2::Header &header,
-                     long long &begin, long long &end)
-{
-    ByteVector data = original.mid(kTagHeaderSize, header.tagSize());
-    if (header.majorVersion() <= 3 && header.unsynchronisation())
-        data = TagLib::ID3v2::SynchData::decode(data);
-    begin = 0;
-    end = data.size();
-    if (header.extendedHeader()) {
-        TagLib::ID3v2::ExtendedHeader extended;
-        extended.setData(data);
-        if (extended.size() <= data.size()) {
-            begin = extended.size();
-            end -= extended.size();
-        }
-    }
-    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
-        end -= TagLib::ID3v2::Footer::size();
-    return data;
-}
-
 // The frames as TagLib's own reading finds them: the same steps, the same stops.
 bool parseOriginal(const ByteVector &original, OriginalTag &tag)
 {
@@ -80,9 +52,11 @@ bool parseOriginal(const ByteVector &original, OriginalTag &tag)
     // A compressed v2.2 tag is nothing TagLib reads.
     if (version < 2 || version > 4 || (version == 2 && (original[5] & 0x40)))
         return false;
-    long long position = 0;
-    long long length = 0;
-    const ByteVector data = frameArea(original, tag.header, position, length);
+    unsigned int begin = 0;
+    unsigned int end = 0;
+    const ByteVector data = frameArea(original, tag.header, begin, end);
+    long long position = begin;
+    const long long length = end;
     tag.parsed.header()->setMajorVersion(version);
     const TagLib::ID3v2::FrameFactory *factory = TagLib::ID3v2::FrameFactory::instance();
     while (position < length - frameHeaderSize(version) && data.at(position) != 0) {
