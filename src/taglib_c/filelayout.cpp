@@ -12,6 +12,7 @@
 #include <id3v2synchdata.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <fcntl.h>
 
@@ -131,6 +132,25 @@ FrameHeader frameHeaderAt(const TagLib::ByteVector &body, unsigned int position,
     return header;
 }
 
+// Reads the frame headers of `body` from `position` on as TagLib does, up to the padding or
+// `end`: where the frames read end. `stop` gets a frame that stops TagLib before that.
+unsigned int walkFrames(const TagLib::ByteVector &body, unsigned int position, unsigned int end,
+                        unsigned int version, std::optional<FrameHeader> &stop)
+{
+    while (position + frameHeaderSize(version) <= end && body[position] != '\0') {
+        const FrameHeader frame = frameHeaderAt(body, position, version);
+        const unsigned int minimum = frame.lengthIndicator ? 4 : 0;
+        // As TagLib: a size that runs past the end by less than a header still passes.
+        const unsigned int room = body.size() - position;
+        if (!isFrameIdentifier(frame.id, version) || frame.size <= minimum || frame.size > room) {
+            stop = frame;
+            break;
+        }
+        position += frameHeaderSize(version) + frame.size;
+    }
+    return position;
+}
+
 std::string printable(const TagLib::ByteVector &id)
 {
     std::string text(id.data(), id.size());
@@ -191,6 +211,33 @@ private:
 
 } // namespace
 
+unsigned int frameHeaderSize(unsigned int version)
+{
+    return version < 3 ? 6 : 10;
+}
+
+TagLib::ByteVector frameArea(const TagLib::ByteVector &tagBytes,
+                             const TagLib::ID3v2::Header &header, unsigned int &begin,
+                             unsigned int &end)
+{
+    TagLib::ByteVector body = tagBytes.mid(TagLib::ID3v2::Header::size(), header.tagSize());
+    if (header.majorVersion() <= 3 && header.unsynchronisation())
+        body = TagLib::ID3v2::SynchData::decode(body);
+    begin = 0;
+    end = body.size();
+    if (header.extendedHeader()) {
+        TagLib::ID3v2::ExtendedHeader extended;
+        extended.setData(body);
+        if (extended.size() <= body.size()) {
+            begin = extended.size();
+            end -= extended.size();
+        }
+    }
+    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
+        end -= TagLib::ID3v2::Footer::size();
+    return body;
+}
+
 bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes)
 {
     if (headerBytes.size() != TagLib::ID3v2::Header::size() ||
@@ -208,11 +255,11 @@ bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes)
     unsigned int end = bodySize;
     if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
         end -= TagLib::ID3v2::Footer::size();
-    const unsigned int frameHeaderSize = version < 3 ? 6 : 10;
+    const unsigned int headerSize = frameHeaderSize(version);
     unsigned long long position = 0;
-    while (position + frameHeaderSize <= end) {
-        const TagLib::ByteVector bytes = body.at(position, frameHeaderSize);
-        if (bytes.size() != frameHeaderSize)
+    while (position + headerSize <= end) {
+        const TagLib::ByteVector bytes = body.at(position, headerSize);
+        if (bytes.size() != headerSize)
             return false;
         if (bytes[0] == '\0')
             return true;
@@ -238,7 +285,7 @@ bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes)
         // A frame that would stop TagLib: the whole check decides whether it hides others.
         if (!isFrameIdentifier(id, version) || size <= minimum || size > bodySize - position)
             return false;
-        position += frameHeaderSize + size;
+        position += headerSize + size;
     }
     return true;
 }
@@ -273,29 +320,29 @@ std::string frameHidingOthers(const TagLib::ByteVector &tagBytes)
         return {};
     const TagLib::ID3v2::Header header(tagBytes.mid(0, headerSize));
     const unsigned int version = header.majorVersion();
-    TagLib::ByteVector body = tagBytes.mid(headerSize, header.tagSize());
-    if (version <= 3 && header.unsynchronisation())
-        body = TagLib::ID3v2::SynchData::decode(body);
     unsigned int position = 0;
-    if (header.extendedHeader()) {
-        TagLib::ID3v2::ExtendedHeader extended;
-        extended.setData(body);
-        position = extended.size();
-    }
-    unsigned int end = body.size();
-    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
-        end -= TagLib::ID3v2::Footer::size();
-    const unsigned int frameHeaderSize = version < 3 ? 6 : 10;
-    while (position + frameHeaderSize <= end && body[position] != '\0') {
-        const FrameHeader frame = frameHeaderAt(body, position, version);
-        const unsigned int minimum = frame.lengthIndicator ? 4 : 0;
-        // As TagLib: a size that runs past the end by less than a header still passes.
-        const unsigned int room = body.size() - position;
-        if (!isFrameIdentifier(frame.id, version) || frame.size <= minimum || frame.size > room)
-            return anyByteSet(body, position + frameHeaderSize, end) ? printable(frame.id) : "";
-        position += frameHeaderSize + frame.size;
-    }
+    unsigned int end = 0;
+    const TagLib::ByteVector body = frameArea(tagBytes, header, position, end);
+    std::optional<FrameHeader> stop;
+    position = walkFrames(body, position, end, version, stop);
+    if (stop && anyByteSet(body, position + frameHeaderSize(version), end))
+        return printable(stop->id);
     return {};
+}
+
+long long framesEndOf(const TagLib::ByteVector &tagBytes)
+{
+    const unsigned int headerSize = TagLib::ID3v2::Header::size();
+    if (tagBytes.size() < headerSize)
+        return 0;
+    const TagLib::ID3v2::Header header(tagBytes.mid(0, headerSize));
+    const TagLib::ByteVector body = tagBytes.mid(headerSize, header.tagSize());
+    std::optional<FrameHeader> stop;
+    const unsigned int end = walkFrames(body, 0, body.size(), header.majorVersion(), stop);
+    // A frame TagLib would not read again: only the whole tag is sure to hold it.
+    if (stop)
+        return tagBytes.size();
+    return headerSize + static_cast<long long>(end);
 }
 
 std::string hiddenFramesProblem(const std::string &frameId)

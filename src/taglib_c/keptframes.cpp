@@ -4,8 +4,8 @@
 
 #include "keptframes.h"
 
-#include <id3v2extendedheader.h>
-#include <id3v2footer.h>
+#include "filelayout.h"
+
 #include <id3v2framefactory.h>
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
@@ -23,14 +23,8 @@ using TagLib::ID3v2::Frame;
 
 constexpr unsigned int kTagHeaderSize = 10;
 constexpr unsigned int kMinPadding = 1024;
-constexpr unsigned int kLargestSynchsafe = (1u << 28) - 1;
 constexpr unsigned int kLargestV22Frame = (1u << 24) - 1;
 constexpr char kUnsynchronisedFlag = '\x80';
-
-unsigned int frameHeaderSize(unsigned int version)
-{
-    return version == 2 ? 6 : 10;
-}
 
 // A frame of the tag on disk: its bytes and what TagLib makes of them.
 struct OriginalFrame
@@ -47,29 +41,6 @@ struct OriginalTag
     std::vector<OriginalFrame> frames;
 };
 
-// The bytes that hold the frames, from `begin` to `end`: after the extended header, before the
-// footer, freed of a v2.2 or v2.3 tag's unsynchronisation, as TagLib takes them.
-ByteVector frameArea(const ByteVector &original, const TagLib::ID3v2::Header &header,
-                     long long &begin, long long &end)
-{
-    ByteVector data = original.mid(kTagHeaderSize, header.tagSize());
-    if (header.majorVersion() <= 3 && header.unsynchronisation())
-        data = TagLib::ID3v2::SynchData::decode(data);
-    begin = 0;
-    end = data.size();
-    if (header.extendedHeader()) {
-        TagLib::ID3v2::ExtendedHeader extended;
-        extended.setData(data);
-        if (extended.size() <= data.size()) {
-            begin = extended.size();
-            end -= extended.size();
-        }
-    }
-    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
-        end -= TagLib::ID3v2::Footer::size();
-    return data;
-}
-
 // The frames as TagLib's own reading finds them: the same steps, the same stops.
 bool parseOriginal(const ByteVector &original, OriginalTag &tag)
 {
@@ -81,9 +52,11 @@ bool parseOriginal(const ByteVector &original, OriginalTag &tag)
     // A compressed v2.2 tag is nothing TagLib reads.
     if (version < 2 || version > 4 || (version == 2 && (original[5] & 0x40)))
         return false;
-    long long position = 0;
-    long long length = 0;
-    const ByteVector data = frameArea(original, tag.header, position, length);
+    unsigned int begin = 0;
+    unsigned int end = 0;
+    const ByteVector data = frameArea(original, tag.header, begin, end);
+    long long position = begin;
+    const long long length = end;
     tag.parsed.header()->setMajorVersion(version);
     const TagLib::ID3v2::FrameFactory *factory = TagLib::ID3v2::FrameFactory::instance();
     while (position < length - frameHeaderSize(version) && data.at(position) != 0) {
@@ -355,13 +328,11 @@ private:
     unsigned int m_version;
 };
 
-// A tag of that version around the frames, as large as `room` when they fit in it.
-std::optional<ByteVector> tagAround(unsigned int version, const ByteVector &frames,
-                                    unsigned int room)
+// A tag of that version around the frames, as large as `room` when they fit in it. One too large
+// for the sizes of ID3v2 is refused where every tag is saved.
+ByteVector tagAround(unsigned int version, const ByteVector &frames, unsigned int room)
 {
     const unsigned int body = frames.size() <= room ? room : frames.size() + kMinPadding;
-    if (body > kLargestSynchsafe)
-        return std::nullopt;
     ByteVector tag = TagLib::ID3v2::Header::fileIdentifier();
     tag.append(static_cast<char>(version));
     tag.append(ByteVector(2, '\0'));
@@ -373,15 +344,18 @@ std::optional<ByteVector> tagAround(unsigned int version, const ByteVector &fram
 
 } // namespace
 
-std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib::ID3v2::Tag &tag)
+std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib::ID3v2::Tag &tag,
+                                        unsigned int &framesEnd)
 {
     OriginalTag parsed;
     if (!parseOriginal(original, parsed))
         return std::nullopt;
     Splice splice(parsed, tag.frameList());
     // A footer is not kept: a tag written in place gets a size that leaves no room for it.
-    if (splice.unchanged() && !parsed.header.footerPresent())
+    if (splice.unchanged() && !parsed.header.footerPresent()) {
+        framesEnd = original.size();
         return original;
+    }
     // Frames of a v2.4 tag that says all are unsynchronised would be read wrongly beside new ones.
     const unsigned int version = parsed.header.majorVersion();
     if (version == 4 && (original[5] & kUnsynchronisedFlag))
@@ -389,6 +363,7 @@ std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib
     const std::optional<ByteVector> frames = splice.frames();
     if (!frames)
         return std::nullopt;
+    framesEnd = kTagHeaderSize + frames->size();
     return tagAround(version, *frames, original.size() - kTagHeaderSize);
 }
 

@@ -18,8 +18,10 @@ namespace TagLibC {
 // kind, new ones follow, all in the version of `original`. `original` itself, padding and all,
 // when nothing changed. None when `original` is no tag that can be written so (absent, of an
 // unknown version, compressed) or a changed frame has no form in its version: then the tag is
-// to be rendered as v2.4.
+// to be rendered as v2.4. `framesEnd` gets where the frames end, counted from the tag's start
+// (the whole of `original` when that is given back): behind that is padding.
 std::optional<TagLib::ByteVector> keptFramesTag(const TagLib::ByteVector &original,
-                                                const TagLib::ID3v2::Tag &tag);
+                                                const TagLib::ID3v2::Tag &tag,
+                                                unsigned int &framesEnd);
 
 } // namespace TagLibC

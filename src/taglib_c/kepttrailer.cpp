@@ -87,7 +87,7 @@ std::vector<OriginalItem> apeItems(const ByteVector &data, unsigned int count)
 {
     std::vector<OriginalItem> items;
     unsigned int position = 0;
-    for (unsigned int i = 0; i < count && position + 11 < data.size(); ++i) {
+    for (unsigned int i = 0; i < count && position + 11 <= data.size(); ++i) {
         const unsigned int valueSize = data.toUInt(position, false);
         const int keyEnd = data.find('\0', position + 8);
         if (keyEnd < 0)

@@ -39,14 +39,22 @@ constexpr long long kMaxKernelCopy = 1LL << 30;
 
 // The ID3v2 tag to write, in the version of the tag on disk (`original`) with the frames that
 // did not change as they were, or rendered as v2.4 by TagLib; empty when it is to go.
-TagLib::ByteVector renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVector &original)
+// `framesEnd` gets where its frames end: behind that is padding.
+TagLib::ByteVector renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVector &original,
+                               long long &framesEnd)
 {
+    framesEnd = 0;
     const TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
     if (!id3 || id3->isEmpty())
         return {};
-    if (std::optional<TagLib::ByteVector> kept = keptFramesTag(original, *id3))
+    unsigned int keptEnd = 0;
+    if (std::optional<TagLib::ByteVector> kept = keptFramesTag(original, *id3, keptEnd)) {
+        framesEnd = keptEnd;
         return *kept;
-    return id3->render(TagLib::ID3v2::v4);
+    }
+    const TagLib::ByteVector rendered = id3->render(TagLib::ID3v2::v4);
+    framesEnd = framesEndOf(rendered);
+    return rendered;
 }
 
 // The file itself behind a symbolic link: the link stays, its target gets the new file.
@@ -187,16 +195,6 @@ TagLib::ByteVector paddedTag(const TagLib::ByteVector &tag, long long size)
     return padded;
 }
 
-// The size of a rendered tag without the zeros at its end: TagLib pads a tag whose frames fill
-// the old one exactly, though they need no more room.
-long long withoutPadding(const TagLib::ByteVector &tag)
-{
-    long long size = tag.size();
-    while (size > 0 && tag[static_cast<unsigned int>(size - 1)] == '\0')
-        --size;
-    return size;
-}
-
 // Makes room for a file of `newSize` bytes before a byte of it changes, so that a full disk
 // is met first.
 bool reserve(int fd, long long oldSize, long long newSize, std::string &problem)
@@ -214,10 +212,10 @@ bool reserve(int fd, long long oldSize, long long newSize, std::string &problem)
     return false;
 }
 
-// In place, for a file that no new file can replace (`why`), and only when the new tag fits
-// into the old one with its padding: the audio stays where it is, and only the tags are
-// written, each in its place, every write checked.
-bool writeInPlace(int fd, const Layout &layout, const TagLib::ByteVector &tag,
+// In place, for a file that no new file can replace (`why`), and only when the new tag's frames
+// (ending at `framesEnd`) fit into the old tag with its padding: the audio stays where it is,
+// and only the tags are written, each in its place, every write checked.
+bool writeInPlace(int fd, const Layout &layout, const TagLib::ByteVector &tag, long long framesEnd,
                   const TagLib::ByteVector &trailer, const std::string &why, SavedFile &saved,
                   std::string &problem)
 {
@@ -225,7 +223,7 @@ bool writeInPlace(int fd, const Layout &layout, const TagLib::ByteVector &tag,
         problem = why + " and its ID3v2 tag does not begin it";
         return false;
     }
-    if (withoutPadding(tag) > layout.tagSize) {
+    if (framesEnd > layout.tagSize) {
         problem = why + " and the new tag is larger than the old one with its padding";
         return false;
     }
@@ -289,7 +287,8 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         problem = hiddenFramesProblem(hiding);
         return false;
     }
-    const TagLib::ByteVector tag = renderedTag(file, originalTag);
+    long long framesEnd = 0;
+    const TagLib::ByteVector tag = renderedTag(file, originalTag, framesEnd);
     if (static_cast<long long>(tag.size()) - TagLib::ID3v2::Header::size() > kLargestTagBody) {
         problem = "its tag would be larger than the 256 MB that ID3v2 holds";
         return false;
@@ -304,8 +303,8 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     const TagLib::ByteVector trailer = keptTrailer(originalTrailer, file);
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.
     if (::access(folderOf(real).c_str(), W_OK) != 0)
-        return writeInPlace(source.get(), layout, tag, trailer, "its folder is write-protected",
-                            saved, problem);
+        return writeInPlace(source.get(), layout, tag, framesEnd, trailer,
+                            "its folder is write-protected", saved, problem);
     bool notOwned = false;
     if (writeAnew(source.get(), original, real, layout, tag, trailer, saved, notOwned, problem)) {
         // Its other names keep the old content: changing it under them would take writing in
@@ -316,7 +315,7 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     }
     if (!notOwned)
         return false;
-    return writeInPlace(source.get(), layout, tag, trailer,
+    return writeInPlace(source.get(), layout, tag, framesEnd, trailer,
                         "a new file cannot get its owner and group", saved, problem);
 }
 

@@ -57,17 +57,6 @@ char *textOf(const TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() cons
     return pooledCopy(mpeg ? (mpeg->tag()->*getter)() : TagLib::String());
 }
 
-// The ID3v2 tag carries every field; an ID3v1 or APE tag the file has gets the same values so
-// that no stale value shows through when a field is cleared.
-TagLib::Tag *writableTag(TagLib_Tag *tag)
-{
-    TagLib::MPEG::File *mpeg = mpegOf(tag);
-    if (!mpeg)
-        return nullptr;
-    mpeg->ID3v2Tag(true);
-    return mpeg->tag();
-}
-
 // A field is written only when it changes: writing the text that was read would merge the
 // values of a frame that holds several ("A\0B" into "A B") and change its encoding.
 void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
@@ -77,8 +66,10 @@ void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
     const TagLib::String value = fromC(text);
     if (!mpeg || (mpeg->tag()->*getter)() == value)
         return;
-    if (TagLib::Tag *target = writableTag(tag))
-        (target->*setter)(value);
+    // The ID3v2 tag carries every field; an ID3v1 or APE tag the file has gets the same values so
+    // that no stale value shows through when a field is cleared.
+    mpeg->ID3v2Tag(true);
+    (mpeg->tag()->*setter)(value);
 }
 
 // The comment is the comment frame without a description; described ones hold data of players

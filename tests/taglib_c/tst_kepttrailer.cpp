@@ -158,6 +158,10 @@ private slots:
         QTest::newRow("APE, new comment item at the end")
             << Raw::apeTag(apeItems()) << QStringLiteral("comment")
             << Raw::apeTag(apeItems() << Raw::apeItem("COMMENT", "Another comment, thirty chars!"));
+        // The smallest item there is: a key of two letters and no value, eleven bytes in all.
+        QTest::newRow("APE, smallest item last")
+            << Raw::apeTag(apeItems() << Raw::apeItem("XY", {})) << QStringLiteral("title")
+            << Raw::apeTag(apeItems("Neuer Titel") << Raw::apeItem("XY", {}));
         QList<QByteArray> withComment = apeItems();
         withComment.insert(2, Raw::apeItem("Comment", "Ungekuerzt"));
         QTest::newRow("APE, cleared comment item goes")

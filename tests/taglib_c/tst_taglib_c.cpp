@@ -1035,6 +1035,9 @@ void TestTagLibC::writePictureFailures()
                              mimeType.isNull() ? nullptr : mimeType.constData());
     QVERIFY2(result < 0, QByteArray::number(result).constData());
     QVERIFY(!lastMessage().isEmpty());
+    if (image == QLatin1String("huge"))
+        QVERIFY2(lastMessage().contains(QStringLiteral("larger than the 256 MB that ID3v2 holds")),
+                 qPrintable(lastMessage()));
     QVERIFY(readFile(file) == before);
 }
 

@@ -633,6 +633,8 @@ private slots:
     void otherHardLinksKeepOldFile();
     void inPlaceOnlyWhenTagFits_data();
     void inPlaceOnlyWhenTagFits();
+    void inPlaceFramesEndingInZeros_data();
+    void inPlaceFramesEndingInZeros();
     void permissionsOnFileSystemWithoutModes_data();
     void permissionsOnFileSystemWithoutModes();
     void crashInPlaceLeavesAudioWhole();
@@ -1323,6 +1325,86 @@ void TestTagLibCFaults::inPlaceOnlyWhenTagFits()
     Handle reader(file);
     QCOMPARE(reader.album(), QStringLiteral("Buch"));
     QCOMPARE(reader.value("TIT3"), larger ? QString(3000, QChar(0x4E2D)) : QString());
+}
+
+void TestTagLibCFaults::inPlaceFramesEndingInZeros_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QByteArray>("lastFrame"); // the last frame of a tag without padding
+    QTest::addColumn<QByteArray>("title");     // the new title, for "Alt"
+    QTest::addColumn<bool>("fits");
+
+    using namespace Mp3Synth::Raw;
+    // A play counter of 0 and a rating of 0 end the frame in six zero bytes.
+    const QByteArray rating = QByteArray("leser@example.org") + QByteArray(6, '\0');
+    const QByteArray popm3 = frame(3, "POPM", rating);
+    const QByteArray popm4 = frame(4, "POPM", rating);
+    const QByteArray closedText = frame(3, "TPE1", textBody({QStringLiteral("Jemand")}) + '\0');
+    QTest::newRow("v2.3, counter 0, larger") << 3 << popm3 << QByteArray("Alte") << false;
+    QTest::newRow("v2.3, counter 0, as large") << 3 << popm3 << QByteArray("Neu") << true;
+    QTest::newRow("v2.3, closing null, larger") << 3 << closedText << QByteArray("Alte") << false;
+    QTest::newRow("v2.3, closing null, as large") << 3 << closedText << QByteArray("Neu") << true;
+    // All frames said to be unsynchronised: the tag is rendered anew as a whole.
+    QTest::newRow("v2.4 rendered anew, counter 0, larger")
+        << 4 << popm4 << QByteArray("Alte") << false;
+    QTest::newRow("v2.4 rendered anew, counter 0, as large")
+        << 4 << popm4 << QByteArray("Neu") << true;
+}
+
+// A tag whose last frame ends in zero bytes is as large as all its frames, not as its bytes up
+// to the last one that is not zero: a new tag that is larger by a few bytes does not fit in
+// place, and saving it there would cut that frame short.
+void TestTagLibCFaults::inPlaceFramesEndingInZeros()
+{
+    QFETCH(int, version);
+    QFETCH(QByteArray, lastFrame);
+    QFETCH(QByteArray, title);
+    QFETCH(bool, fits);
+    using namespace Mp3Synth::Raw;
+    QByteArray tagBytes =
+        tag(version, frame(version, "TIT2", textBody({QStringLiteral("Alt")})) +
+                         frame(version, "TALB", textBody({QStringLiteral("Buch")})) + lastFrame);
+    if (version == 4)
+        tagBytes[5] = '\x80';
+    const QByteArray stream = Mp3Synth::mpegStream(optionsFor(Kind::NoTag));
+    const QString file = path(QStringLiteral("Null am Ende.mp3"));
+    QVERIFY(writeBytes(file, tagBytes + stream));
+    const QByteArray before = readFile(file);
+
+    // The superuser may give the file away, and a new file then cannot get its owner; others
+    // keep the new file out of a locked folder.
+    const bool givenAway = ::chown(native(file).constData(), 4321, 4321) == 0;
+    std::unique_ptr<LockedFolder> locked;
+    if (!givenAway) {
+        locked = std::make_unique<LockedFolder>(m_folder);
+        if (locked->takesNewFiles())
+            QSKIP("this system gives no way to keep a new file from replacing the file");
+    }
+    bool saved = false;
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), title.constData());
+        const InjectedCalls injected(givenAway ? Call::Fchown : Call::None);
+        saved = handle.save();
+    }
+    locked.reset();
+    const QByteArray after = readFile(file);
+    if (!fits) {
+        QVERIFY(!saved);
+        QVERIFY2(lastMessage().contains(
+                     QStringLiteral("the new tag is larger than the old one with its padding")),
+                 qPrintable(lastMessage()));
+        QVERIFY(after == before);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(lastMessage()));
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.indexOf(stream), tagBytes.size());
+    QCOMPARE(framesOf(tagOf(after)).last(), lastFrame);
+    Handle reader(file);
+    QCOMPARE(reader.title(), QString::fromLatin1(title));
+    QCOMPARE(reader.album(), QStringLiteral("Buch"));
 }
 
 void TestTagLibCFaults::permissionsOnFileSystemWithoutModes_data()
