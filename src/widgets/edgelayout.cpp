@@ -339,7 +339,7 @@ bool EdgeLayout::eventFilter(QObject *watched, QEvent *event)
     if (watched == container() && event->type() == QEvent::Resize)
         apply();
     // Shown with the user's fonts and the texts set so far.
-    if (watched == container() && event->type() == QEvent::Show)
+    if (m_fitTextsWhenShown && watched == container() && event->type() == QEvent::Show)
         fitTexts();
     return QObject::eventFilter(watched, event);
 }

@@ -764,6 +764,32 @@ private Q_SLOTS:
         QVERIFY(box.contains(ok));
     }
 
+    // A message taller than the screen stops growing at the screen's height, once shown too, so
+    // that its OK button stays reachable.
+    void msg_veryLongMessageFitsTheScreen()
+    {
+        QWidget *parent = parentWindow();
+        QStringList lines;
+        for (int i = 1; i <= 120; ++i)
+            lines << QStringLiteral("Chapter %1.mp3 could not be written.").arg(i);
+        QRect box, ok, screen;
+        ModalAnswer::whenShown([&](QWidget *dialog) {
+            auto *msg = static_cast<WindowMsg *>(dialog);
+            box = msg->geometry();
+            ok = QRect(msg->btnOk->mapToGlobal(QPoint(0, 0)), msg->btnOk->size());
+            screen = msg->screen()->availableGeometry();
+            answer(dialog, Answer::OkClick);
+        });
+        QVERIFY(WindowMsg::Show(lines.join(QLatin1Char('\n')), QStringLiteral("c"),
+                                QStringLiteral("t"), 1, QImage(), parent));
+        QVERIFY(!ModalAnswer::pending());
+        QVERIFY2(box.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(box.height()).arg(screen.height())));
+        QVERIFY(screen.contains(box));
+        QVERIFY(box.contains(ok));
+        QVERIFY(screen.contains(ok));
+    }
+
     void msg_contents()
     {
         Texts::installTable(Texts::userLanguage(),
