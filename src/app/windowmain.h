@@ -282,6 +282,7 @@ private:
     // The tag editing panel.
     void ClearInputFields();
     void ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile> &audioFile);
+    // Binds all four picklist fields, then throws the first error met, if any.
     void RefreshPicklists();
     void RenumberTracks(qint64 firstNumber);
     // The chosen file's picture and its bytes.
