@@ -98,6 +98,7 @@ private:
         Qt::Edges locks;
     };
 
+    void hold(QWidget *control, const QRect &designRect, Qt::Edges locks);
     Item *find(const QWidget *control);
     const Item *find(const QWidget *control) const;
     void placeItem(const Item &item) const;

@@ -389,6 +389,42 @@ private Q_SLOTS:
         QVERIFY(!layout->designRect(button).isValid());
     }
 
+    void edgeLayout_addedAgainIsOneControl_data()
+    {
+        QTest::addColumn<bool>("within");
+        QTest::newRow("add") << false;
+        QTest::newRow("addWithin") << true;
+    }
+
+    // Adding a held control again gives it the new rectangle and locks; a later move then
+    // holds, with no older copy of it placing it back.
+    void edgeLayout_addedAgainIsOneControl()
+    {
+        QFETCH(bool, within);
+        QWidget container;
+        auto *layout = new EdgeLayout(&container, QSize(400, 300));
+        auto *page = new QWidget(&container);
+        page->setGeometry(0, 0, 400, 300);
+        auto *control = new QWidget(within ? page : &container);
+        const auto addIt = [&](const QRect &rect, Qt::Edges locks) {
+            if (within)
+                layout->addWithin(control, rect, locks);
+            else
+                layout->add(control, rect, locks);
+        };
+        addIt(QRect(10, 20, 100, 50), EdgeLayout::AllEdges);
+        addIt(QRect(30, 40, 100, 50), EdgeLayout::LeftTop);
+        QCOMPARE(layout->designRect(control), QRect(30, 40, 100, 50));
+        container.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&container));
+
+        container.resize(500, 400);
+        QCOMPARE(control->geometry(), QRect(30, 40, 100, 50));
+        layout->place(control, QRect(60, 70, 100, 50));
+        container.resize(450, 350);
+        QCOMPARE(control->geometry(), QRect(60, 70, 100, 50));
+    }
+
     // --- Placement over the parent ---------------------------------------------------------
 
     void placement_data()
