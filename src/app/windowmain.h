@@ -282,6 +282,7 @@ private:
     // The tag editing panel.
     void ClearInputFields();
     void ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile> &audioFile);
+    // Binds all four picklist fields, then throws the first error met, if any.
     void RefreshPicklists();
     void RenumberTracks(qint64 firstNumber);
     // The chosen file's picture and its bytes.
@@ -296,9 +297,10 @@ private:
     bool isFieldEdit(const QWidget *field, const QString &text);
     // The field's text as its edit handlers read it.
     QString fieldText(const QWidget *field) const;
-    // Hands a field's text on to the tracks when it is the user's edit.
+    // Hands a field's text on to the tracks when it is the user's edit: as `value` when one is
+    // given, else the text itself.
     void carryFieldEdit(const QWidget *field, AudioFile::AudioFileProperties property,
-                        const QString &text);
+                        const QString &text, const QVariant &value = QVariant());
     // `encoded`: the picture's bytes as its file holds them, empty for a picture without a file.
     void UpdateImages(const QImage &picture, const QByteArray &encoded = {});
     bool Unlocked() const;

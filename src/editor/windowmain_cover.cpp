@@ -85,11 +85,9 @@ Cover droppedPicture(const QMimeData *obj)
 // put the placeholder in their place. Says so when it does not.
 bool readsBack(const Cover &cover, QWidget *parent)
 {
-    AudioFile probe;
-    probe.SetFirstCoverImage(cover.picture, cover.encoded);
     qint64 size = 0;
     try {
-        size = SaveFileOps::coverBytes(probe).size();
+        size = SaveFileOps::coverBytes(cover.picture, cover.encoded).size();
     } catch (const RuntimeException &) {
         return true; // the save reports a picture it cannot encode
     }

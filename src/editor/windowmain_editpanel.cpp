@@ -21,6 +21,9 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
+#include <exception>
+#include <utility>
+
 namespace {
 
 // "###,###": whole digits in groups of three, whatever the locale's default says about grouping.
@@ -112,10 +115,24 @@ void WindowMain::ClearInputFields()
 
 void WindowMain::RefreshPicklists()
 {
-    bindPicklist(tbArtist, Config::ArtistPicklistFile());
-    bindPicklist(tbGenre, Config::GenrePicklistFile());
-    bindPicklist(tbNarrator, Config::NarratorPickListFile());
-    bindPicklist(tbPublisher, Config::PublisherPicklistFile());
+    // The genres' file is written when missing, so asking for its name can fail too.
+    const std::pair<PicklistComboBox *, QString (*)()> bindings[] = {
+        {tbArtist, &Config::ArtistPicklistFile},
+        {tbGenre, &Config::GenrePicklistFile},
+        {tbNarrator, &Config::NarratorPickListFile},
+        {tbPublisher, &Config::PublisherPicklistFile}};
+    // One unreadable file must not leave the fields after it unbound; the first error is told.
+    std::exception_ptr firstError;
+    for (const auto &[box, file] : bindings) {
+        try {
+            bindPicklist(box, file());
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 bool WindowMain::Unlocked() const

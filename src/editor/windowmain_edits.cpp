@@ -66,10 +66,10 @@ QString WindowMain::fieldText(const QWidget *field) const
 }
 
 void WindowMain::carryFieldEdit(const QWidget *field, AudioFile::AudioFileProperties property,
-                                const QString &text)
+                                const QString &text, const QVariant &value)
 {
     if (isFieldEdit(field, text))
-        UpdateAudioFileProperty(property, text);
+        UpdateAudioFileProperty(property, value.isValid() ? value : QVariant(text));
 }
 
 void WindowMain::UpdateAudioFileProperty(AudioFile::AudioFileProperties property,
@@ -176,10 +176,8 @@ void WindowMain::tbYear_KeyPressed(ButtonTextField *sender, const QString &key)
 {
     Q_UNUSED(key)
     const QString text = sender->AllText();
-    if (!isFieldEdit(sender, text))
-        return;
     // The number the text begins with ("2001b" gives 2001), 0 when it begins with none.
-    UpdateAudioFileProperty(Property::Year, StringUtils::Val(text));
+    carryFieldEdit(sender, Property::Year, text, StringUtils::Val(text));
 }
 
 void WindowMain::btnEditComment_Action(FlatButton *sender)

@@ -301,7 +301,6 @@ void WindowSettings::resizeEvent(QResizeEvent *event)
 {
     WindowBase::resizeEvent(event);
     Event_Resizing();
-    placePageControls();
 }
 
 void WindowSettings::Event_Resizing()

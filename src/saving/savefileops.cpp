@@ -359,9 +359,15 @@ QByteArray coverJpeg(const AudioFile &track)
 QByteArray coverBytes(const AudioFile &track)
 {
     const QByteArray original = track.firstCoverBytes();
-    if (!original.isEmpty())
-        return original;
-    return encodeJpeg(track.FirstCoverImage());
+    // A cover with bytes needs no decoding here.
+    return coverBytes(original.isEmpty() ? track.FirstCoverImage() : QImage(), original);
+}
+
+QByteArray coverBytes(const QImage &picture, const QByteArray &encoded)
+{
+    if (!encoded.isEmpty())
+        return encoded;
+    return encodeJpeg(picture);
 }
 
 QString writeCoverFile(const AudioFile &track, bool besideAudioFile)

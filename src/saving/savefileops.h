@@ -9,6 +9,7 @@
 #include <memory>
 
 class AudioFile;
+class QImage;
 
 // The file operations of saving a book: moving the MP3 files and writing "cover.jpg" and
 // "index.html". None of them ever replaces a user's MP3 file or writes through a symbolic link.
@@ -72,6 +73,8 @@ QByteArray coverJpeg(const AudioFile &track);
 // The track's cover as the files get it: its own bytes, whatever their kind; only a picture made
 // here, which has none, is encoded as JPEG. Throws IOException.
 QByteArray coverBytes(const AudioFile &track);
+// The same for a picture and its file's bytes (empty for a picture made here).
+QByteArray coverBytes(const QImage &picture, const QByteArray &encoded);
 
 // With `besideAudioFile`, writes the track's cover as "cover.jpg" beside its file (coverJpeg; no
 // file when it has no JPEG form); else writes its bytes (coverBytes) into a new temporary file

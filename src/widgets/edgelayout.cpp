@@ -85,20 +85,25 @@ void EdgeLayout::add(QWidget *control, const QRect &designRect, Qt::Edges locks)
 {
     if (control->parentWidget() != container())
         control->setParent(container());
-    if (Item *item = find(control)) {
-        item->designRect = designRect;
-        item->locks = locks;
-        placeItem(*item);
-        return;
-    }
-    m_items.append({control, designRect, locks});
-    placeItem(m_items.last());
+    hold(control, designRect, locks);
 }
 
 void EdgeLayout::addWithin(QWidget *control, const QRect &designRect, Qt::Edges locks)
 {
-    m_items.append({control, designRect, locks});
-    placeItem(m_items.last());
+    hold(control, designRect, locks);
+}
+
+// A control added again keeps one item, with the new rectangle and locks.
+void EdgeLayout::hold(QWidget *control, const QRect &designRect, Qt::Edges locks)
+{
+    Item *item = find(control);
+    if (item) {
+        item->designRect = designRect;
+        item->locks = locks;
+    } else {
+        item = &m_items.emplace_back(Item{control, designRect, locks});
+    }
+    placeItem(*item);
 }
 
 void EdgeLayout::place(QWidget *control, const QRect &rect)
@@ -339,7 +344,7 @@ bool EdgeLayout::eventFilter(QObject *watched, QEvent *event)
     if (watched == container() && event->type() == QEvent::Resize)
         apply();
     // Shown with the user's fonts and the texts set so far.
-    if (watched == container() && event->type() == QEvent::Show)
+    if (m_fitTextsWhenShown && watched == container() && event->type() == QEvent::Show)
         fitTexts();
     return QObject::eventFilter(watched, event);
 }

@@ -35,7 +35,7 @@ class QWidget;
 // The design rectangles were measured with other fonts than the user's. A label, check box or
 // button whose text needs more room than its rectangle grows instead of cutting the text (see
 // fitTexts()), when the container is shown and whenever its window calls fitTexts() after
-// setting a text.
+// setting a text. A window that fits its texts by its own rules turns the pass at showing off.
 class EdgeLayout : public QObject
 {
     Q_OBJECT
@@ -74,6 +74,9 @@ public:
     // would cover another one, the controls beyond it move along and the container grows.
     void fitTexts();
 
+    // Whether fitTexts() runs each time the container is shown (it does by default).
+    void setFitTextsWhenShown(bool fit) { m_fitTextsWhenShown = fit; }
+
     // The room the control's text needs at the given width: the width of a single line, the
     // height of a wrapped text (the other extent as given). An invalid size for a control
     // without text.
@@ -95,6 +98,7 @@ private:
         Qt::Edges locks;
     };
 
+    void hold(QWidget *control, const QRect &designRect, Qt::Edges locks);
     Item *find(const QWidget *control);
     const Item *find(const QWidget *control) const;
     void placeItem(const Item &item) const;
@@ -110,4 +114,5 @@ private:
 
     QSize m_designSize;
     QVector<Item> m_items;
+    bool m_fitTextsWhenShown = true;
 };

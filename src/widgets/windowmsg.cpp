@@ -34,6 +34,8 @@ WindowMsg::WindowMsg(QWidget *parent)
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Untitled"));
     m_layout = new EdgeLayout(this, kDesignSize);
+    // fitTexts() below keeps the box within the screen; the layout's own pass would not.
+    m_layout->setFitTextsWhenShown(false);
     setFixedSize(kDesignSize);
 
     // The icon's backdrop: drawn unscaled from the top-left corner, cut at the canvas.

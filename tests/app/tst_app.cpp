@@ -190,6 +190,7 @@ private Q_SLOTS:
     void startSequenceRunsInOrder_data();
     void startSequenceRunsInOrder();
     void unreadablePicklistStillOpensWithoutABook();
+    void unreadablePicklistsLeaveTheOthersBound();
     void newWindowHasInitialState();
     void windowOpensAtDesignSize();
     void controlsKeepTheirEdgesAtMinimumSize();
@@ -412,6 +413,47 @@ void TestApp::unreadablePicklistStillOpensWithoutABook()
     QTest::mouseClick(Access::toolbar(w)->Button(Access::item(w, "tbSave")), Qt::LeftButton);
     QVERIFY(!ModalAnswer::pending());
     QCOMPARE(Access::footer(w)->StatusText(), WindowMain::kText_NothingToSave());
+}
+
+// Each field is bound to its own file, whatever the fields before it met; the first error is
+// the one shown.
+void TestApp::unreadablePicklistsLeaveTheOthersBound()
+{
+    const QStringList unreadable = {Config::ArtistPicklistFile(), Config::PublisherPicklistFile()};
+    const QStringList readable = {Config::GenrePicklistFile(), Config::NarratorPickListFile()};
+    const auto removeThem = qScopeGuard([&] {
+        for (const QString &path : unreadable)
+            QDir(path).removeRecursively();
+        for (const QString &path : readable)
+            QFile::remove(path);
+    });
+    for (const QString &path : unreadable)
+        QVERIFY(QDir().mkpath(path));
+    for (const QString &path : readable) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("Zelda\nAnna\n") > 0);
+        QVERIFY(file.flush());
+    }
+    openFakeWindow();
+    WindowMain &w = *m_window;
+
+    WindowUnhandledError *error = existingInstance<WindowUnhandledError>();
+    QVERIFY(error && error->isVisible());
+    const QString details = error->lbDetails->text();
+    QVERIFY2(details.contains(QFileInfo(unreadable.at(0)).fileName()), qPrintable(details));
+    QVERIFY2(!details.contains(QFileInfo(unreadable.at(1)).fileName()), qPrintable(details));
+    const QList<std::pair<const char *, QString>> boxes = {{"tbArtist", unreadable.at(0)},
+                                                           {"tbGenre", readable.at(0)},
+                                                           {"tbNarrator", readable.at(1)},
+                                                           {"tbPublisher", unreadable.at(1)}};
+    for (const auto &[name, path] : boxes) {
+        auto *box = child<PicklistComboBox>(w, name);
+        QCOMPARE(box->PicklistFile(), path);
+        const bool entries = readable.contains(path);
+        QCOMPARE(box->findText(QStringLiteral("Anna")) >= 0, entries);
+        QCOMPARE(box->findText(QStringLiteral("Zelda")) >= 0, entries);
+    }
 }
 
 void TestApp::newWindowHasInitialState()

@@ -389,6 +389,42 @@ private Q_SLOTS:
         QVERIFY(!layout->designRect(button).isValid());
     }
 
+    void edgeLayout_addedAgainIsOneControl_data()
+    {
+        QTest::addColumn<bool>("within");
+        QTest::newRow("add") << false;
+        QTest::newRow("addWithin") << true;
+    }
+
+    // Adding a held control again gives it the new rectangle and locks; a later move then
+    // holds, with no older copy of it placing it back.
+    void edgeLayout_addedAgainIsOneControl()
+    {
+        QFETCH(bool, within);
+        QWidget container;
+        auto *layout = new EdgeLayout(&container, QSize(400, 300));
+        auto *page = new QWidget(&container);
+        page->setGeometry(0, 0, 400, 300);
+        auto *control = new QWidget(within ? page : &container);
+        const auto addIt = [&](const QRect &rect, Qt::Edges locks) {
+            if (within)
+                layout->addWithin(control, rect, locks);
+            else
+                layout->add(control, rect, locks);
+        };
+        addIt(QRect(10, 20, 100, 50), EdgeLayout::AllEdges);
+        addIt(QRect(30, 40, 100, 50), EdgeLayout::LeftTop);
+        QCOMPARE(layout->designRect(control), QRect(30, 40, 100, 50));
+        container.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&container));
+
+        container.resize(500, 400);
+        QCOMPARE(control->geometry(), QRect(30, 40, 100, 50));
+        layout->place(control, QRect(60, 70, 100, 50));
+        container.resize(450, 350);
+        QCOMPARE(control->geometry(), QRect(60, 70, 100, 50));
+    }
+
     // --- Placement over the parent ---------------------------------------------------------
 
     void placement_data()
@@ -762,6 +798,32 @@ private Q_SLOTS:
         QCOMPARE(box.width(), 454);
         QCOMPARE(box.bottom() - ok.bottom(), 194 - 174);
         QVERIFY(box.contains(ok));
+    }
+
+    // A message taller than the screen stops growing at the screen's height, once shown too, so
+    // that its OK button stays reachable.
+    void msg_veryLongMessageFitsTheScreen()
+    {
+        QWidget *parent = parentWindow();
+        QStringList lines;
+        for (int i = 1; i <= 120; ++i)
+            lines << QStringLiteral("Chapter %1.mp3 could not be written.").arg(i);
+        QRect box, ok, screen;
+        ModalAnswer::whenShown([&](QWidget *dialog) {
+            auto *msg = static_cast<WindowMsg *>(dialog);
+            box = msg->geometry();
+            ok = QRect(msg->btnOk->mapToGlobal(QPoint(0, 0)), msg->btnOk->size());
+            screen = msg->screen()->availableGeometry();
+            answer(dialog, Answer::OkClick);
+        });
+        QVERIFY(WindowMsg::Show(lines.join(QLatin1Char('\n')), QStringLiteral("c"),
+                                QStringLiteral("t"), 1, QImage(), parent));
+        QVERIFY(!ModalAnswer::pending());
+        QVERIFY2(box.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(box.height()).arg(screen.height())));
+        QVERIFY(screen.contains(box));
+        QVERIFY(box.contains(ok));
+        QVERIFY(screen.contains(ok));
     }
 
     void msg_contents()
