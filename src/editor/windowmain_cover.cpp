@@ -10,9 +10,9 @@
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
 #include "model/audiofile.h"
+#include "model/coverbytes.h"
 #include "model/picturecache.h"
 #include "model/taglib.h"
-#include "saving/savefileops.h"
 #include "viewers/windowcoverimage.h"
 #include "widgets/canvas.h"
 #include "widgets/controlextensions.h"
@@ -87,7 +87,7 @@ bool readsBack(const Cover &cover, QWidget *parent)
 {
     qint64 size = 0;
     try {
-        size = SaveFileOps::coverBytes(cover.picture, cover.encoded).size();
+        size = CoverBytes::forFiles(cover.picture, cover.encoded).size();
     } catch (const RuntimeException &) {
         return true; // the save reports a picture it cannot encode
     }

@@ -7,12 +7,11 @@
 #include "foundation/systemcalls.h"
 #include "model/audiofile.h"
 #include "model/bookfiles.h"
+#include "model/coverbytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -30,7 +29,6 @@ namespace {
 
 const QString kCoverFileName = QStringLiteral("cover.jpg");
 const QString kIndexFileName = QStringLiteral("index.html");
-constexpr int kJpegQuality = 92;
 
 QByteArray encoded(const QString &path)
 {
@@ -210,22 +208,6 @@ int moveLink(const QString &link, const QString &folder, const QString &target)
     return 0;
 }
 
-bool isJpeg(const QByteArray &bytes)
-{
-    return bytes.startsWith("\xff\xd8\xff");
-}
-
-QByteArray encodeJpeg(const QImage &picture)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPG", kJpegQuality))
-        throw IOException(QStringLiteral("Cannot save coverimage. The picture could not be "
-                                         "encoded as JPEG."));
-    return jpeg;
-}
-
 QString writeTemporaryCover(const QByteArray &bytes)
 {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/corvella-cover-XXXXXX"));
@@ -345,38 +327,13 @@ QString moveIntoTargetFolder(const QString &file, const QString &folder)
     return moved;
 }
 
-QByteArray coverJpeg(const AudioFile &track)
-{
-    const QByteArray original = track.firstCoverBytes();
-    if (isJpeg(original))
-        return original;
-    const QImage picture = track.FirstCoverImage();
-    if (picture.isNull())
-        return {};
-    return encodeJpeg(picture);
-}
-
-QByteArray coverBytes(const AudioFile &track)
-{
-    const QByteArray original = track.firstCoverBytes();
-    // A cover with bytes needs no decoding here.
-    return coverBytes(original.isEmpty() ? track.FirstCoverImage() : QImage(), original);
-}
-
-QByteArray coverBytes(const QImage &picture, const QByteArray &encoded)
-{
-    if (!encoded.isEmpty())
-        return encoded;
-    return encodeJpeg(picture);
-}
-
 QString writeCoverFile(const AudioFile &track, bool besideAudioFile)
 {
     if (track.File.isEmpty() || !track.HasCoverImage())
         return {};
     if (!besideAudioFile)
-        return writeTemporaryCover(coverBytes(track));
-    const QByteArray jpeg = coverJpeg(track);
+        return writeTemporaryCover(CoverBytes::forFiles(track));
+    const QByteArray jpeg = CoverBytes::asJpeg(track);
     if (jpeg.isEmpty())
         return {};
     const QString target = QDir(QFileInfo(track.File).absolutePath()).filePath(kCoverFileName);

@@ -65,21 +65,11 @@ QString renameInFolder(const QString &file, const QString &newName);
 // unnoticed. Throws NameTaken when the folder holds the name, else FolderItemException.
 QString moveIntoTargetFolder(const QString &file, const QString &folder);
 
-// The track's cover for "cover.jpg": its own bytes when they are a JPEG, else the picture encoded
-// as JPEG; empty when it is neither (bytes that cannot be decoded are no JPEG to be named one).
-// Encoding again at every save would wear the cover down. Throws IOException.
-QByteArray coverJpeg(const AudioFile &track);
-
-// The track's cover as the files get it: its own bytes, whatever their kind; only a picture made
-// here, which has none, is encoded as JPEG. Throws IOException.
-QByteArray coverBytes(const AudioFile &track);
-// The same for a picture and its file's bytes (empty for a picture made here).
-QByteArray coverBytes(const QImage &picture, const QByteArray &encoded);
-
-// With `besideAudioFile`, writes the track's cover as "cover.jpg" beside its file (coverJpeg; no
-// file when it has no JPEG form); else writes its bytes (coverBytes) into a new temporary file
-// that the caller removes, for the tags. Returns the file's path; empty when the track has no
-// file or no cover (the 1-pixel placeholder is none). Throws IOException.
+// With `besideAudioFile`, writes the track's cover as "cover.jpg" beside its file
+// (CoverBytes::asJpeg; no file when it has no JPEG form); else writes its bytes
+// (CoverBytes::forFiles) into a new temporary file that the caller removes, for the tags. Returns
+// the file's path; empty when the track has no file or no cover (the 1-pixel placeholder is none).
+// Throws IOException.
 QString writeCoverFile(const AudioFile &track, bool besideAudioFile);
 
 // "cover.jpg" follows the MP3 files: written whole into the target folder, then removed where it
