@@ -60,6 +60,7 @@ private Q_SLOTS:
     void titleModes();
     void manualTitleIsTheSelectedTracksAlone();
     void renumberFollowsTheBooksOrder();
+    void oneCoverForEveryTrack_data();
     void oneCoverForEveryTrack();
     void totalsAfterLoad();
     void clearForgetsTheBook();
@@ -187,10 +188,20 @@ void TestBook::renumberFollowsTheBooksOrder()
     QVERIFY(m_told.indexes.isEmpty());
 }
 
-void TestBook::oneCoverForEveryTrack()
+void TestBook::oneCoverForEveryTrack_data()
 {
+    QTest::addColumn<QImage>("picture");
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(Qt::blue);
+    QTest::newRow("picture and its bytes") << picture;
+    // Bytes Qt cannot decode are still a cover: no track may take them for a removal, or the
+    // next save would take every file's front cover away.
+    QTest::newRow("bytes alone") << QImage();
+}
+
+void TestBook::oneCoverForEveryTrack()
+{
+    QFETCH(QImage, picture);
     const QByteArray bytes("not decoded here");
     // The selected track takes it also when it is no longer listed.
     const auto unlisted = std::make_shared<AudioFile>();

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void fullDiskKeepsCoverAndPage_data();
     void fullDiskKeepsCoverAndPage();
     void temporaryFileIsRemoved();
+    void moveAcrossSyncsTheFolderFirst_data();
+    void moveAcrossSyncsTheFolderFirst();
 };
 
 void TestSaveFileOps::init()
@@ -792,6 +795,41 @@ void TestSaveFileOps::temporaryFileIsRemoved()
         const SaveFileOps::TemporaryFile temporary;
     }
     QCOMPARE(readFile(file), QByteArray("kept"));
+}
+
+void TestSaveFileOps::moveAcrossSyncsTheFolderFirst_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::newRow("copy without a name") << true;
+    QTest::newRow("named copy") << false;
+}
+
+// A move to another file system removes the source only once the copy's name is on the disk:
+// the target folder is synced after the copy took its name and before the source goes, so that
+// a power cut cannot lose both.
+void TestSaveFileOps::moveAcrossSyncsTheFolderFirst()
+{
+    QFETCH(bool, unnamedFiles);
+    const QString file = inBook(QStringLiteral("a.mp3"));
+    QVERIFY(writeBytes(file, QByteArray(100000, 'a')));
+    const QString moved = inTarget(QStringLiteral("a.mp3"));
+    QStringList calls;
+    {
+        FailingCalls recording(FailingCalls::Call::None);
+        recording.moveAcrossFileSystems(file);
+        if (!unnamedFiles)
+            recording.withoutUnnamedFiles();
+        QCOMPARE(SaveFileOps::moveIntoTargetFolder(file, target()), moved);
+        calls = recording.calls();
+    }
+    QCOMPARE(readFile(moved), QByteArray(100000, 'a'));
+    const auto named = std::find_if(calls.cbegin(), calls.cend(), [&moved](const QString &call) {
+        return call.endsWith(QStringLiteral(" -> ") + moved);
+    });
+    const auto removed = std::find(calls.cbegin(), calls.cend(), QStringLiteral("unlink ") + file);
+    QVERIFY2(named < removed && removed != calls.cend(), qPrintable(calls.join(QLatin1Char('\n'))));
+    QVERIFY2(std::find(named, removed, QStringLiteral("fsync ") + target()) != removed,
+             qPrintable(calls.join(QLatin1Char('\n'))));
 }
 
 CORVELLA_TEST_CORE_MAIN(TestSaveFileOps)

@@ -1660,6 +1660,95 @@ private slots:
         QVERIFY(tagger.calls.size() <= 1);
     }
 
+    // A step of making a chapter that fails after the same step went well for the chapter's
+    // head: the split is an error, the source stays, and no chapter stands under its name.
+    void chapterStepFailsLate_data()
+    {
+        QTest::addColumn<FailingCalls::Call>("call");
+        QTest::addColumn<int>("passing"); // calls of that kind that go through first
+        QTest::addColumn<bool>("unnamedFiles");
+        using Call = FailingCalls::Call;
+        QTest::newRow("chapter without a name: fsync") << Call::Fsync << 1 << true;
+        QTest::newRow("no unnamed files: fsync of the part") << Call::Fsync << 1 << false;
+        QTest::newRow("no unnamed files: close of the part") << Call::Close << 1 << false;
+        QTest::newRow("short read-back of the tagged head") << Call::ShortRead << 0 << true;
+    }
+
+    void chapterStepFailsLate()
+    {
+        QFETCH(FailingCalls::Call, call);
+        QFETCH(int, passing);
+        QFETCH(bool, unnamedFiles);
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        const QByteArray source = readFile(path);
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+
+        std::optional<std::pair<QString, int>> error;
+        {
+            FailingCalls failing(call);
+            failing.passFirst(passing);
+            if (!unnamedFiles)
+                failing.withoutUnnamedFiles();
+            error = splitError<IOException>([&] { SplitFile(track, folder, 1, tagger); });
+            QVERIFY(failing.failures() > 0);
+        }
+        QVERIFY(error);
+        QVERIFY2(error->first.startsWith(StringUtils::Format2(Mp3File::kText_CannotWrite(),
+                                                              folder + "/000_Book.mp3", QString())),
+                 qPrintable(error->first));
+        QCOMPARE(tagger.calls.size(), qsizetype(1));
+        QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
+        QCOMPARE(readFile(path), source);
+    }
+
+    void chaptersNamedOnlyOnceSynced_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("chapters without a name") << true;
+        QTest::newRow("no unnamed files: hidden part files") << false;
+    }
+
+    // A chapter takes its name (a link of the file without a name, or the rename of its part
+    // file) only after its last write was synced: a power cut never leaves a chapter with its
+    // name and without its bytes.
+    void chaptersNamedOnlyOnceSynced()
+    {
+        QFETCH(bool, unnamedFiles);
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        QStringList calls;
+        {
+            FailingCalls recording(FailingCalls::Call::None);
+            if (!unnamedFiles)
+                recording.withoutUnnamedFiles();
+            SplitFile(track, folder, 1, tagger);
+            calls = recording.calls();
+        }
+        const qsizetype chapters = filesIn(folder).size() - 1;
+        QVERIFY(chapters > 1);
+        for (const QString &chapter : chapterPaths(chapters, folder, "Book.mp3")) {
+            const QString arrow = QStringLiteral(" -> ") + chapter;
+            const auto naming = std::find_if(calls.cbegin(), calls.cend(), [&](const QString &c) {
+                return c.endsWith(arrow) && c.startsWith(unnamedFiles ? QStringLiteral("link ")
+                                                                      : QStringLiteral("rename "));
+            });
+            QVERIFY2(naming != calls.cend(), qPrintable(chapter));
+            const QString named = naming->section(' ', 1).chopped(arrow.size());
+            const auto lastWrite = std::find(std::make_reverse_iterator(naming), calls.crend(),
+                                             QStringLiteral("write ") + named);
+            QVERIFY2(lastWrite != calls.crend(), qPrintable(named));
+            QVERIFY2(std::find(std::make_reverse_iterator(naming), lastWrite,
+                               QStringLiteral("fsync ") + named) != lastWrite,
+                     qPrintable(calls.join('\n')));
+        }
+    }
+
     void unwritableFolder()
     {
         const QString path = makeSource(stream(128, 44100, 100));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Makes one kind of the program's own system calls (FileOps::systemCalls()) fail while it lives,
 // and restores the real ones after. A full disk is FileSizeLimit's: it reaches Qt's writes too.
@@ -28,8 +29,18 @@ public:
     // A file without a name (O_TMPFILE) is refused as unsupported, as on many file systems.
     void withoutUnnamedFiles();
 
+    // The first `count` calls of the failing kind (Fsync, Close, Rename) go through, the later
+    // ones fail: a step after the first of its kind fails.
+    void passFirst(int count);
+
     // How many calls failed so far.
     int failures() const;
+
+    // The calls made while it lives, in their order: "write NAME", "fsync NAME",
+    // "link NAME -> PATH", "rename PATH -> PATH" (either kind), "unlink PATH". A descriptor's
+    // NAME is the path it was opened with, or unnamedIn(folder) for a file made without a name.
+    QStringList calls() const;
+    static QString unnamedIn(const QString &folder);
 
     static constexpr int kShortReadBytes = 64;
 };

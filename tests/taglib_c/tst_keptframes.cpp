@@ -124,6 +124,44 @@ QByteArray frameWithId(const QByteArray &tag, const QByteArray &id)
     return {};
 }
 
+// The bytes as an unsynchronised tag holds them: a zero after every 0xFF that a byte of three
+// high bits or a zero follows, so that no reader takes them for an MPEG header.
+QByteArray unsynchronised(const QByteArray &bytes)
+{
+    QByteArray encoded;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        encoded.append(bytes[i]);
+        const uchar next = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
+        if (uchar(bytes[i]) == 0xFF && (next >= 0xE0 || next == 0))
+            encoded.append('\0');
+    }
+    return encoded;
+}
+
+QByteArray synchronised(const QByteArray &bytes)
+{
+    QByteArray decoded;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        decoded.append(bytes[i]);
+        if (uchar(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0')
+            ++i;
+    }
+    return decoded;
+}
+
+// A v2.4 frame's identifier and content, with the unsynchronisation its tag or its own flags
+// say it has undone, and its data length indicator left out.
+QByteArray v24FrameContent(const QByteArray &frame, bool tagUnsynchronised)
+{
+    const char formatFlags = frame.at(9);
+    QByteArray body = frame.mid(10);
+    if (tagUnsynchronised || (formatFlags & 0x02))
+        body = synchronised(body);
+    if (formatFlags & 0x01)
+        body = body.mid(4);
+    return frame.left(4) + body;
+}
+
 } // namespace
 
 class TestKeptFrames : public QObject
@@ -484,6 +522,62 @@ private slots:
             Raw::frame(3, "TIT2", Raw::textBody({QStringLiteral("Kapitel drei")})), volume};
         QCOMPARE(Raw::framesOf(saved), expected);
         QCOMPARE(ReadBack::read(file).title, QStringLiteral("Kapitel drei"));
+    }
+
+    void unsynchronisedV24Tag_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("title changed") << true;
+    }
+
+    // A v2.4 tag whose header says every frame is unsynchronised, with frames that hold 0xFF
+    // before 0xE0, 0xFE and 0x00: kept as it is, or, once the title changed, every other frame
+    // reads back with its value and its content.
+    void unsynchronisedV24Tag()
+    {
+        QFETCH(bool, change);
+        const QByteArray privateData = QByteArray("corvella.test\0\xFF\x00\xFF\xE0\x01", 19);
+        const QList<QByteArray> others = {
+            Raw::frame(4, "TPE1", Raw::textBody({QStringLiteral("Anton")}, Encoding::Utf16)),
+            Raw::frame(4, "TALB", Raw::textBody({text("Steppe ÿà")})),
+            Raw::frame(4, "PRIV", privateData)};
+        const QByteArray title =
+            Raw::frame(4, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")}));
+        QByteArray frames;
+        for (const QByteArray &frame : QList<QByteArray>{title} + others)
+            frames += Raw::frame(4, frame.left(4), unsynchronised(frame.mid(10)));
+        QByteArray tag = Raw::tag(4, frames, 10);
+        tag[5] = '\x80';
+        const QString file = fileWithTag(tag);
+        const QByteArray before = readFile(file);
+        {
+            Handle handle(file);
+            QCOMPARE(handle.album(), text("Steppe ÿà"));
+            handle.writeBackAsRead();
+            if (change)
+                taglib_tag_set_title(handle.tag(), "Kapitel drei");
+            QVERIFY(handle.save());
+        }
+        if (!change) {
+            QVERIFY(readFile(file) == before);
+            return;
+        }
+        const ReadBack::FileTags read = ReadBack::read(file);
+        QCOMPARE(read.title, QStringLiteral("Kapitel drei"));
+        QCOMPARE(read.textFrames.value("TPE1"), QStringLiteral("Anton"));
+        QCOMPARE(read.album, text("Steppe ÿà"));
+        const QByteArray saved = Raw::tagOf(readFile(file));
+        const bool tagUnsynchronised = saved.at(5) & 0x80;
+        QList<QByteArray> kept;
+        for (const QByteArray &frame : Raw::framesOf(saved)) {
+            if (!frame.startsWith("TIT2"))
+                kept.append(v24FrameContent(frame, tagUnsynchronised).toHex(' '));
+        }
+        QList<QByteArray> expected;
+        for (const QByteArray &frame : others)
+            expected.append(v24FrameContent(frame, false).toHex(' '));
+        QCOMPARE(kept, expected);
     }
 };
 

@@ -32,6 +32,7 @@ QByteArray id3v2Tag()
 }
 
 const QByteArray kLongComment = "Thirty characters of comment!!";
+const char *const kFullAlbum = "Thirty characters of an album!";
 
 QByteArray id3v10()
 {
@@ -174,6 +175,23 @@ private slots:
             << Raw::apeTag(apeItems("Neuer Titel"), false) + Raw::id3v1("Neuer Titel", "Tschechow",
                                                                         "Die Steppe", "1888",
                                                                         kLongComment, 0, 101);
+        // A number the tag holds already is not written into it again: the APE date stays.
+        QList<QByteArray> withDate = apeItems();
+        withDate.append(Raw::apeItem("Year", "2020-05-03"));
+        QTest::newRow("APE date holding the new year")
+            << Raw::apeTag(withDate) << QStringLiteral("year") << Raw::apeTag(withDate);
+        QTest::newRow("ID3v1.0, album of all 30 bytes")
+            << id3v10() << QStringLiteral("album")
+            << Raw::id3v1("Kapitel 3", "Tschechow", kFullAlbum, "1888", kLongComment, 0, 101);
+        // TagLib reads one item of a key, the last; the other was never in memory.
+        QTest::newRow("APE, title in two items")
+            << Raw::apeTag({Raw::apeItem("Title", "Erster Titel"),
+                            Raw::apeItem("Artist", "Tschechow"),
+                            Raw::apeItem("TITLE", "Kapitel 3")})
+            << QStringLiteral("title")
+            << Raw::apeTag({Raw::apeItem("Title", "Erster Titel"),
+                            Raw::apeItem("Artist", "Tschechow"),
+                            Raw::apeItem("TITLE", "Neuer Titel")});
     }
 
     void changedFieldChangesOnlyItsPart()
@@ -194,6 +212,8 @@ private slots:
                 taglib_tag_set_comment(handle.tag(), "");
             else if (field == QStringLiteral("track"))
                 taglib_tag_set_track(handle.tag(), 4);
+            else if (field == QStringLiteral("album"))
+                taglib_tag_set_album(handle.tag(), kFullAlbum);
             else
                 taglib_tag_set_year(handle.tag(), 2020);
             QVERIFY(handle.save());

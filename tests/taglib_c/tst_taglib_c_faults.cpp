@@ -161,6 +161,10 @@ long g_writes = 0;
 int g_renames = 0;
 // A killed process loses nothing that it wrote: syncing only makes such tests slow.
 bool g_skipSync = false;
+// Positioned writes take at most this many bytes each, as a write may; 0: all.
+size_t g_writePiece = 0;
+// The renames and syncs in their order: "rename", "sync file", "sync folder".
+QStringList g_order;
 
 const SystemCalls &real()
 {
@@ -222,6 +226,8 @@ ssize_t testPwrite(int fd, const void *data, size_t size, off_t offset)
 {
     if (failing(Call::Pwrite) || failingWriteOf(data, size))
         return -1;
+    if (g_writePiece > 0)
+        size = std::min(size, g_writePiece);
     dieWhenDue(fd, data, size, offset, true);
     return real().pwrite(fd, data, size, offset);
 }
@@ -231,6 +237,11 @@ int testFtruncate(int fd, off_t size)
 }
 int testFsync(int fd)
 {
+    struct stat info
+    {
+    };
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    g_order.append(folder ? QStringLiteral("sync folder") : QStringLiteral("sync file"));
     if (failing(Call::Fsync))
         return -1;
     return g_skipSync ? 0 : real().fsync(fd);
@@ -256,6 +267,7 @@ int testLinkat(int fromFolder, const char *from, int toFolder, const char *to, i
 int testRename(const char *from, const char *to)
 {
     ++g_renames;
+    g_order.append(QStringLiteral("rename"));
     return failing(Call::Rename) ? -1 : real().rename(from, to);
 }
 int testFsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
@@ -290,6 +302,8 @@ public:
         g_writesLeft = writesBeforeDeath;
         g_writes = 0;
         g_renames = 0;
+        g_writePiece = 0;
+        g_order.clear();
         TagLibC::systemCalls() = {testWrite,  testPwrite,    testFtruncate,    testFsync,
                                   testClose,  testFchown,    testFchmod,       testLinkat,
                                   testRename, testFsetxattr, testCopyFileRange};
@@ -638,6 +652,10 @@ private slots:
     void permissionsOnFileSystemWithoutModes_data();
     void permissionsOnFileSystemWithoutModes();
     void crashInPlaceLeavesAudioWhole();
+    void fullDiskWhileCopyingThroughTheProcess_data();
+    void fullDiskWhileCopyingThroughTheProcess();
+    void inPlaceWrittenInPieces();
+    void folderSyncedAfterTheRename();
 };
 
 void TestTagLibCFaults::trailingTagsWrittenAnew_data()
@@ -1536,6 +1554,104 @@ void TestTagLibCFaults::crashInPlaceLeavesAudioWhole()
         QVERIFY2(mixed <= 1, qPrintable(QStringLiteral("after %1 writes").arg(survive)));
         QVERIFY(readFile(path(crashBook().last().first)) == original.last());
     }
+}
+
+void TestTagLibCFaults::fullDiskWhileCopyingThroughTheProcess_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no such call") << int(ENOSYS);
+    QTest::newRow("across file systems") << int(EXDEV);
+    QTest::newRow("not supported") << int(EOPNOTSUPP);
+    QTest::newRow("not for these files") << int(EINVAL);
+}
+
+// Where the kernel cannot copy, the audio passes through the process; a disk that fills up
+// then fails the save, and the file stays as it was instead of giving way to one that holds
+// the new tag and part of the audio.
+void TestTagLibCFaults::fullDiskWhileCopyingThroughTheProcess()
+{
+    QFETCH(int, error);
+    const QString file = bookFile(QStringLiteral("Voll – ü.mp3"), Kind::Id3v2);
+    const QByteArray before = readFile(file);
+    const QStringList entries = folderEntries();
+
+    const rlim_t limit = rlim_t(before.size() / 2);
+    const int result = inChild(
+        [&file, error] {
+            Handle handle(file);
+            taglib_tag_set_title(handle.tag(), "Neu");
+            handle.setValue("TIT3", QString(3000, QChar(0x4E2D)));
+            const InjectedCalls injected(Call::CopyFileRange, -1, error);
+            // A failure counts only where the kernel's copy was refused, as meant.
+            return handle.save() || g_failures == 0;
+        },
+        [limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit size
+            {
+                limit, limit
+            };
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+    QCOMPARE(result, 1);
+    QVERIFY(readFile(file) == before);
+    QCOMPARE(folderEntries(), entries);
+}
+
+// Written in place by a system that takes a few bytes per write: each piece goes where the
+// one before it ended, so the tags read back whole.
+void TestTagLibCFaults::inPlaceWrittenInPieces()
+{
+    const QString file = bookFile(QStringLiteral("Stückweise.mp3"), Kind::ApeAndId3v1);
+    const QByteArray stream = Mp3Synth::mpegStream(optionsFor(Kind::ApeAndId3v1));
+    const QByteArray before = readFile(file);
+    // The superuser may give the file away, and a new file then cannot get its owner; others
+    // keep the new file out of a locked folder.
+    const bool givenAway = ::chown(native(file).constData(), 4321, 4321) == 0;
+    std::unique_ptr<LockedFolder> locked;
+    if (!givenAway) {
+        locked = std::make_unique<LockedFolder>(m_folder);
+        if (locked->takesNewFiles())
+            QSKIP("this system gives no way to keep a new file from replacing the file");
+    }
+    long pieces = 0;
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), "Neu");
+        const InjectedCalls injected(givenAway ? Call::Fchown : Call::None);
+        g_writePiece = 7;
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        pieces = g_writes;
+    }
+    locked.reset();
+    QVERIFY(pieces > 10);
+    const QByteArray after = readFile(file);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.indexOf(stream), before.indexOf(stream));
+    const TagLibView view = viewOf(file);
+    QCOMPARE(view.id3v2Title, QStringLiteral("Neu"));
+    QCOMPARE(view.apeTitle, QStringLiteral("Neu"));
+    QCOMPARE(view.id3v1Title, QStringLiteral("Neu"));
+    Handle reader(file);
+    QCOMPARE(reader.album(), QStringLiteral("Buch"));
+}
+
+// The new file's name is durable only once its folder is synced: after the rename, not before.
+void TestTagLibCFaults::folderSyncedAfterTheRename()
+{
+    const QString file = bookFile(QStringLiteral("Umbenannt.mp3"), Kind::Id3v2);
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neu");
+        handle.setValue("TIT3", QString(2000, QChar(0x4E2D)));
+        const InjectedCalls recording;
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        QCOMPARE(g_order.count(QStringLiteral("rename")), 1);
+        QVERIFY2(g_order.indexOf(QStringLiteral("sync folder"), g_order.indexOf("rename")) > 0,
+                 qPrintable(g_order.join(QStringLiteral(", "))));
+    }
+    QCOMPARE(viewOf(file).id3v2Title, QStringLiteral("Neu"));
 }
 
 int main(int argc, char *argv[])
