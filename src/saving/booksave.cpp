@@ -110,9 +110,11 @@ void saveTags(const std::shared_ptr<AudioFile> &track, const QString &coverFile)
     // track left in it.
     track->Error.clear();
     if (!tagLib.SaveTags(track->File, track, coverFile) || !track->Error.isEmpty()) {
-        const QString reason =
-            track->Error.isEmpty() ? QString() : QStringLiteral("\n") + track->Error;
-        throw IOException(kFailedToSaveID3TagsTo() + path + reason, kErrorTagWriteFailed);
+        // The reason goes into the message: the log keeps nothing while its window is closed.
+        const QString reason = track->Error.isEmpty() ? tagLib.LastMessage() : track->Error;
+        throw IOException(kFailedToSaveID3TagsTo() + path +
+                              (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason),
+                          kErrorTagWriteFailed);
     }
 }
 

@@ -184,6 +184,8 @@ private Q_SLOTS:
     // Failures and Cancel.
     void readOnlyFileInTheMiddle_data();
     void readOnlyFileInTheMiddle();
+    void failureShowsItsReason_data();
+    void failureShowsItsReason();
     void coverThatDoesNotFitFailsTheFile();
     void nameClashInMask();
     void twoFilesSwapNames();
