@@ -35,6 +35,16 @@ QString messageOf(const std::exception &e)
     return error ? error->Message() : QString::fromUtf8(e.what());
 }
 
+// Adds the folder to those a reload reads, unless it is one of them already.
+void addFolder(Book &book, const QString &folder)
+{
+    for (const QString &listed : std::as_const(book.CurrentParentFolder)) {
+        if (SaveFileOps::sameFolder(listed, folder))
+            return;
+    }
+    book.CurrentParentFolder.append(QFileInfo(folder).absoluteFilePath());
+}
+
 } // namespace
 
 Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Request &request,
@@ -45,6 +55,7 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
     // The tracks as they are now: a change of the table during a pause must not move the loop.
     const Book::Tracks tracks = book.tracks();
     Outcome outcome = Outcome::Failed;
+    bool moved = false;
     SaveFileOps::TemporaryFile temporaryCover;
     std::shared_ptr<AudioFile> track;
     try {
@@ -62,10 +73,12 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
             saveTags(track, tagCover);
             if (renames)
                 rename(track, request.fileMask);
-            if (!request.targetFolder.isEmpty())
+            if (!request.targetFolder.isEmpty()) {
                 track->File = newPath([&] {
                     return SaveFileOps::moveIntoTargetFolder(track->File, request.targetFolder);
                 });
+                moved = true;
+            }
             book.trackWasChanged(track);
             track.reset();
             cancelled = steps.cancelled();
@@ -97,6 +110,9 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
             book.trackWasChanged(track);
         steps.failed(messageOf(e));
     }
+    // Part of the book lies in the target folder, the rest where it was: a reload reads both.
+    if (moved && outcome != Outcome::Saved)
+        addFolder(book, request.targetFolder);
     // After a failure or Cancel, edits of tracks that never reached their files are unsaved.
     book.HasChanges = outcome == Outcome::Saved ? false : hadChanges;
     return outcome;

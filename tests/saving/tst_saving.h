@@ -169,6 +169,7 @@ private Q_SLOTS:
     void linkInBookIsRenamedNotItsTarget_data();
     void linkInBookIsRenamedNotItsTarget();
     void saveAgainWhereFilesNowLie();
+    void reloadReadsTargetFolder_data();
     void reloadReadsTargetFolder();
     void saveAcrossFileSystems();
     void coverBytesStayOverSaves_data();
