@@ -35,6 +35,19 @@ QString messageOf(const std::exception &e)
     return error ? error->Message() : QString::fromUtf8(e.what());
 }
 
+// A step with the book's cover; its failure ends the save: going on without the cover would
+// leave the files without it.
+template <typename Step>
+auto coverStep(Step step)
+{
+    try {
+        return step();
+    } catch (const RuntimeException &) {
+        Logging::Error(QStringLiteral("Cannot save coverimage."));
+        throw;
+    }
+}
+
 // Adds the folder to those a reload reads, unless it is one of them already.
 void addFolder(Book &book, const QString &folder)
 {
@@ -59,9 +72,13 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
     SaveFileOps::TemporaryFile temporaryCover;
     std::shared_ptr<AudioFile> track;
     try {
-        // "cover.jpg" only when asked for and the cover has a JPEG form; the files get the
-        // cover's own bytes.
-        const QString coverJpeg = request.writeCoverImage ? coverFile(selected, true) : QString();
+        // "cover.jpg" only when asked for and the cover has a JPEG form, where the files will
+        // lie; settled first, so that a place that takes no file ends the save before it begins.
+        const SaveFileOps::CoverJpeg coverJpeg =
+            request.writeCoverImage && selected
+                ? coverStep([&] { return SaveFileOps::coverJpeg(*selected, request.targetFolder); })
+                : SaveFileOps::CoverJpeg();
+        // The files get the cover's own bytes.
         const QString tagCover = coverFile(selected, false);
         temporaryCover.take(tagCover);
 
@@ -93,11 +110,9 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
         if (cancelled) {
             outcome = Outcome::Cancelled;
         } else {
-            if (!coverJpeg.isEmpty() && !request.targetFolder.isEmpty() &&
-                QFileInfo::exists(coverJpeg))
-                SaveFileOps::moveCoverFile(coverJpeg, request.targetFolder);
             if (request.writeIndexHtml)
                 SaveFileOps::writeInformationPage(selected, request.targetFolder);
+            coverStep([&] { SaveFileOps::writeCoverJpeg(coverJpeg); });
             outcome = Outcome::Saved;
             // The book now lies in the target folder: a reload must read it there.
             if (!request.targetFolder.isEmpty())
@@ -144,13 +159,7 @@ QString coverFile(const std::shared_ptr<AudioFile> &track, bool besideAudioFile)
 {
     if (!track)
         return {};
-    try {
-        return SaveFileOps::writeCoverFile(*track, besideAudioFile);
-    } catch (const RuntimeException &) {
-        // Saving on without it would leave the files without the book's cover.
-        Logging::Error(QStringLiteral("Cannot save coverimage."));
-        throw;
-    }
+    return coverStep([&] { return SaveFileOps::writeCoverFile(*track, besideAudioFile); });
 }
 
 } // namespace BookSave

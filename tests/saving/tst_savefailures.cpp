@@ -28,14 +28,21 @@ const QString kNotSaved =
 void TestSaving::readOnlyFileInTheMiddle_data()
 {
     QTest::addColumn<bool>("cover");
-    QTest::newRow("cover.jpg") << true;
-    QTest::newRow("temporary cover") << false;
+    QTest::addColumn<QByteArray>("oldCover"); // "cover.jpg" before the save; none when empty
+    QTest::newRow("cover.jpg") << true << QByteArray();
+    QTest::newRow("cover.jpg, an older one there")
+        << true << Mp3Synth::makeJpeg(QSize(20, 20), Qt::darkYellow);
+    QTest::newRow("temporary cover") << false << QByteArray();
 }
 
 void TestSaving::readOnlyFileInTheMiddle()
 {
     QFETCH(bool, cover);
+    QFETCH(QByteArray, oldCover);
     const QStringList files = writeChapters(bookFolder(), kChapters);
+    const QString coverJpg = QDir(bookFolder()).filePath(kCover);
+    if (!oldCover.isEmpty())
+        QVERIFY(writeBytes(coverJpg, oldCover));
     QVERIFY(QFile::setPermissions(files.at(4), QFile::ReadOwner | QFile::ReadGroup));
     WithoutOverride notRoot;
     if (QFile(files.at(4)).open(QIODevice::ReadWrite))
@@ -77,7 +84,8 @@ void TestSaving::readOnlyFileInTheMiddle()
     }
     // The unsaved edits of the rows not written still count.
     QVERIFY(Access::HasChanges(*m_window));
-    QCOMPARE(QFile::exists(QDir(bookFolder()).filePath(kCover)), cover);
+    // "cover.jpg" is the book's once it is saved: the folder keeps what it had.
+    QCOMPARE(readFile(coverJpg, "none"), oldCover.isEmpty() ? QByteArray("none") : oldCover);
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kIndex)));
     QCOMPARE(coverTemporaries(), QStringList());
     QVERIFY(m_window->usage.last().startsWith(QStringLiteral("SaveFiles, fileCount:10;")));
@@ -185,11 +193,12 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
         trackAt(row)->SetFirstCoverImage(cover);
     Access::HasChanges(*m_window) = true;
 
-    // The disk fills up once "cover.jpg" and the first file are written.
+    // The disk fills up once the first file is written.
     std::optional<FileSizeLimit> limit;
-    const QString coverJpg = QDir(bookFolder()).filePath(kCover);
-    EveryPass filler([&limit, &largest, coverJpg] {
-        if (!limit && QFile::exists(coverJpg))
+    const QString first = files.at(0);
+    const QByteArray firstBefore = before.at(0);
+    EveryPass filler([&limit, &largest, first, firstBefore] {
+        if (!limit && readFile(first) != firstBefore)
             limit.emplace(rlim_t(largest + 2048));
         return limit && limit->ok();
     });
@@ -198,7 +207,7 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
     answerMessage(error);
     CHECKED(clickSave());
     QVERIFY(limit && limit->ok());
-    QVERIFY(QFileInfo(coverJpg).size() > largest + 2048);
+    limit.reset();
 
     QVERIFY2(error->message.startsWith(QStringLiteral("Failed to save ID3 tags to ") +
                                        QDir::toNativeSeparators(files.at(1))),
@@ -206,17 +215,20 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
     verifyIdle(QStringLiteral("Could not save changes. Please open log-window and try save again."),
                true);
     QVERIFY(Access::HasChanges(*m_window));
-    // The first file has its cover; the second keeps its old one, whole; the third is untouched.
-    QCOMPARE(ReadBack::read(files.at(0)).frontCover, readFile(coverJpg));
+    // The first file has its cover, which its track now holds; the second keeps its old one,
+    // whole; the third is untouched.
+    const QByteArray firstCover = ReadBack::read(files.at(0)).frontCover;
+    QVERIFY(firstCover.size() > largest + 2048);
+    QCOMPARE(QImage::fromData(firstCover).size(), QSize(160, 160));
     const ReadBack::FileTags second = ReadBack::read(files.at(1));
     QVERIFY(second.valid);
     QCOMPARE(second.frontCover, Mp3Synth::makeJpeg(QSize(64, 48), chapterColor(2)));
     QCOMPARE(Mp3Synth::audioBytes(files.at(0)), audio.at(0));
     QCOMPARE(Mp3Synth::audioBytes(files.at(1)), audio.at(1));
     QCOMPARE(readFile(files.at(2)), before.at(2));
-    QStringList expected = {kCover, chapterName(1), chapterName(2), chapterName(3)};
-    expected.sort();
-    QCOMPARE(entriesOf(bookFolder()), expected);
+    // No "cover.jpg" of a save that failed.
+    QCOMPARE(entriesOf(bookFolder()),
+             (QStringList{chapterName(1), chapterName(2), chapterName(3)}));
 }
 
 void TestSaving::nameClashInMask()
@@ -286,7 +298,7 @@ void TestSaving::twoFilesSwapNames()
     QCOMPARE(trackAt(0)->File, first);
     for (int i = 1; i < kChapters; ++i)
         QCOMPARE(readFile(files.at(i)), before.at(i));
-    QCOMPARE(entriesOf(bookFolder()).size(), kChapters + 1); // the chapters and cover.jpg
+    QCOMPARE(entriesOf(bookFolder()).size(), kChapters); // the chapters, no cover.jpg
     QVERIFY(Access::HasChanges(*m_window));
 }
 
@@ -318,8 +330,8 @@ void TestSaving::existingFileInTargetFolder()
     QCOMPARE(trackAt(1)->File, files.at(1));
     for (int number = 3; number <= kChapters; ++number)
         QCOMPARE(readFile(files.at(number - 1)), before.at(number - 1));
-    // "cover.jpg" stays where it was written.
-    QVERIFY(QFile::exists(QDir(bookFolder()).filePath(kCover)));
+    // No "cover.jpg" of a save that failed.
+    QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
     QVERIFY(Access::HasChanges(*m_window));
 }
 
@@ -412,8 +424,9 @@ void TestSaving::cancelAfterSecondFile()
     QVERIFY(Access::HasChanges(*m_window));
     QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kIndex)));
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kIndex)));
+    // Like the page, "cover.jpg" follows only a save that ended.
     QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kCover)));
-    QCOMPARE(QFile::exists(QDir(bookFolder()).filePath(kCover)), cover);
+    QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
     QCOMPARE(coverTemporaries(), QStringList());
 }
 
@@ -460,8 +473,16 @@ void TestSaving::coverFileFails()
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kIndex)));
 }
 
+void TestSaving::indexHtmlSymbolicLink_data()
+{
+    QTest::addColumn<bool>("cover");
+    QTest::newRow("without cover.jpg") << false;
+    QTest::newRow("with cover.jpg") << true;
+}
+
 void TestSaving::indexHtmlSymbolicLink()
 {
+    QFETCH(bool, cover);
     const QStringList files = writeChapters(bookFolder(), 3);
     const QString victim = m_root->filePath(QStringLiteral("victim.txt"));
     QVERIFY(writeBytes(victim, "precious"));
@@ -470,11 +491,14 @@ void TestSaving::indexHtmlSymbolicLink()
     CHECKED(load(bookFolder()));
     CHECKED(editAlbum(kEditedAlbum));
     auto error = std::make_shared<MessageSeen>();
-    answerSaveDialog({0, false, true, targetFolder()});
+    answerSaveDialog({0, cover, true, targetFolder()});
     answerMessage(error);
     CHECKED(clickSave());
 
     QVERIFY(error->message.contains(QDir::toNativeSeparators(index)));
+    // The save did not end: no "cover.jpg" anywhere.
+    QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kCover)));
+    QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
     QCOMPARE(readFile(victim), QByteArray("precious"));
     QVERIFY(QFileInfo(index).isSymLink());
     // Every file was saved before; the save as a whole is not complete.

@@ -196,6 +196,7 @@ private Q_SLOTS:
     void cancelAfterSecondFile();
     void coverFileFails_data();
     void coverFileFails();
+    void indexHtmlSymbolicLink_data();
     void indexHtmlSymbolicLink();
 
 private:
