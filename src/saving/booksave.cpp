@@ -3,6 +3,7 @@
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
+#include "foundation/systemcalls.h"
 #include "model/audiofile.h"
 #include "model/book.h"
 #include "model/bookfiles.h"
@@ -10,7 +11,9 @@
 #include "saving/savefileops.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace BookSave {
 
@@ -33,6 +36,18 @@ QString messageOf(const std::exception &e)
 {
     const auto *error = dynamic_cast<const RuntimeException *>(&e);
     return error ? error->Message() : QString::fromUtf8(e.what());
+}
+
+// The bytes of the cover file the tags are given; none without one.
+QByteArray bytesOf(const QString &coverFile)
+{
+    QByteArray bytes;
+    if (coverFile.isEmpty())
+        return bytes;
+    if (const int error = FileOps::readWhole(QFile::encodeName(coverFile), bytes))
+        throw IOException(QStringLiteral("Cannot save coverimage. ") + qt_error_string(error),
+                          error);
+    return bytes;
 }
 
 // A step with the book's cover; its failure ends the save: going on without the cover would
@@ -81,6 +96,7 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
         // The files get the cover's own bytes.
         const QString tagCover = coverFile(selected, false);
         temporaryCover.take(tagCover);
+        const QByteArray bookCover = bytesOf(tagCover);
 
         bool cancelled = false;
         for (qsizetype index = 0; index < tracks.size(); ++index) {
@@ -88,6 +104,10 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
             track = tracks.at(index);
             steps.writing(*track);
             saveTags(track, tagCover);
+            // The file holds the book's cover now, and so does its track: its row and a later
+            // save show and write what the file holds.
+            if (!bookCover.isEmpty())
+                track->SetFirstCoverImage(QImage(), bookCover);
             if (renames)
                 rename(track, request.fileMask);
             if (!request.targetFolder.isEmpty()) {

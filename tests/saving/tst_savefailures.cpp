@@ -220,6 +220,7 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
     const QByteArray firstCover = ReadBack::read(files.at(0)).frontCover;
     QVERIFY(firstCover.size() > largest + 2048);
     QCOMPARE(QImage::fromData(firstCover).size(), QSize(160, 160));
+    QVERIFY(trackAt(0)->firstCoverBytes() == firstCover);
     const ReadBack::FileTags second = ReadBack::read(files.at(1));
     QVERIFY(second.valid);
     QCOMPARE(second.frontCover, Mp3Synth::makeJpeg(QSize(64, 48), chapterColor(2)));

@@ -177,6 +177,7 @@ private Q_SLOTS:
     void untouchedSaveKeepsCovers_data();
     void untouchedSaveKeepsCovers();
     void removedCoverLeavesNone();
+    void savedCoverShowsInEveryRow();
     void untouchedSaveKeepsEveryFile();
     void progressAndUsage_data();
     void progressAndUsage();
@@ -212,6 +213,7 @@ private:
     void editAlbum(const QString &album);
     void chooseTitleMode(const char *name);
     void clickSave();
+    void clickRow(int row);
     std::shared_ptr<AudioFile> trackAt(int row) const;
     bool rowShowsFile(int row, const QString &path) const;
     void verifyChapter(const QString &path, int number, const QString &album,
