@@ -415,6 +415,8 @@ bool TagLib::SaveTags(const QString &path, const std::shared_ptr<AudioFile> &aud
     FileGuard file(*this, TagLib_New(utf8Path, true));
     if (!TagLib_IsValid(file.file())) {
         Logging::Warn(QStringLiteral("Invalid file: ") + path, kSaveCategory);
+        // Why it is not valid (gone, no longer an MP3), for the caller to show.
+        refreshLastMessage();
         file.release();
         return false;
     }

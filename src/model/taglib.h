@@ -50,10 +50,10 @@ public:
     // A new AudioFile, or none when the binding reports the file invalid.
     virtual std::shared_ptr<AudioFile> ReadTags(const QString &path);
     // Writes the tags and the cover into one new file. False when the file is invalid or could
-    // not be written; when it was the cover that could not be given (an unreadable image
-    // file), nothing is written and AudioFile::Error says why. The cover file becomes the front
-    // cover (a file that holds those bytes already keeps its picture as it is); with an empty
-    // one the file keeps its front cover, unless the track's cover was removed.
+    // not be written, and LastMessage() says why; when it was the cover that could not be given
+    // (an unreadable image file), nothing is written and AudioFile::Error says why. The cover file
+    // becomes the front cover (a file that holds those bytes already keeps its picture as it is);
+    // with an empty one the file keeps its front cover, unless the track's cover was removed.
     virtual bool SaveTags(const QString &path, const std::shared_ptr<AudioFile> &audioFile,
                           const QString &coverFile);
     // Why the file's tags must not be taken as whole: its tag holds frames that cannot be read,

@@ -3,6 +3,7 @@
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
+#include "foundation/systemcalls.h"
 #include "model/audiofile.h"
 #include "model/book.h"
 #include "model/bookfiles.h"
@@ -10,7 +11,9 @@
 #include "saving/savefileops.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace BookSave {
 
@@ -35,6 +38,41 @@ QString messageOf(const std::exception &e)
     return error ? error->Message() : QString::fromUtf8(e.what());
 }
 
+// The bytes of the cover file the tags are given; none without one.
+QByteArray bytesOf(const QString &coverFile)
+{
+    QByteArray bytes;
+    if (coverFile.isEmpty())
+        return bytes;
+    if (const int error = FileOps::readWhole(QFile::encodeName(coverFile), bytes))
+        throw IOException(QStringLiteral("Cannot save coverimage. ") + qt_error_string(error),
+                          error);
+    return bytes;
+}
+
+// A step with the book's cover; its failure ends the save: going on without the cover would
+// leave the files without it.
+template <typename Step>
+auto coverStep(Step step)
+{
+    try {
+        return step();
+    } catch (const RuntimeException &) {
+        Logging::Error(QStringLiteral("Cannot save coverimage."));
+        throw;
+    }
+}
+
+// Adds the folder to those a reload reads, unless it is one of them already.
+void addFolder(Book &book, const QString &folder)
+{
+    for (const QString &listed : std::as_const(book.CurrentParentFolder)) {
+        if (SaveFileOps::sameFolder(listed, folder))
+            return;
+    }
+    book.CurrentParentFolder.append(QFileInfo(folder).absoluteFilePath());
+}
+
 } // namespace
 
 Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Request &request,
@@ -45,14 +83,20 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
     // The tracks as they are now: a change of the table during a pause must not move the loop.
     const Book::Tracks tracks = book.tracks();
     Outcome outcome = Outcome::Failed;
+    bool moved = false;
     SaveFileOps::TemporaryFile temporaryCover;
     std::shared_ptr<AudioFile> track;
     try {
-        // "cover.jpg" only when asked for and the cover has a JPEG form; the files get the
-        // cover's own bytes.
-        const QString coverJpeg = request.writeCoverImage ? coverFile(selected, true) : QString();
+        // "cover.jpg" only when asked for and the cover has a JPEG form, where the files will
+        // lie; settled first, so that a place that takes no file ends the save before it begins.
+        const SaveFileOps::CoverJpeg coverJpeg =
+            request.writeCoverImage && selected
+                ? coverStep([&] { return SaveFileOps::coverJpeg(*selected, request.targetFolder); })
+                : SaveFileOps::CoverJpeg();
+        // The files get the cover's own bytes.
         const QString tagCover = coverFile(selected, false);
         temporaryCover.take(tagCover);
+        const QByteArray bookCover = bytesOf(tagCover);
 
         bool cancelled = false;
         for (qsizetype index = 0; index < tracks.size(); ++index) {
@@ -60,12 +104,18 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
             track = tracks.at(index);
             steps.writing(*track);
             saveTags(track, tagCover);
+            // The file holds the book's cover now, and so does its track: its row and a later
+            // save show and write what the file holds.
+            if (!bookCover.isEmpty())
+                track->SetFirstCoverImage(QImage(), bookCover);
             if (renames)
                 rename(track, request.fileMask);
-            if (!request.targetFolder.isEmpty())
+            if (!request.targetFolder.isEmpty()) {
                 track->File = newPath([&] {
                     return SaveFileOps::moveIntoTargetFolder(track->File, request.targetFolder);
                 });
+                moved = true;
+            }
             book.trackWasChanged(track);
             track.reset();
             cancelled = steps.cancelled();
@@ -80,11 +130,9 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
         if (cancelled) {
             outcome = Outcome::Cancelled;
         } else {
-            if (!coverJpeg.isEmpty() && !request.targetFolder.isEmpty() &&
-                QFileInfo::exists(coverJpeg))
-                SaveFileOps::moveCoverFile(coverJpeg, request.targetFolder);
             if (request.writeIndexHtml)
                 SaveFileOps::writeInformationPage(selected, request.targetFolder);
+            coverStep([&] { SaveFileOps::writeCoverJpeg(coverJpeg); });
             outcome = Outcome::Saved;
             // The book now lies in the target folder: a reload must read it there.
             if (!request.targetFolder.isEmpty())
@@ -97,6 +145,9 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
             book.trackWasChanged(track);
         steps.failed(messageOf(e));
     }
+    // Part of the book lies in the target folder, the rest where it was: a reload reads both.
+    if (moved && outcome != Outcome::Saved)
+        addFolder(book, request.targetFolder);
     // After a failure or Cancel, edits of tracks that never reached their files are unsaved.
     book.HasChanges = outcome == Outcome::Saved ? false : hadChanges;
     return outcome;
@@ -110,9 +161,11 @@ void saveTags(const std::shared_ptr<AudioFile> &track, const QString &coverFile)
     // track left in it.
     track->Error.clear();
     if (!tagLib.SaveTags(track->File, track, coverFile) || !track->Error.isEmpty()) {
-        const QString reason =
-            track->Error.isEmpty() ? QString() : QStringLiteral("\n") + track->Error;
-        throw IOException(kFailedToSaveID3TagsTo() + path + reason, kErrorTagWriteFailed);
+        // The reason goes into the message: the log keeps nothing while its window is closed.
+        const QString reason = track->Error.isEmpty() ? tagLib.LastMessage() : track->Error;
+        throw IOException(kFailedToSaveID3TagsTo() + path +
+                              (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason),
+                          kErrorTagWriteFailed);
     }
 }
 
@@ -126,13 +179,7 @@ QString coverFile(const std::shared_ptr<AudioFile> &track, bool besideAudioFile)
 {
     if (!track)
         return {};
-    try {
-        return SaveFileOps::writeCoverFile(*track, besideAudioFile);
-    } catch (const RuntimeException &) {
-        // Saving on without it would leave the files without the book's cover.
-        Logging::Error(QStringLiteral("Cannot save coverimage."));
-        throw;
-    }
+    return coverStep([&] { return SaveFileOps::writeCoverFile(*track, besideAudioFile); });
 }
 
 } // namespace BookSave

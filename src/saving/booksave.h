@@ -47,8 +47,10 @@ struct Steps
 enum class Outcome { Saved, Cancelled, Failed };
 
 // Saves the book's tracks in their order; `selected` gives the cover and the information page.
-// Every track whose file changed is told through the book's trackChanged. Saved, the book has no
-// unsaved changes and, with a target folder, lies there; otherwise it keeps its changes.
+// A track whose file took that cover holds it afterwards; every track whose file changed is told
+// through the book's trackChanged. "cover.jpg" and "index.html" follow only a save that ended.
+// Saved, the book has no unsaved changes and, with a target folder, lies there; otherwise it
+// keeps its changes, and a reload reads the target folder too when files were moved there.
 Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Request &request,
             const Steps &steps);
 

@@ -341,25 +341,29 @@ QString writeCoverFile(const AudioFile &track, bool besideAudioFile)
     return target;
 }
 
-void moveCoverFile(const QString &coverFile, const QString &targetFolder)
+CoverJpeg coverJpeg(const AudioFile &track, const QString &folder)
 {
-    if (sameFolder(QFileInfo(coverFile).absolutePath(), targetFolder))
-        return;
-    if (!isExistingFolder(targetFolder))
-        throw FolderItemExtensions::FolderItemException(
-            cannotMove(kCoverFileName, targetFolder),
-            FolderItemExtensions::DestinationDoesNotExist);
-    QByteArray jpeg;
-    if (const int error = FileOps::readWhole(encoded(coverFile), jpeg))
-        throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
-                              qt_error_string(error),
-                          error);
-    writeWhole(QDir(targetFolder).filePath(kCoverFileName), jpeg);
-    QFile written(coverFile);
-    if (!written.remove())
-        throw IOException(cannotMove(kCoverFileName, targetFolder) + QLatin1Char(' ') +
-                              written.errorString(),
-                          int(written.error()));
+    if (track.File.isEmpty() || !track.HasCoverImage())
+        return {};
+    CoverJpeg cover;
+    cover.bytes = CoverBytes::asJpeg(track);
+    if (cover.bytes.isEmpty())
+        return {};
+    const QString where = folder.isEmpty() ? QFileInfo(track.File).absolutePath() : folder;
+    cover.path = QDir(where).filePath(kCoverFileName);
+    refuseSymbolicLink(cover.path);
+    if (QFileInfo(cover.path).isDir())
+        throw IOException(StringUtils::Format2(kText_CannotWriteFile(),
+                                               QDir::toNativeSeparators(cover.path),
+                                               qt_error_string(EISDIR)),
+                          EISDIR);
+    return cover;
+}
+
+void writeCoverJpeg(const CoverJpeg &cover)
+{
+    if (!cover.path.isEmpty())
+        writeWhole(cover.path, cover.bytes);
 }
 
 void writeInformationPage(const std::shared_ptr<AudioFile> &track, const QString &targetFolder)

@@ -72,9 +72,23 @@ QString moveIntoTargetFolder(const QString &file, const QString &folder);
 // Throws IOException.
 QString writeCoverFile(const AudioFile &track, bool besideAudioFile);
 
-// "cover.jpg" follows the MP3 files: written whole into the target folder, then removed where it
-// was. Nothing happens when it lies in that folder already. Throws.
-void moveCoverFile(const QString &coverFile, const QString &targetFolder);
+// "cover.jpg" of a save: where it goes and what it holds. A save settles it before its first
+// file and writes it once every file is saved, so that a save that fails or is cancelled leaves
+// the folder's own "cover.jpg" as it was.
+struct CoverJpeg
+{
+    QString path; // empty: no "cover.jpg"
+    QByteArray bytes;
+};
+
+// "cover.jpg" of the track's cover (CoverBytes::asJpeg) in the folder, or beside the track's file
+// when none is given; none when the track has no file, no cover or none with a JPEG form. Throws
+// IOException when the picture cannot be encoded or the place takes no file (a symbolic link is
+// refused, a folder cannot be replaced).
+CoverJpeg coverJpeg(const AudioFile &track, const QString &folder);
+
+// Writes it whole (writeWhole); nothing for none. Throws IOException.
+void writeCoverJpeg(const CoverJpeg &cover);
 
 // Writes "index.html" for the book into the target folder, or beside the track's file when none
 // is given; a symbolic link of that name is refused. Nothing without a track. Throws.

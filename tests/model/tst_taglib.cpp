@@ -595,7 +595,10 @@ void TestModel::invalidFiles()
         LogCapture log;
         auto track = std::make_shared<AudioFile>();
         track->Artist = QStringLiteral("Niemand");
-        QVERIFY(!TagLib().SaveTags(path, track, QString()));
+        TagLib saver;
+        QVERIFY(!saver.SaveTags(path, track, QString()));
+        // Why, for the message the save shows.
+        QVERIFY2(saver.LastMessage().contains(path), qPrintable(saver.LastMessage()));
         const QStringList expected{
             kEncodingLog,
             QStringLiteral("INFO|TagLib.SaveTags|Start writing tags to '%1'").arg(path), kNewLog,

@@ -362,10 +362,11 @@ void TestModel::fakeInvalidFileReleasesHandle()
     useFake(kFake);
     fake<void (*)(int)>("fake_set_valid")(0);
     QVERIFY(!TagLib().SaveTags(kPath, savedTrack(), QString()));
+    // The binding's reason is taken for the caller before the handle goes.
     const QStringList saveExpected{
         QStringLiteral("taglib_set_strings_unicode 1"), QStringLiteral("taglib_file_new ") + kPath,
-        QStringLiteral("taglib_file_is_valid"), QStringLiteral("taglib_tag_free_strings"),
-        QStringLiteral("taglib_file_free")};
+        QStringLiteral("taglib_file_is_valid"),         QStringLiteral("taglib_last_message"),
+        QStringLiteral("taglib_tag_free_strings"),      QStringLiteral("taglib_file_free")};
     QCOMPARE(fakeCalls(), saveExpected);
     QCOMPARE(fakeOpenHandles(), 0);
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,8 +63,8 @@ class TestBookSave : public QObject
     QString folder() const { return m_root->filePath(QStringLiteral("book")); }
 
     // Three chapters read through the tag layer, in the order 3, 1, 2 (as the user sorted them),
-    // every album edited.
-    bool loadBook();
+    // every album edited; with the front covers given, in that order.
+    bool loadBook(const QList<QByteArray> &covers = {});
 
 private Q_SLOTS:
     void initTestCase() { Config::Read(); }
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void savesEveryTrackInTheBooksOrder();
     void cancelKeepsTheRestUnsaved();
     void failureStopsAndKeepsTheChanges();
+    void tracksTakeTheSavedCover_data();
+    void tracksTakeTheSavedCover();
 };
 
 void TestBookSave::init()
@@ -92,7 +95,7 @@ void TestBookSave::cleanup()
     m_root.reset();
 }
 
-bool TestBookSave::loadBook()
+bool TestBookSave::loadBook(const QList<QByteArray> &covers)
 {
     if (!QDir().mkpath(folder()))
         return false;
@@ -103,6 +106,7 @@ bool TestBookSave::loadBook()
         tags.title = QStringLiteral("Kapitel %1").arg(number);
         tags.album = QStringLiteral("Das Buch");
         tags.track = unsigned(number);
+        tags.frontCover = covers.value(tracks.size());
         Mp3Synth::Options options;
         options.frameCount = 20;
         options.id3v2 = tags;
@@ -199,6 +203,60 @@ void TestBookSave::failureStopsAndKeepsTheChanges()
     QVERIFY(untouched.open(QIODevice::ReadOnly));
     QCOMPARE(untouched.readAll(), third);
     QVERIFY(m_book->HasChanges);
+}
+
+void TestBookSave::tracksTakeTheSavedCover_data()
+{
+    QTest::addColumn<QString>("selected"); // the selected track's cover: "A", "none", "made here"
+    QTest::addColumn<bool>("secondFails");
+    // Per track: "A", "B" or "-" for the cover each came with, "*" for the one the save wrote.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the selected cover") << "A" << false << "AAA";
+    QTest::newRow("no selected cover") << "none" << false << "AB-";
+    QTest::newRow("a picture made here") << "made here" << false << "***";
+    QTest::newRow("the second file fails") << "A" << true << "AB-";
+}
+
+// A track whose file took the book's cover holds that cover, its very bytes; a file that kept its
+// own (no cover selected, a failed save, a file never reached) leaves its track as it was.
+void TestBookSave::tracksTakeTheSavedCover()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, secondFails);
+    QFETCH(QString, expected);
+    const QByteArray coverA = Mp3Synth::makeJpeg(QSize(30, 20), Qt::darkBlue);
+    const QByteArray coverB = Mp3Synth::makeJpeg(QSize(20, 30), Qt::darkRed);
+    QVERIFY(loadBook({coverA, coverB, QByteArray()}));
+    const Book::Tracks tracks = m_book->tracks();
+    std::shared_ptr<AudioFile> chosen = tracks.at(0);
+    if (selected == QLatin1String("none"))
+        chosen = tracks.at(2);
+    if (selected == QLatin1String("made here")) {
+        QImage picture(QSize(24, 24), QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        m_book->setCover(picture, QByteArray(), chosen);
+    }
+    if (secondFails)
+        QVERIFY(QFile::remove(tracks.at(1)->File));
+
+    Trace trace;
+    const BookSave::Request request{QString(), QString(), false, false};
+    const BookSave::Outcome outcome = BookSave::run(*m_book, chosen, request, stepsInto(trace));
+    QCOMPARE(outcome, secondFails ? BookSave::Outcome::Failed : BookSave::Outcome::Saved);
+
+    const QByteArray saved = ReadBack::read(tracks.at(0)->File).frontCover;
+    QVERIFY(!saved.isEmpty());
+    for (int i = 0; i < tracks.size(); ++i) {
+        const QChar which = expected.at(i);
+        const QByteArray wanted = which == QLatin1Char('A')   ? coverA
+                                  : which == QLatin1Char('B') ? coverB
+                                  : which == QLatin1Char('*') ? saved
+                                                              : QByteArray();
+        QVERIFY2(tracks.at(i)->firstCoverBytes() == wanted, qPrintable(QString(which)));
+        QCOMPARE(tracks.at(i)->HasCoverImage(), !wanted.isEmpty());
+        if (which == QLatin1Char('*'))
+            QCOMPARE(tracks.at(i)->FirstCoverImage().size(), QSize(24, 24));
+    }
 }
 
 CORVELLA_TEST_CORE_MAIN(TestBookSave)

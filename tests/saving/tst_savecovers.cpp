@@ -3,12 +3,14 @@
 
 #include "tst_saving.h"
 
+#include "model/picturecache.h"
 #include "support/modalanswer.h"
 #include "support/readback.h"
 #include "widgets/listbox.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 
 namespace {
@@ -179,4 +181,57 @@ void TestSaving::removedCoverLeavesNone()
     }
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
     QVERIFY(!readFile(QDir(bookFolder()).filePath(kIndex)).contains("<img"));
+}
+
+// After a save every track holds the cover its file took: each row and the edit panel show the
+// selected track's, and a save with another row selected writes that same cover again.
+void TestSaving::savedCoverShowsInEveryRow()
+{
+    const QByteArray coverA = encoded(1, "JPG");
+    const QByteArray coverB = encoded(2, "JPG");
+    const QStringList files =
+        writeChapters(bookFolder(), kBook, [&](int number, Mp3Synth::Tags &tags) {
+            tags.frontCover = number == 1 ? coverA : number == 2 ? coverB : QByteArray();
+        });
+    QCOMPARE(files.size(), kBook);
+    CHECKED(load(bookFolder()));
+    QCOMPARE(m_window->SelectedAudioFile()->File, files.first());
+    answerSaveDialog({0, false, false, QString()});
+    CHECKED(clickSave());
+    verifyIdle(QStringLiteral("Changes saved."), false);
+
+    ListBox *list = Access::list(*m_window);
+    auto *canvas = m_window->findChild<QWidget *>(QStringLiteral("canvasCoverImg"));
+    QVERIFY(canvas);
+    const int x = list->header()->sectionViewportPosition(0) + list->header()->sectionSize(0) / 2;
+    for (int row = 0; row < kBook; ++row) {
+        QVERIFY2(trackAt(row)->firstCoverBytes() == coverA, qPrintable(trackAt(row)->File));
+        CHECKED(clickRow(row));
+        QCOMPARE(m_window->SelectedAudioFile(), trackAt(row));
+        QVERIFY2(centreColorNear(canvas->grab().toImage(), chapterColor(1), 15),
+                 qPrintable(QStringLiteral("panel of row %1").arg(row)));
+        // The rows not selected, which the selection does not paint over.
+        list->viewport()->grab();
+        PictureCache::waitForThumbnails();
+        const QImage painted = list->viewport()->grab().toImage();
+        for (int other = 0; other < kBook; ++other) {
+            if (other == row)
+                continue;
+            const QRect rect = list->visualItemRect(list->topLevelItem(other));
+            const QColor cell = painted.pixelColor(x, rect.center().y());
+            QVERIFY2(TestHelpers::colorsNear(cell, chapterColor(1), 39),
+                     qPrintable(QStringLiteral("row %1: %2").arg(other).arg(cell.name())));
+        }
+    }
+
+    // The row that came with cover B is selected: the files get cover A all the same.
+    CHECKED(clickRow(1));
+    answerSaveDialog({0, false, false, QString()});
+    CHECKED(clickSave());
+    verifyIdle(QStringLiteral("Changes saved."), false);
+    for (const QString &file : files) {
+        const ReadBack::FileTags tags = ReadBack::read(file);
+        QCOMPARE(tags.pictureCount, 1);
+        QVERIFY2(tags.frontCover == coverA, qPrintable(file));
+    }
 }

@@ -4,6 +4,7 @@
 #include "tst_saving.h"
 
 #include "support/filesizelimit.h"
+#include "support/lockedfolder.h"
 #include "support/modalanswer.h"
 #include "support/readback.h"
 #include "support/withoutoverride.h"
@@ -13,17 +14,35 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const QString kNotSaved =
+    QStringLiteral("Could not save changes. Please open log-window and try save again.");
+
+} // namespace
+
 void TestSaving::readOnlyFileInTheMiddle_data()
 {
     QTest::addColumn<bool>("cover");
-    QTest::newRow("cover.jpg") << true;
-    QTest::newRow("temporary cover") << false;
+    QTest::addColumn<QByteArray>("oldCover"); // "cover.jpg" before the save; none when empty
+    QTest::newRow("cover.jpg") << true << QByteArray();
+    QTest::newRow("cover.jpg, an older one there")
+        << true << Mp3Synth::makeJpeg(QSize(20, 20), Qt::darkYellow);
+    QTest::newRow("temporary cover") << false << QByteArray();
 }
 
 void TestSaving::readOnlyFileInTheMiddle()
 {
     QFETCH(bool, cover);
+    QFETCH(QByteArray, oldCover);
     const QStringList files = writeChapters(bookFolder(), kChapters);
+    const QString coverJpg = QDir(bookFolder()).filePath(kCover);
+    if (!oldCover.isEmpty())
+        QVERIFY(writeBytes(coverJpg, oldCover));
     QVERIFY(QFile::setPermissions(files.at(4), QFile::ReadOwner | QFile::ReadGroup));
     WithoutOverride notRoot;
     if (QFile(files.at(4)).open(QIODevice::ReadWrite))
@@ -43,8 +62,10 @@ void TestSaving::readOnlyFileInTheMiddle()
     CHECKED(clickSave());
     QVERIFY(!ModalAnswer::pending());
 
-    QCOMPARE(error->message,
-             QStringLiteral("Failed to save ID3 tags to ") + QDir::toNativeSeparators(files.at(4)));
+    QVERIFY2(error->message.startsWith(QStringLiteral("Failed to save ID3 tags to ") +
+                                       QDir::toNativeSeparators(files.at(4))),
+             qPrintable(error->message));
+    QVERIFY2(error->message.contains(QStringLiteral("read-only")), qPrintable(error->message));
     QCOMPARE(error->caption,
              QStringLiteral("Could not save changes. Please open log-window and try save again."));
     QCOMPARE(error->title, QStringLiteral("Error"));
@@ -63,11 +84,94 @@ void TestSaving::readOnlyFileInTheMiddle()
     }
     // The unsaved edits of the rows not written still count.
     QVERIFY(Access::HasChanges(*m_window));
-    QCOMPARE(QFile::exists(QDir(bookFolder()).filePath(kCover)), cover);
+    // "cover.jpg" is the book's once it is saved: the folder keeps what it had.
+    QCOMPARE(readFile(coverJpg, "none"), oldCover.isEmpty() ? QByteArray("none") : oldCover);
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kIndex)));
     QCOMPARE(coverTemporaries(), QStringList());
     QVERIFY(m_window->usage.last().startsWith(QStringLiteral("SaveFiles, fileCount:10;")));
     QFile::setPermissions(files.at(4), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestSaving::failureShowsItsReason_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason"); // what the message must say beside the path
+    QTest::newRow("full disk") << "full disk" << QString::fromLocal8Bit(std::strerror(EFBIG));
+    QTest::newRow("read-only file") << "read-only" << QStringLiteral("read-only");
+    QTest::newRow("write-protected folder, larger tag")
+        << "locked folder" << QStringLiteral("write-protected");
+    QTest::newRow("owner and group a new file cannot take")
+        << "other owner" << QStringLiteral("owner and group");
+    QTest::newRow("file gone") << "gone" << QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+
+// Whatever stops the first file, the message box says why, not only where: the log keeps nothing
+// while its window is closed.
+void TestSaving::failureShowsItsReason()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    const QStringList files = writeChapters(bookFolder(), 3);
+    QCOMPARE(files.size(), 3);
+    CHECKED(load(bookFolder()));
+    // A tag that no longer fits where the old one was: written in place it would move the audio.
+    if (cause == QLatin1String("locked folder") || cause == QLatin1String("other owner")) {
+        for (int row = 0; row < 3; ++row)
+            trackAt(row)->Comment = QString(3000, QChar(0x4E2D));
+    }
+    if (cause == QLatin1String("read-only"))
+        QVERIFY(QFile::setPermissions(files.at(0), QFile::ReadOwner | QFile::ReadGroup));
+    if (cause == QLatin1String("other owner") &&
+        ::chown(TestHelpers::native(files.at(0)).constData(), 4321, 4321) != 0)
+        QSKIP("Only the superuser can give a file to another user and group.");
+    if (cause == QLatin1String("gone"))
+        QVERIFY(QFile::remove(files.at(0)));
+    QList<QByteArray> before;
+    for (const QString &file : files)
+        before.append(readFile(file));
+    Access::HasChanges(*m_window) = true;
+
+    auto error = std::make_shared<MessageSeen>();
+    answerMessage(error);
+    {
+        std::optional<WithoutOverride> notRoot;
+        if (cause == QLatin1String("read-only")) {
+            notRoot.emplace(WithoutOverride::Power::WriteAnyFile);
+            if (QFile(files.at(0)).open(QIODevice::ReadWrite))
+                QSKIP("This process may write read-only files.");
+        } else if (cause == QLatin1String("other owner")) {
+            notRoot.emplace(WithoutOverride::Power::GiveAwayFiles);
+        }
+        std::optional<LockedFolder> locked;
+        if (cause == QLatin1String("locked folder")) {
+            locked.emplace(bookFolder());
+            if (locked->takesNewFiles())
+                QSKIP("This system gives no way to lock the folder.");
+        }
+        std::optional<FileSizeLimit> full;
+        if (cause == QLatin1String("full disk")) {
+            const qint64 limit = QFileInfo(files.at(0)).size() / 2;
+            QVERIFY(Mp3Synth::makeJpeg(QSize(64, 48), chapterColor(1)).size() < limit);
+            full.emplace(rlim_t(limit));
+            QVERIFY(full->ok());
+        }
+        Access::SaveFiles(*m_window, QString(), QString(), false, false);
+    }
+    QVERIFY(!ModalAnswer::pending());
+
+    QVERIFY(error->shown);
+    const QString where =
+        QStringLiteral("Failed to save ID3 tags to ") + QDir::toNativeSeparators(files.at(0));
+    QVERIFY2(error->message.startsWith(where), qPrintable(error->message));
+    QVERIFY2(error->message.mid(where.size()).contains(reason), qPrintable(error->message));
+    QCOMPARE(error->caption, kNotSaved);
+    QCOMPARE(error->title, QStringLiteral("Error"));
+    verifyIdle(kNotSaved, true);
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(readFile(files.at(i)), before.at(i));
+    QCOMPARE(QFileInfo(files.at(0)).exists(), cause != QLatin1String("gone"));
+    QVERIFY(Access::HasChanges(*m_window));
+    QFile::setPermissions(files.at(0), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // The tags of a file fit on the disk, its new cover does not: that file is not saved.
@@ -89,11 +193,12 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
         trackAt(row)->SetFirstCoverImage(cover);
     Access::HasChanges(*m_window) = true;
 
-    // The disk fills up once "cover.jpg" and the first file are written.
+    // The disk fills up once the first file is written.
     std::optional<FileSizeLimit> limit;
-    const QString coverJpg = QDir(bookFolder()).filePath(kCover);
-    EveryPass filler([&limit, &largest, coverJpg] {
-        if (!limit && QFile::exists(coverJpg))
+    const QString first = files.at(0);
+    const QByteArray firstBefore = before.at(0);
+    EveryPass filler([&limit, &largest, first, firstBefore] {
+        if (!limit && readFile(first) != firstBefore)
             limit.emplace(rlim_t(largest + 2048));
         return limit && limit->ok();
     });
@@ -102,7 +207,7 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
     answerMessage(error);
     CHECKED(clickSave());
     QVERIFY(limit && limit->ok());
-    QVERIFY(QFileInfo(coverJpg).size() > largest + 2048);
+    limit.reset();
 
     QVERIFY2(error->message.startsWith(QStringLiteral("Failed to save ID3 tags to ") +
                                        QDir::toNativeSeparators(files.at(1))),
@@ -110,17 +215,21 @@ void TestSaving::coverThatDoesNotFitFailsTheFile()
     verifyIdle(QStringLiteral("Could not save changes. Please open log-window and try save again."),
                true);
     QVERIFY(Access::HasChanges(*m_window));
-    // The first file has its cover; the second keeps its old one, whole; the third is untouched.
-    QCOMPARE(ReadBack::read(files.at(0)).frontCover, readFile(coverJpg));
+    // The first file has its cover, which its track now holds; the second keeps its old one,
+    // whole; the third is untouched.
+    const QByteArray firstCover = ReadBack::read(files.at(0)).frontCover;
+    QVERIFY(firstCover.size() > largest + 2048);
+    QCOMPARE(QImage::fromData(firstCover).size(), QSize(160, 160));
+    QVERIFY(trackAt(0)->firstCoverBytes() == firstCover);
     const ReadBack::FileTags second = ReadBack::read(files.at(1));
     QVERIFY(second.valid);
     QCOMPARE(second.frontCover, Mp3Synth::makeJpeg(QSize(64, 48), chapterColor(2)));
     QCOMPARE(Mp3Synth::audioBytes(files.at(0)), audio.at(0));
     QCOMPARE(Mp3Synth::audioBytes(files.at(1)), audio.at(1));
     QCOMPARE(readFile(files.at(2)), before.at(2));
-    QStringList expected = {kCover, chapterName(1), chapterName(2), chapterName(3)};
-    expected.sort();
-    QCOMPARE(entriesOf(bookFolder()), expected);
+    // No "cover.jpg" of a save that failed.
+    QCOMPARE(entriesOf(bookFolder()),
+             (QStringList{chapterName(1), chapterName(2), chapterName(3)}));
 }
 
 void TestSaving::nameClashInMask()
@@ -190,7 +299,7 @@ void TestSaving::twoFilesSwapNames()
     QCOMPARE(trackAt(0)->File, first);
     for (int i = 1; i < kChapters; ++i)
         QCOMPARE(readFile(files.at(i)), before.at(i));
-    QCOMPARE(entriesOf(bookFolder()).size(), kChapters + 1); // the chapters and cover.jpg
+    QCOMPARE(entriesOf(bookFolder()).size(), kChapters); // the chapters, no cover.jpg
     QVERIFY(Access::HasChanges(*m_window));
 }
 
@@ -222,8 +331,8 @@ void TestSaving::existingFileInTargetFolder()
     QCOMPARE(trackAt(1)->File, files.at(1));
     for (int number = 3; number <= kChapters; ++number)
         QCOMPARE(readFile(files.at(number - 1)), before.at(number - 1));
-    // "cover.jpg" stays where it was written.
-    QVERIFY(QFile::exists(QDir(bookFolder()).filePath(kCover)));
+    // No "cover.jpg" of a save that failed.
+    QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
     QVERIFY(Access::HasChanges(*m_window));
 }
 
@@ -316,8 +425,9 @@ void TestSaving::cancelAfterSecondFile()
     QVERIFY(Access::HasChanges(*m_window));
     QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kIndex)));
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kIndex)));
+    // Like the page, "cover.jpg" follows only a save that ended.
     QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kCover)));
-    QCOMPARE(QFile::exists(QDir(bookFolder()).filePath(kCover)), cover);
+    QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
     QCOMPARE(coverTemporaries(), QStringList());
 }
 
@@ -364,8 +474,16 @@ void TestSaving::coverFileFails()
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kIndex)));
 }
 
+void TestSaving::indexHtmlSymbolicLink_data()
+{
+    QTest::addColumn<bool>("cover");
+    QTest::newRow("without cover.jpg") << false;
+    QTest::newRow("with cover.jpg") << true;
+}
+
 void TestSaving::indexHtmlSymbolicLink()
 {
+    QFETCH(bool, cover);
     const QStringList files = writeChapters(bookFolder(), 3);
     const QString victim = m_root->filePath(QStringLiteral("victim.txt"));
     QVERIFY(writeBytes(victim, "precious"));
@@ -374,11 +492,14 @@ void TestSaving::indexHtmlSymbolicLink()
     CHECKED(load(bookFolder()));
     CHECKED(editAlbum(kEditedAlbum));
     auto error = std::make_shared<MessageSeen>();
-    answerSaveDialog({0, false, true, targetFolder()});
+    answerSaveDialog({0, cover, true, targetFolder()});
     answerMessage(error);
     CHECKED(clickSave());
 
     QVERIFY(error->message.contains(QDir::toNativeSeparators(index)));
+    // The save did not end: no "cover.jpg" anywhere.
+    QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kCover)));
+    QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
     QCOMPARE(readFile(victim), QByteArray("precious"));
     QVERIFY(QFileInfo(index).isSymLink());
     // Every file was saved before; the save as a whole is not complete.

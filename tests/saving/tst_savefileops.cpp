@@ -115,8 +115,8 @@ private Q_SLOTS:
     void coverFile();
     void coverFileBesideRefusesLink();
     void coverFileOnFullDiskKeepsOld();
-    void moveCoverFile_data();
-    void moveCoverFile();
+    void coverJpegWhereTheFilesLie_data();
+    void coverJpegWhereTheFilesLie();
     void failureLeavesFilesWhole_data();
     void failureLeavesFilesWhole();
     void informationPage_data();
@@ -500,58 +500,75 @@ void TestSaveFileOps::coverFileOnFullDiskKeepsOld()
     QCOMPARE(entriesOf(book()), QStringList{QStringLiteral("cover.jpg")});
 }
 
-void TestSaveFileOps::moveCoverFile_data()
+void TestSaveFileOps::coverJpegWhereTheFilesLie_data()
 {
-    QTest::addColumn<QString>("case_"); // move, same, nofolder, link, replace
-    QTest::newRow("into the target folder") << "move";
+    QTest::addColumn<QString>("case_"); // target, replace, beside, nofolder, link, folder
+    QTest::newRow("into the target folder") << "target";
     QTest::newRow("replacing an older cover there") << "replace";
-    QTest::newRow("into its own folder") << "same";
+    QTest::newRow("beside the track's file") << "beside";
     QTest::newRow("target folder gone") << "nofolder";
     QTest::newRow("a link of that name there") << "link";
+    QTest::newRow("a folder of that name there") << "folder";
 }
 
-void TestSaveFileOps::moveCoverFile()
+// "cover.jpg" goes where the files lie after the save, written whole; a place that takes no file
+// is found before anything is written, and an older cover elsewhere stays.
+void TestSaveFileOps::coverJpegWhereTheFilesLie()
 {
     QFETCH(QString, case_);
     const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16));
-    const QString cover = inBook(QStringLiteral("cover.jpg"));
-    QVERIFY(writeBytes(cover, jpeg));
+    const std::shared_ptr<AudioFile> track = trackWithCover(jpeg);
+    QVERIFY(writeBytes(inBook(QStringLiteral("cover.jpg")), "the book's own"));
     const QString there = inTarget(QStringLiteral("cover.jpg"));
     const QString victim = m_root->filePath(QStringLiteral("victim.txt"));
     QString folder = target();
     if (case_ == QLatin1String("replace"))
         QVERIFY(writeBytes(there, "older"));
-    else if (case_ == QLatin1String("same"))
-        folder = book();
+    else if (case_ == QLatin1String("beside"))
+        folder.clear();
     else if (case_ == QLatin1String("nofolder"))
         folder = inTarget(QStringLiteral("gone"));
+    else if (case_ == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(there));
     else if (case_ == QLatin1String("link")) {
         QVERIFY(writeBytes(victim, "precious"));
         QVERIFY(QFile::link(victim, there));
     }
+    const QStringList targetEntries = entriesOf(target());
 
-    if (case_ == QLatin1String("nofolder") || case_ == QLatin1String("link")) {
-        QVERIFY_THROWS_EXCEPTION(RuntimeException, SaveFileOps::moveCoverFile(cover, folder));
-        QCOMPARE(readFile(cover), jpeg);
+    if (case_ == QLatin1String("link") || case_ == QLatin1String("folder")) {
+        QVERIFY_THROWS_EXCEPTION(IOException, SaveFileOps::coverJpeg(*track, folder));
         if (case_ == QLatin1String("link")) {
             QCOMPARE(readFile(victim), QByteArray("precious"));
             QVERIFY(QFileInfo(there).isSymLink());
         }
+        QCOMPARE(entriesOf(target()), targetEntries);
+        QCOMPARE(readFile(inBook(QStringLiteral("cover.jpg"))), QByteArray("the book's own"));
         return;
     }
-    SaveFileOps::moveCoverFile(cover, folder);
-    if (case_ == QLatin1String("same")) {
-        QCOMPARE(readFile(cover), jpeg);
+    const SaveFileOps::CoverJpeg cover = SaveFileOps::coverJpeg(*track, folder);
+    QVERIFY(cover.bytes == jpeg);
+    if (case_ == QLatin1String("nofolder")) {
+        QVERIFY_THROWS_EXCEPTION(RuntimeException, SaveFileOps::writeCoverJpeg(cover));
+        QCOMPARE(entriesOf(target()), targetEntries);
         return;
     }
-    QVERIFY(!QFile::exists(cover));
+    SaveFileOps::writeCoverJpeg(cover);
+    if (case_ == QLatin1String("beside")) {
+        QCOMPARE(cover.path, inBook(QStringLiteral("cover.jpg")));
+        QCOMPARE(readFile(cover.path), jpeg);
+        QCOMPARE(entriesOf(target()), QStringList());
+        return;
+    }
+    QCOMPARE(cover.path, there);
     QCOMPARE(readFile(there), jpeg);
     QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("cover.jpg")});
+    QCOMPARE(readFile(inBook(QStringLiteral("cover.jpg"))), QByteArray("the book's own"));
 }
 
 void TestSaveFileOps::failureLeavesFilesWhole_data()
 {
-    // "move across", "move across, named copy", "cover move", "temporary cover"
+    // "move across", "move across, named copy", "cover.jpg", "temporary cover"
     QTest::addColumn<QString>("layer");
     QTest::addColumn<FailingCalls::Call>("call");
     QTest::addColumn<int>("fullAfter"); // the bytes a file may hold; -1: no limit
@@ -577,14 +594,13 @@ void TestSaveFileOps::failureLeavesFilesWhole_data()
     QTest::newRow("named copy: close") << named << Call::Close << -1 << false;
     QTest::newRow("named copy: short read") << named << Call::ShortRead << -1 << false;
     QTest::newRow("named copy: rename") << named << Call::Rename << -1 << false;
-    // "cover.jpg" written whole into the target folder, over an older one, then removed here.
-    const QString cover = QStringLiteral("cover move");
-    QTest::newRow("cover move: no failure") << cover << Call::None << -1 << false;
-    QTest::newRow("cover move: write fails after 8 bytes") << cover << Call::None << 8 << false;
-    QTest::newRow("cover move: write fails after 8 bytes, large cover")
+    // "cover.jpg" written whole into the target folder, over an older one.
+    const QString cover = QStringLiteral("cover.jpg");
+    QTest::newRow("cover.jpg: no failure") << cover << Call::None << -1 << false;
+    QTest::newRow("cover.jpg: write fails after 8 bytes") << cover << Call::None << 8 << false;
+    QTest::newRow("cover.jpg: write fails after 8 bytes, large cover")
         << cover << Call::None << 8 << true;
-    QTest::newRow("cover move: fsync") << cover << Call::Fsync << -1 << false;
-    QTest::newRow("cover move: short read") << cover << Call::ShortRead << -1 << false;
+    QTest::newRow("cover.jpg: fsync") << cover << Call::Fsync << -1 << false;
     // The cover for the tag layer, in a temporary file.
     const QString temporary = QStringLiteral("temporary cover");
     QTest::newRow("temporary cover: no failure") << temporary << Call::None << -1 << false;
@@ -625,8 +641,8 @@ void TestSaveFileOps::failureLeavesFilesWhole()
     std::function<void()> operation;
     if (layer.startsWith(QLatin1String("move across")))
         operation = [&] { SaveFileOps::moveIntoTargetFolder(mp3, target()); };
-    else if (layer == QLatin1String("cover move"))
-        operation = [&] { SaveFileOps::moveCoverFile(cover, target()); };
+    else if (layer == QLatin1String("cover.jpg"))
+        operation = [&] { SaveFileOps::writeCoverJpeg(SaveFileOps::coverJpeg(*track, target())); };
     else
         operation = [&] { temporaryCover = SaveFileOps::writeCoverFile(*track, false); };
     SaveFileOps::TemporaryFile removeCover;
@@ -653,8 +669,8 @@ void TestSaveFileOps::failureLeavesFilesWhole()
         if (layer.startsWith(QLatin1String("move across"))) {
             QVERIFY(!QFileInfo::exists(mp3));
             QCOMPARE(readFile(inTarget(QStringLiteral("Kapitel – ü.mp3"))), audio);
-        } else if (layer == QLatin1String("cover move")) {
-            QVERIFY(!QFileInfo::exists(cover));
+        } else if (layer == QLatin1String("cover.jpg")) {
+            QCOMPARE(readFile(cover), jpeg);
             QCOMPARE(readFile(inTarget(QStringLiteral("cover.jpg"))), jpeg);
         } else {
             QCOMPARE(QFileInfo(temporaryCover).path(), temporaryFolder);

@@ -6,11 +6,16 @@
 #include "model/picturecache.h"
 #include "support/modalanswer.h"
 #include "support/readback.h"
+#include "support/withoutoverride.h"
 #include "widgets/footercontrol.h"
 #include "widgets/listbox.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QFile>
+#include <QMessageBox>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -232,25 +237,74 @@ void TestSaving::saveAgainWhereFilesNowLie()
     QCOMPARE(entriesOf(bookFolder()), QStringList());
 }
 
+void TestSaving::reloadReadsTargetFolder_data()
+{
+    QTest::addColumn<QString>("end"); // how the save into the target folder ends
+    QTest::addColumn<int>("moved");   // the files it moved there
+    QTest::newRow("saved") << "saved" << kChapters;
+    QTest::newRow("cancelled after the third file") << "cancelled" << 3;
+    QTest::newRow("failed at the fourth file") << "failed" << 3;
+}
+
+// A reload reads the book where its files lie: in the target folder, and where a save that did
+// not end left the rest.
 void TestSaving::reloadReadsTargetFolder()
 {
-    QVERIFY(!writeChapters(bookFolder(), kChapters).isEmpty());
+    QFETCH(QString, end);
+    QFETCH(int, moved);
+    const QStringList files = writeChapters(bookFolder(), kChapters);
+    QCOMPARE(files.size(), kChapters);
+    if (end == QLatin1String("failed"))
+        QVERIFY(QFile::setPermissions(files.at(3), QFile::ReadOwner | QFile::ReadGroup));
+    WithoutOverride notRoot;
+    if (end == QLatin1String("failed") && QFile(files.at(3)).open(QIODevice::ReadWrite))
+        QSKIP("This process may write read-only files.");
     CHECKED(load(bookFolder()));
     CHECKED(editAlbum(kEditedAlbum));
+    // Cancel is pressed while the window waits after the second file; the third is finished.
+    const QString secondDone = QDir(targetFolder()).filePath(expectedName(kMasks.at(1), 2, false));
+    QWidget *cancel = Access::itemButton(*m_window, "tbCancelAction");
+    std::optional<EveryPass> canceller;
+    if (end == QLatin1String("cancelled"))
+        canceller.emplace([secondDone, cancel] {
+            if (!QFile::exists(secondDone))
+                return false;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            return true;
+        });
+    auto error = std::make_shared<MessageSeen>();
     answerSaveDialog({1, false, false, targetFolder()});
+    if (end == QLatin1String("failed"))
+        answerMessage(error);
     CHECKED(clickSave());
-    verifyIdle(QStringLiteral("Changes saved."), false);
-    QCOMPARE(entriesOf(bookFolder()), QStringList());
+    QCOMPARE(error->shown, end == QLatin1String("failed"));
+    QCOMPARE(Access::HasChanges(*m_window), end != QLatin1String("saved"));
+    if (end == QLatin1String("saved"))
+        QCOMPARE(entriesOf(bookFolder()), QStringList());
 
+    // The edits of the files not saved are dismissed.
+    if (end != QLatin1String("saved"))
+        ModalAnswer::whenShown([](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            if (box)
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            else
+                dialog->close();
+        });
     Access::Reload(*m_window);
+    QVERIFY(!ModalAnswer::pending());
     QCOMPARE(Access::list(*m_window)->topLevelItemCount(), kChapters);
     for (int number = 1; number <= kChapters; ++number) {
         const std::shared_ptr<AudioFile> track = trackAt(number - 1);
         QVERIFY(track);
-        QCOMPARE(QFileInfo(track->File).absolutePath(),
-                 QFileInfo(targetFolder()).absoluteFilePath());
-        QCOMPARE(track->Album, kEditedAlbum);
+        const bool there = number <= moved;
+        const QString path =
+            there ? QDir(targetFolder()).filePath(expectedName(kMasks.at(1), number, false))
+                  : files.at(number - 1);
+        QCOMPARE(track->File, path);
+        QCOMPARE(track->Album, there ? kEditedAlbum : kAlbum);
     }
+    QFile::setPermissions(files.at(3), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestSaving::coverBytesStayOverSaves_data()

@@ -289,6 +289,17 @@ void TestSaving::clickSave()
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+void TestSaving::clickRow(int row)
+{
+    ListBox *list = Access::list(*m_window);
+    QTreeWidgetItem *item = list->topLevelItem(row);
+    QVERIFY(item);
+    list->scrollToItem(item);
+    const QRect rect = list->visualItemRect(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(rect.left() + 60, rect.center().y()));
+}
+
 std::shared_ptr<AudioFile> TestSaving::trackAt(int row) const
 {
     return TrackRow::trackOf(Access::list(*m_window)->topLevelItem(row));

@@ -169,6 +169,7 @@ private Q_SLOTS:
     void linkInBookIsRenamedNotItsTarget_data();
     void linkInBookIsRenamedNotItsTarget();
     void saveAgainWhereFilesNowLie();
+    void reloadReadsTargetFolder_data();
     void reloadReadsTargetFolder();
     void saveAcrossFileSystems();
     void coverBytesStayOverSaves_data();
@@ -176,6 +177,7 @@ private Q_SLOTS:
     void untouchedSaveKeepsCovers_data();
     void untouchedSaveKeepsCovers();
     void removedCoverLeavesNone();
+    void savedCoverShowsInEveryRow();
     void untouchedSaveKeepsEveryFile();
     void progressAndUsage_data();
     void progressAndUsage();
@@ -184,6 +186,8 @@ private Q_SLOTS:
     // Failures and Cancel.
     void readOnlyFileInTheMiddle_data();
     void readOnlyFileInTheMiddle();
+    void failureShowsItsReason_data();
+    void failureShowsItsReason();
     void coverThatDoesNotFitFailsTheFile();
     void nameClashInMask();
     void twoFilesSwapNames();
@@ -193,6 +197,7 @@ private Q_SLOTS:
     void cancelAfterSecondFile();
     void coverFileFails_data();
     void coverFileFails();
+    void indexHtmlSymbolicLink_data();
     void indexHtmlSymbolicLink();
 
 private:
@@ -208,6 +213,7 @@ private:
     void editAlbum(const QString &album);
     void chooseTitleMode(const char *name);
     void clickSave();
+    void clickRow(int row);
     std::shared_ptr<AudioFile> trackAt(int row) const;
     bool rowShowsFile(int row, const QString &path) const;
     void verifyChapter(const QString &path, int number, const QString &album,

@@ -7,19 +7,26 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Root writes into read-only files all the same; for its lifetime this thread loses that power,
-// so that tests of read-only files mean something when they run as root.
+// Root writes into read-only files all the same, and gives any file to any user; for its
+// lifetime this thread loses one of those powers, so that tests of read-only files, or of files
+// a new file cannot stand in for, mean something when they run as root.
 class WithoutOverride
 {
 public:
-    WithoutOverride()
+    enum class Power {
+        WriteAnyFile, // read-only files stay read-only
+        GiveAwayFiles // a new file cannot take another user's or group's ownership
+    };
+
+    explicit WithoutOverride(Power power = Power::WriteAnyFile)
     {
         if (geteuid() != 0)
             return;
         if (syscall(SYS_capget, &m_header, m_saved) != 0)
             return;
         __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        lowered[0].effective &=
+            ~(1u << (power == Power::WriteAnyFile ? CAP_DAC_OVERRIDE : CAP_CHOWN));
         m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
     }
     ~WithoutOverride()
@@ -38,5 +45,8 @@ private:
 #else
 class WithoutOverride
 {
+public:
+    enum class Power { WriteAnyFile, GiveAwayFiles };
+    explicit WithoutOverride(Power = Power::WriteAnyFile) {}
 };
 #endif
