@@ -159,6 +159,13 @@ QByteArray fieldOf(const ReadBack::FileTags &tags, const Field &field)
     return text.toUtf8();
 }
 
+// With a header, exactly 131 bytes: its "APETAGEX" holds "TAG" 128 bytes before the end.
+QList<QByteArray> ape131Items(const QByteArray &title = "Kapitel 3")
+{
+    return {Raw::apeItem("Title", title), Raw::apeItem("Artist", "Tschechow"),
+            Raw::apeItem("Album", "Steppe")};
+}
+
 } // namespace
 
 class TestKeptTrailer : public QObject
@@ -217,6 +224,7 @@ private slots:
             << id3v2Tag()
             << Raw::apeTag({Raw::apeItem("Title", "Kapitel 3"), Raw::apeItem("TAG", "hidden"),
                             Raw::apeItem("Artist", "Tschechow")});
+        QTest::newRow("APE of 131 bytes, no ID3v1") << id3v2Tag() << Raw::apeTag(ape131Items());
     }
 
     // Every field set again to what it was: the file is as it was, trailing tags included.
@@ -285,6 +293,9 @@ private slots:
             << apeV1Tag(apeV1Items() << Raw::apeItem("COMMENT", "Another comment, thirty chars!")) +
                    Raw::id3v1("Kapitel 3", "Tschechow", "Die Steppe", "1888",
                               "Another comment, thirty chars!", 0, 101);
+        QTest::newRow("APE of 131 bytes, title")
+            << Raw::apeTag(ape131Items()) << QStringLiteral("title")
+            << Raw::apeTag(ape131Items("Neuer Titel"));
         QTest::newRow("APE and ID3v1.0, title")
             << Raw::apeTag(apeItems(), false) + id3v10() << QStringLiteral("title")
             << Raw::apeTag(apeItems("Neuer Titel"), false) + Raw::id3v1("Neuer Titel", "Tschechow",
