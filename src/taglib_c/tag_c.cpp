@@ -3,6 +3,7 @@
 #include "tag_c.h"
 
 #include "bindingstate.h"
+#include "commentframes.h"
 
 #include <apetag.h>
 #include <commentsframe.h>
@@ -41,8 +42,7 @@ struct TagLib_File
     SavedFile saved;
     // Set when the ID3v2 tag holds frames behind one TagLib cannot read.
     bool unreadFrames = false;
-    // Comment frames with a description TagLib could not read: never the plain comment. Found as
-    // the file opens, while each frame's size is still the one on disk.
+    // Comment frames with a description TagLib could not read: never the plain comment.
     std::vector<const TagLib::ID3v2::Frame *> describedComments;
     TagLib_Tag tag{this};
     TagLib_AudioProperties properties{this};
@@ -74,31 +74,6 @@ void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
     // that no stale value shows through when a field is cleared.
     mpeg->ID3v2Tag(true);
     (mpeg->tag()->*setter)(value);
-}
-
-// TagLib reads neither description nor text of a comment frame with a description and no text
-// at all: such a frame holds more than its encoding, its language and one terminator.
-bool descriptionNotRead(const TagLib::ID3v2::CommentsFrame &comment)
-{
-    constexpr unsigned int kEncodingAndLanguage = 4;
-    const TagLib::String::Type encoding = comment.textEncoding();
-    const bool wide = encoding == TagLib::String::UTF16 || encoding == TagLib::String::UTF16BE ||
-                      encoding == TagLib::String::UTF16LE;
-    return comment.description().isEmpty() && comment.text().isEmpty() &&
-           comment.size() > kEncodingAndLanguage + (wide ? 2 : 1);
-}
-
-std::vector<const TagLib::ID3v2::Frame *> describedCommentsOf(TagLib::MPEG::File &mpeg)
-{
-    std::vector<const TagLib::ID3v2::Frame *> described;
-    if (!mpeg.ID3v2Tag())
-        return described;
-    for (const TagLib::ID3v2::Frame *frame : mpeg.ID3v2Tag()->frameList("COMM")) {
-        const auto *comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame *>(frame);
-        if (comment && descriptionNotRead(*comment))
-            described.push_back(frame);
-    }
-    return described;
 }
 
 // The comment is the comment frame without a description; described ones hold data of players
@@ -253,7 +228,7 @@ TagLib_File *taglib_file_new(const char *filename)
         return file;
     }
     rememberPictures(filename, identity, *file->mpeg);
-    file->describedComments = describedCommentsOf(*file->mpeg);
+    file->describedComments = commentsWithUnreadDescription(filename, *file->mpeg);
     // Readable, but not to be saved: the reader logs why.
     if (!hidden.empty()) {
         file->unreadFrames = true;
