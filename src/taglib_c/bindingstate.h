@@ -74,9 +74,10 @@ struct SavedFile
 // keptTrailer), with the rest of the file unchanged, into a new file beside it, which then
 // replaces the old one. In place only when the folder takes no new file or a new file cannot
 // get the old one's owner and group, and then only when the new ID3v2 tag fits into the old one
-// with its padding. Refuses a file whose ID3v2 tag TagLib could not read to its end, and a second
-// save of a file that another program changed since the first. False when the file could not
-// be written, with the reason in `problem` when it is known; the old file then stays as it was.
+// with its padding; nothing at all when the new file would be the old one byte for byte. Refuses
+// a file whose ID3v2 tag TagLib could not read to its end, and a second save of a file that
+// another program changed since the first. False when the file could not be written, with the
+// reason in `problem` when it is known; the old file then stays as it was.
 bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem);
 
 // Why saving the file open on `fd` would lose frames of its ID3v2 tag that TagLib did not read;

@@ -52,12 +52,23 @@ long long tagOffsetBehindOtherData(int fd, TagLib::MPEG::File &file)
     return found < 0 ? -1 : found;
 }
 
+// An ID3v1 tag in the last 128 bytes of a file of `fileSize` bytes, told from an APE tag of 131
+// bytes, whose "APETAGEX" holds "TAG" right there, as TagLib tells them apart.
+bool endsInId3v1(int fd, long long fileSize)
+{
+    const TagLib::ByteVector &id3v1 = TagLib::ID3v1::Tag::fileIdentifier();
+    if (fileSize < 131)
+        return fileSize >= 128 && bytesAt(fd, fileSize - 128, id3v1.size()) == id3v1;
+    const TagLib::ByteVector bytes = bytesAt(fd, fileSize - 131, 8);
+    return bytes.containsAt(id3v1, 3) && bytes != TagLib::APE::Tag::fileIdentifier();
+}
+
 // The APE and ID3v1 tags at the end, found as TagLib finds them: ID3v1 in the last 128 bytes,
 // an APE footer right before it (or at the very end).
 long long audioEndOf(int fd, long long fileSize, long long tagEnd)
 {
     long long end = fileSize;
-    if (end - 128 >= tagEnd && bytesAt(fd, end - 128, 3) == TagLib::ID3v1::Tag::fileIdentifier())
+    if (end - 128 >= tagEnd && endsInId3v1(fd, fileSize))
         end -= 128;
     const long long footerSize = TagLib::APE::Footer::size();
     if (end - footerSize >= tagEnd) {

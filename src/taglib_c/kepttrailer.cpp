@@ -20,6 +20,9 @@ using TagLib::ByteVector;
 
 constexpr unsigned int kId3v1Size = 128;
 constexpr unsigned int kApeFooterSize = 32;
+// Where a header or footer holds the tag's size and its number of items.
+constexpr unsigned int kApeSizeOffset = 12;
+constexpr unsigned int kApeCountOffset = 16;
 constexpr unsigned int kCommentOffset = 97;
 constexpr unsigned int kCommentAndTrackSize = 30;
 
@@ -104,10 +107,37 @@ std::vector<OriginalItem> apeItems(const ByteVector &data, unsigned int count)
     return items;
 }
 
-ByteVector itemRendered(const TagLib::APE::ItemListMap &items, const TagLib::String &key)
+// The item of that key in `items` as it would be written under the key as `spelling` has it: an
+// item keeps the spelling of its key when it changes.
+ByteVector itemRendered(const TagLib::APE::ItemListMap &items, const TagLib::String &spelling)
 {
-    const auto found = items.find(key.upper());
-    return found == items.end() ? ByteVector() : found->second.render();
+    const auto found = items.find(spelling.upper());
+    if (found == items.end())
+        return {};
+    TagLib::APE::Item item = found->second;
+    item.setKey(spelling);
+    return item.render();
+}
+
+// The item TagLib keeps for the key of `original` is that one: not another of the same key, and
+// not one it passed over. Items without a value render to nothing: the key tells them apart.
+bool readAs(const TagLib::APE::ItemListMap &read, const TagLib::APE::Item &original)
+{
+    const auto found = read.find(original.key().upper());
+    return found != read.end() && found->second.key() == original.key() &&
+           found->second.type() == original.type() && found->second.render() == original.render();
+}
+
+// A header or footer as it was (its version, its flags), with the tag's new size and count.
+ByteVector withSizeAndCount(ByteVector bytes, unsigned int tagSize, unsigned int count)
+{
+    const ByteVector size = ByteVector::fromUInt(tagSize, false);
+    const ByteVector items = ByteVector::fromUInt(count, false);
+    for (unsigned int i = 0; i < 4; ++i) {
+        bytes[kApeSizeOffset + i] = size[i];
+        bytes[kApeCountOffset + i] = items[i];
+    }
+    return bytes;
 }
 
 // The tag as TagLib renders it, for bytes on disk that are no tag of one piece.
@@ -134,17 +164,16 @@ ByteVector keptApe(const ByteVector &original, const TagLib::APE::Tag &current)
     ByteVector items;
     unsigned int count = 0;
     for (const OriginalItem &item : apeItems(data, footer.itemCount())) {
-        const TagLib::String key = item.item.key().upper();
-        const ByteVector before = itemRendered(read.itemListMap(), key);
+        const TagLib::String key = item.item.key();
         // One that TagLib passed over, or read another of its key for, was never in memory.
-        const bool notRead = before.isEmpty() || before != item.item.render();
-        if (notRead || itemRendered(now, key) == before) {
+        if (!readAs(read.itemListMap(), item.item) ||
+            itemRendered(now, key) == item.item.render()) {
             items.append(item.bytes);
             ++count;
             continue;
         }
         changed = true;
-        if (!written.insert(key).second)
+        if (!written.insert(key.upper()).second)
             continue;
         const ByteVector rendered = itemRendered(now, key);
         if (!rendered.isEmpty()) {
@@ -166,9 +195,11 @@ ByteVector keptApe(const ByteVector &original, const TagLib::APE::Tag &current)
         return original;
     if (current.isEmpty())
         return {};
-    footer.setItemCount(count);
-    footer.setTagSize(items.size() + kApeFooterSize);
-    return (header ? footer.renderHeader() : ByteVector()) + items + footer.renderFooter();
+    const unsigned int tagSize = items.size() + kApeFooterSize;
+    const ByteVector footerBytes = original.mid(original.size() - kApeFooterSize);
+    return (header ? withSizeAndCount(original.mid(0, kApeFooterSize), tagSize, count)
+                   : ByteVector()) +
+           items + withSizeAndCount(footerBytes, tagSize, count);
 }
 
 } // namespace

@@ -301,6 +301,12 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         return false;
     }
     const TagLib::ByteVector trailer = keptTrailer(originalTrailer, file);
+    // The new file would be the old one: nothing is written. The file as it is stands for the
+    // new one, so that a later save through the same handle sees another program's change.
+    if (layout.tagOffset == 0 && tag == originalTag && trailer == originalTrailer) {
+        saved = {true, layout.tagSize, layout.fileSize, identityOf(original)};
+        return true;
+    }
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.
     if (::access(folderOf(real).c_str(), W_OK) != 0)
         return writeInPlace(source.get(), layout, tag, framesEnd, trailer,

@@ -3,6 +3,7 @@
 #include "tag_c.h"
 
 #include "bindingstate.h"
+#include "commentframes.h"
 
 #include <apetag.h>
 #include <commentsframe.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace TagLibC;
 
@@ -40,6 +42,8 @@ struct TagLib_File
     SavedFile saved;
     // Set when the ID3v2 tag holds frames behind one TagLib cannot read.
     bool unreadFrames = false;
+    // Comment frames with a description TagLib could not read: never the plain comment.
+    std::vector<const TagLib::ID3v2::Frame *> describedComments;
     TagLib_Tag tag{this};
     TagLib_AudioProperties properties{this};
 };
@@ -74,21 +78,24 @@ void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
 
 // The comment is the comment frame without a description; described ones hold data of players
 // (gapless playback, volume) and stay.
-TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3)
+TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3, const TagLib_File &file)
 {
     for (TagLib::ID3v2::Frame *frame : id3.frameList("COMM")) {
         auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
-        if (comment && comment->description().isEmpty())
+        if (comment && comment->description().isEmpty() &&
+            std::find(file.describedComments.begin(), file.describedComments.end(), frame) ==
+                file.describedComments.end())
             return comment;
     }
     return nullptr;
 }
 
 // The first tag that has a comment gives it, as TagLib gives the other fields.
-TagLib::String commentOf(TagLib::MPEG::File &mpeg)
+TagLib::String commentOf(const TagLib_File &file)
 {
+    TagLib::MPEG::File &mpeg = *file.mpeg;
     const TagLib::ID3v2::CommentsFrame *plain =
-        mpeg.ID3v2Tag() ? plainComment(*mpeg.ID3v2Tag()) : nullptr;
+        mpeg.ID3v2Tag() ? plainComment(*mpeg.ID3v2Tag(), file) : nullptr;
     if (plain && !plain->toString().isEmpty())
         return plain->toString();
     if (mpeg.APETag() && !mpeg.APETag()->comment().isEmpty())
@@ -96,11 +103,11 @@ TagLib::String commentOf(TagLib::MPEG::File &mpeg)
     return mpeg.ID3v1Tag() ? mpeg.ID3v1Tag()->comment() : TagLib::String();
 }
 
-void setPlainComment(TagLib::ID3v2::Tag &id3, const TagLib::String &text)
+void setPlainComment(TagLib::ID3v2::Tag &id3, const TagLib_File &file, const TagLib::String &text)
 {
-    TagLib::ID3v2::CommentsFrame *plain = plainComment(id3);
+    TagLib::ID3v2::CommentsFrame *plain = plainComment(id3, file);
     if (text.isEmpty()) {
-        for (; plain; plain = plainComment(id3))
+        for (; plain; plain = plainComment(id3, file))
             id3.removeFrame(plain);
         return;
     }
@@ -221,6 +228,7 @@ TagLib_File *taglib_file_new(const char *filename)
         return file;
     }
     rememberPictures(filename, identity, *file->mpeg);
+    file->describedComments = commentsWithUnreadDescription(filename, *file->mpeg);
     // Readable, but not to be saved: the reader logs why.
     if (!hidden.empty()) {
         file->unreadFrames = true;
@@ -310,8 +318,7 @@ char *taglib_tag_album(const TagLib_Tag *tag)
 }
 char *taglib_tag_comment(const TagLib_Tag *tag)
 {
-    TagLib::MPEG::File *mpeg = mpegOf(tag);
-    return pooledCopy(mpeg ? commentOf(*mpeg) : TagLib::String());
+    return pooledCopy(mpegOf(tag) ? commentOf(*tag->file) : TagLib::String());
 }
 char *taglib_tag_genre(const TagLib_Tag *tag)
 {
@@ -349,9 +356,9 @@ void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment)
 {
     TagLib::MPEG::File *mpeg = mpegOf(tag);
     const TagLib::String text = fromC(comment);
-    if (!mpeg || commentOf(*mpeg) == text)
+    if (!mpeg || commentOf(*tag->file) == text)
         return;
-    setPlainComment(*mpeg->ID3v2Tag(true), text);
+    setPlainComment(*mpeg->ID3v2Tag(true), *tag->file, text);
     if (mpeg->APETag())
         mpeg->APETag()->setComment(text);
     if (mpeg->ID3v1Tag())

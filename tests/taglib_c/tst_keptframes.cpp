@@ -367,6 +367,111 @@ private slots:
             QCOMPARE(ReadBack::read(file).comment, comment);
     }
 
+    void describedCommentWithoutTextStays_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("encoding"); // of the described comment
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("comment");
+
+        for (const int version : {2, 3, 4}) {
+            for (const Encoding encoding : {Encoding::Latin1, Encoding::Utf16}) {
+                const char *const name = encoding == Encoding::Latin1 ? "Latin-1" : "UTF-16";
+                QTest::addRow("v2.%d, %s, plain one changed", version, name)
+                    << version << int(encoding) << QStringLiteral("Ungekürzt")
+                    << QStringLiteral("Gekürzt");
+                QTest::addRow("v2.%d, %s, plain one cleared", version, name)
+                    << version << int(encoding) << QStringLiteral("Ungekürzt") << QString();
+                QTest::addRow("v2.%d, %s, no plain one, one given", version, name)
+                    << version << int(encoding) << QString() << QStringLiteral("Gekürzt");
+            }
+        }
+    }
+
+    // A comment frame with a description and no text at all (TagLib reads neither) is no plain
+    // comment: it is neither read as the comment nor changed or removed with it.
+    void describedCommentWithoutTextStays()
+    {
+        QFETCH(int, version);
+        QFETCH(int, encoding);
+        QFETCH(QString, plain);
+        QFETCH(QString, comment);
+        const QByteArray id = version == 2 ? "COM" : "COMM";
+        QByteArray body =
+            Raw::commentBody(QStringLiteral("iTunPGAP"), {}, static_cast<Encoding>(encoding));
+        if (static_cast<Encoding>(encoding) == Encoding::Utf16)
+            body.chop(2); // not even the byte order mark of a text
+        const QByteArray described = Raw::frame(version, id, body);
+        const QByteArray plainFrame =
+            plain.isEmpty() ? QByteArray() : Raw::frame(version, id, Raw::commentBody({}, plain));
+        const QByteArray title = Raw::frame(version, version == 2 ? "TT2" : "TIT2",
+                                            Raw::textBody({QStringLiteral("Kapitel 3")}));
+        const QString file = fileWithTag(Raw::tag(version, title + described + plainFrame, 10));
+        {
+            Handle handle(file);
+            QCOMPARE(handle.comment(), plain);
+            handle.writeBackAsRead();
+            taglib_tag_set_comment(handle.tag(), comment.toUtf8().constData());
+            QCOMPARE(handle.comment(), comment);
+            QVERIFY(handle.save());
+        }
+        Handle handle(file);
+        QCOMPARE(handle.comment(), comment);
+        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        QCOMPARE(frames.size(), comment.isEmpty() ? 2 : 3);
+        QCOMPARE(frames.at(1).toHex(' '), described.toHex(' '));
+    }
+
+    void emptyCommentFrameIsThePlainComment_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("body"); // of a comment frame without description or text
+
+        const QByteArray bom("\xFF\xFE", 2);
+        const QByteArray wideEnd(2, '\0');
+        for (const int version : {2, 3, 4}) {
+            QTest::addRow("v2.%d, Latin-1", version) << version << QByteArray("\0eng\0", 5);
+            QTest::addRow("v2.%d, Latin-1, text ended by a null", version)
+                << version << QByteArray("\0eng\0\0", 6);
+            QTest::addRow("v2.%d, UTF-16, byte order marks", version) << version
+                                                                      << QByteArray("\x01"
+                                                                                    "eng",
+                                                                                    4) +
+                                                                             bom + wideEnd + bom;
+            QTest::addRow("v2.%d, UTF-16, no text", version) << version
+                                                             << QByteArray("\x01"
+                                                                           "eng",
+                                                                           4) +
+                                                                    bom + wideEnd;
+        }
+    }
+
+    // An empty comment frame without description, however its empty texts are written, is the
+    // comment: a new comment takes its place rather than following it.
+    void emptyCommentFrameIsThePlainComment()
+    {
+        QFETCH(int, version);
+        QFETCH(QByteArray, body);
+        const QByteArray title = Raw::frame(version, version == 2 ? "TT2" : "TIT2",
+                                            Raw::textBody({QStringLiteral("Kapitel 3")}));
+        const QByteArray empty = Raw::frame(version, version == 2 ? "COM" : "COMM", body);
+        const QString file = fileWithTag(Raw::tag(version, title + empty, 10));
+        const QString comment = QStringLiteral("Gekürzt – 東京");
+        {
+            Handle handle(file);
+            QCOMPARE(handle.comment(), QString());
+            handle.writeBackAsRead();
+            taglib_tag_set_comment(handle.tag(), comment.toUtf8().constData());
+            QVERIFY(handle.save());
+        }
+        Handle handle(file);
+        QCOMPARE(handle.comment(), comment);
+        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(frames.at(0), title);
+        QCOMPARE(ReadBack::read(file).comment, comment);
+    }
+
     void changedTrackKeepsItsForm_data()
     {
         QTest::addColumn<int>("version");

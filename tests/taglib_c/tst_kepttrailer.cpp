@@ -3,6 +3,7 @@
 
 #include "support/handle.h"
 #include "support/mp3synth.h"
+#include "support/readback.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 #include "taglib_c/tag_c.h"
@@ -50,6 +51,120 @@ QList<QByteArray> apeItems(const QByteArray &title = "Kapitel 3", const QByteArr
     return {Raw::apeItem("TITLE", title), Raw::apeItem("Artist", "Tschechow"),
             Raw::apeItem("TRACK", track), Raw::apeItem("Album", "Die Steppe"),
             Raw::apeItem("Cover Art (Front)", QByteArray("cover.jpg\0\xFF\xD8\xFF\xD9", 14), 2)};
+}
+
+// An APE tag of the first version: no header, its version 1000 in the footer.
+QByteArray apeV1Tag(const QList<QByteArray> &items)
+{
+    QByteArray tag = Raw::apeTag(items, false);
+    const QByteArray version("\xE8\x03\x00\x00", 4);
+    tag.replace(tag.size() - 24, version.size(), version);
+    return tag;
+}
+
+// Keys as some writers spell them, not in capitals.
+QList<QByteArray> apeV1Items(const QByteArray &title = "Kapitel 3")
+{
+    return {Raw::apeItem("Title", title), Raw::apeItem("Artist", "Tschechow"),
+            Raw::apeItem("Track", "3")};
+}
+
+// A field the binding writes, with its APE key as other programs spell it and a value before
+// and after the change.
+struct Field
+{
+    const char *name;
+    QByteArray apeKey;
+    QByteArray before;
+    QByteArray after;
+};
+
+const Field kFields[] = {
+    {"title", "Title", "Kapitel 3", "Neuer Titel"},
+    {"artist", "Artist", "Tschechow", "Anton Tschechow"},
+    {"album", "Album", "Die Steppe", "Die Steppe (Lesung)"},
+    {"comment", "Comment", "Ungekuerzt", "Gekuerzt"},
+    {"genre", "Genre", "Speech", "Comedy"},
+    {"year", "Year", "1888", "2020"},
+    {"track", "Track", "3", "4"},
+};
+
+const Field &fieldNamed(const QString &name)
+{
+    for (const Field &field : kFields) {
+        if (name == QLatin1String(field.name))
+            return field;
+    }
+    qFatal("no field %s", qPrintable(name));
+}
+
+// An ID3v1 tag that holds `value` in the field's place and nothing else.
+QByteArray id3v1With(const Field &field, const QByteArray &value)
+{
+    const QByteArray name(field.name);
+    const auto text = [&](const char *which) { return name == which ? value : QByteArray(); };
+    int genre = 255;
+    if (name == "genre" && !value.isEmpty())
+        genre = value == "Speech" ? 101 : 57;
+    return Raw::id3v1(text("title"), text("artist"), text("album"), text("year"), text("comment"),
+                      name == "track" ? value.toInt() : 0, genre);
+}
+
+void setField(TagLib_Tag *tag, const Field &field, const QByteArray &value)
+{
+    const QByteArray name(field.name);
+    if (name == "title")
+        taglib_tag_set_title(tag, value.constData());
+    else if (name == "artist")
+        taglib_tag_set_artist(tag, value.constData());
+    else if (name == "album")
+        taglib_tag_set_album(tag, value.constData());
+    else if (name == "comment")
+        taglib_tag_set_comment(tag, value.constData());
+    else if (name == "genre")
+        taglib_tag_set_genre(tag, value.constData());
+    else if (name == "year")
+        taglib_tag_set_year(tag, value.toUInt());
+    else
+        taglib_tag_set_track(tag, value.toUInt());
+}
+
+// The field as the binding reads it.
+QByteArray fieldOf(TagLib_Tag *tag, const Field &field)
+{
+    const QByteArray name(field.name);
+    if (name == "title")
+        return taglib_tag_title(tag);
+    if (name == "artist")
+        return taglib_tag_artist(tag);
+    if (name == "album")
+        return taglib_tag_album(tag);
+    if (name == "comment")
+        return taglib_tag_comment(tag);
+    if (name == "genre")
+        return taglib_tag_genre(tag);
+    return QByteArray::number(name == "year" ? taglib_tag_year(tag) : taglib_tag_track(tag));
+}
+
+// The field as TagLib's own reader finds it in the ID3v2 tag.
+QByteArray fieldOf(const ReadBack::FileTags &tags, const Field &field)
+{
+    const QByteArray name(field.name);
+    if (name == "year" || name == "track")
+        return QByteArray::number(name == "year" ? tags.year : tags.track);
+    const QString text = name == "title"    ? tags.title
+                         : name == "artist" ? tags.artist
+                         : name == "album"  ? tags.album
+                         : name == "genre"  ? tags.genre
+                                            : tags.comment;
+    return text.toUtf8();
+}
+
+// With a header, exactly 131 bytes: its "APETAGEX" holds "TAG" 128 bytes before the end.
+QList<QByteArray> ape131Items(const QByteArray &title = "Kapitel 3")
+{
+    return {Raw::apeItem("Title", title), Raw::apeItem("Artist", "Tschechow"),
+            Raw::apeItem("Album", "Steppe")};
 }
 
 } // namespace
@@ -110,6 +225,7 @@ private slots:
             << id3v2Tag()
             << Raw::apeTag({Raw::apeItem("Title", "Kapitel 3"), Raw::apeItem("TAG", "hidden"),
                             Raw::apeItem("Artist", "Tschechow")});
+        QTest::newRow("APE of 131 bytes, no ID3v1") << id3v2Tag() << Raw::apeTag(ape131Items());
     }
 
     // Every field set again to what it was: the file is as it was, trailing tags included.
@@ -170,6 +286,17 @@ private slots:
         QTest::newRow("ID3v1.0, cleared comment")
             << id3v10() << QStringLiteral("no comment")
             << Raw::id3v1("Kapitel 3", "Tschechow", "Die Steppe", "1888", {}, 0, 101);
+        QTest::newRow("APEv1, title in its place, version and keys kept")
+            << apeV1Tag(apeV1Items()) << QStringLiteral("title")
+            << apeV1Tag(apeV1Items("Neuer Titel"));
+        QTest::newRow("APEv1 and ID3v1.0, comment added")
+            << apeV1Tag(apeV1Items()) + id3v10() << QStringLiteral("comment")
+            << apeV1Tag(apeV1Items() << Raw::apeItem("COMMENT", "Another comment, thirty chars!")) +
+                   Raw::id3v1("Kapitel 3", "Tschechow", "Die Steppe", "1888",
+                              "Another comment, thirty chars!", 0, 101);
+        QTest::newRow("APE of 131 bytes, title")
+            << Raw::apeTag(ape131Items()) << QStringLiteral("title")
+            << Raw::apeTag(ape131Items("Neuer Titel"));
         QTest::newRow("APE and ID3v1.0, title")
             << Raw::apeTag(apeItems(), false) + id3v10() << QStringLiteral("title")
             << Raw::apeTag(apeItems("Neuer Titel"), false) + Raw::id3v1("Neuer Titel", "Tschechow",
@@ -221,6 +348,50 @@ private slots:
         const QByteArray after = readFile(file);
         QCOMPARE(after.right(expected.size()).toHex(' '), expected.toHex(' '));
         QVERIFY(after.endsWith(stream() + expected));
+    }
+
+    void changedFieldReachesEveryTag_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("emptyBefore");
+
+        for (const Field &field : kFields) {
+            QTest::addRow("%s, empty APE item", field.name) << QString(field.name) << true;
+            QTest::addRow("%s, APE item with a value", field.name) << QString(field.name) << false;
+        }
+    }
+
+    // A file with ID3v2, APE and ID3v1 tags: a changed field reaches each of them, an APE item
+    // with no value included, whose key keeps its spelling; the other items stay as they were.
+    void changedFieldReachesEveryTag()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, emptyBefore);
+        const Field &changed = fieldNamed(field);
+        const QByteArray before = emptyBefore ? QByteArray() : changed.before;
+        const QByteArray cover =
+            Raw::apeItem("Cover Art (Front)", QByteArray("cover.jpg\0\xFF\xD8", 12), 2);
+        const QByteArray narrator =
+            Raw::tag(4, Raw::frame(4, "TPE3", Raw::textBody({QStringLiteral("Eine Stimme")})), 16);
+        const QString file =
+            fileWith(narrator, Raw::apeTag({Raw::apeItem(changed.apeKey, before), cover}, false) +
+                                   id3v1With(changed, before));
+        {
+            Handle handle(file);
+            QVERIFY(handle.valid());
+            handle.writeBackAsRead();
+            setField(handle.tag(), changed, changed.after);
+            QVERIFY(handle.save());
+        }
+        const QByteArray expected =
+            Raw::apeTag({Raw::apeItem(changed.apeKey, changed.after), cover}, false) +
+            id3v1With(changed, changed.after);
+        const QByteArray after = readFile(file);
+        QCOMPARE(after.right(expected.size()).toHex(' '), expected.toHex(' '));
+        QVERIFY(after.endsWith(stream() + expected));
+        QCOMPARE(fieldOf(ReadBack::read(file), changed), changed.after);
+        Handle handle(file);
+        QCOMPARE(fieldOf(handle.tag(), changed), changed.after);
     }
 
     // A tag whose every field was emptied goes, as TagLib's own save drops it.

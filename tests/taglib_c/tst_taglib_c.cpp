@@ -310,6 +310,8 @@ private slots:
     void savingAgainAfterReplacement();
     void secondSaveSeesChangeOfSameSize_data();
     void secondSaveSeesChangeOfSameSize();
+    void untouchedSaveWritesNothing_data();
+    void untouchedSaveWritesNothing();
     void failedReplacementLeavesFileWhole_data();
     void failedReplacementLeavesFileWhole();
     void symbolicLinkStays();
@@ -1426,9 +1428,12 @@ void TestTagLibC::savingAgainAfterReplacement()
 void TestTagLibC::secondSaveSeesChangeOfSameSize_data()
 {
     QTest::addColumn<bool>("replaced"); // by a new file of the same time, else changed in place
+    QTest::addColumn<bool>("firstUntouched"); // the first save had nothing to write
 
-    QTest::newRow("replaced by a file of the same size and time") << true;
-    QTest::newRow("changed in place, same size") << false;
+    QTest::newRow("replaced by a file of the same size and time") << true << false;
+    QTest::newRow("changed in place, same size") << false << false;
+    QTest::newRow("replaced after a save that wrote nothing") << true << true;
+    QTest::newRow("changed in place after a save that wrote nothing") << false << true;
 }
 
 // Another program changed the file after a save through the handle, keeping its size and that
@@ -1436,12 +1441,15 @@ void TestTagLibC::secondSaveSeesChangeOfSameSize_data()
 void TestTagLibC::secondSaveSeesChangeOfSameSize()
 {
     QFETCH(bool, replaced);
+    QFETCH(bool, firstUntouched);
     Mp3Synth::Options options;
     options.seconds = 5;
     options.id3v2 = fullTags();
     const QString file = fixture(QStringLiteral("Fremd geändert ✓.mp3"), options);
     Handle handle(file);
-    taglib_tag_set_title(handle.tag(), "Erster");
+    handle.writeBackAsRead();
+    if (!firstUntouched)
+        taglib_tag_set_title(handle.tag(), "Erster");
     QVERIFY2(handle.save(), qPrintable(lastMessage()));
     const QStringList entries = folderEntries();
 
@@ -1469,6 +1477,59 @@ void TestTagLibC::secondSaveSeesChangeOfSameSize()
     QVERIFY2(lastMessage().contains(QLatin1String("changed by another program")),
              qPrintable(lastMessage()));
     QVERIFY(readFile(file) == foreign);
+    QCOMPARE(folderEntries(), entries);
+}
+
+void TestTagLibC::untouchedSaveWritesNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("every field set again") << QStringLiteral("none") << false;
+    QTest::newRow("its own cover given again") << QStringLiteral("same cover") << false;
+    QTest::newRow("a file without tags") << QStringLiteral("no tags") << false;
+    QTest::newRow("title changed") << QStringLiteral("title") << true;
+    QTest::newRow("another cover given") << QStringLiteral("other cover") << true;
+}
+
+// A save whose new file would be the old one byte for byte writes nothing: the file keeps its
+// inode and its time. A change still comes in a new file.
+void TestTagLibC::untouchedSaveWritesNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, replaced);
+    Mp3Synth::Options options;
+    options.seconds = 5;
+    if (change != QStringLiteral("no tags")) {
+        options.id3v2 = fullTags();
+        options.id3v2->frontCover = randomBytes(2000, 4);
+    }
+    const QString file = fixture(QStringLiteral("Unverändert ✓.mp3"), options);
+    const QString cover =
+        imageFile(QStringLiteral("cover.jpg"),
+                  randomBytes(2000, change == QStringLiteral("other cover") ? 5 : 4));
+    // Long ago: a write shows in the time, also within the clock's tick.
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, native(file).constData(), times, 0) == 0);
+    const QByteArray before = readFile(file);
+    const struct stat old = statOf(file);
+    const QStringList entries = folderEntries();
+    {
+        Handle handle(file);
+        handle.writeBackAsRead();
+        if (change == QStringLiteral("title"))
+            taglib_tag_set_title(handle.tag(), "Neuer Titel");
+        if (change.endsWith(QStringLiteral("cover"))) {
+            QCOMPARE(
+                taglib_file_set_picture(handle.file(), native(cover).constData(), 3, "image/jpeg"),
+                2000);
+        }
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    const struct stat now = statOf(file);
+    QCOMPARE(now.st_ino != old.st_ino, replaced);
+    QCOMPARE(now.st_mtim.tv_sec != old.st_mtim.tv_sec, replaced);
+    QCOMPARE(readFile(file) == before, !replaced);
     QCOMPARE(folderEntries(), entries);
 }
 
