@@ -88,11 +88,16 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
     std::shared_ptr<AudioFile> track;
     try {
         // "cover.jpg" only when asked for and the cover has a JPEG form, where the files will
-        // lie; settled first, so that a place that takes no file ends the save before it begins.
-        const SaveFileOps::CoverJpeg coverJpeg =
-            request.writeCoverImage && selected
-                ? coverStep([&] { return SaveFileOps::coverJpeg(*selected, request.targetFolder); })
-                : SaveFileOps::CoverJpeg();
+        // lie, or, after a Cancel, beside the selected track's file as it lies now; settled
+        // first, so that a place that takes no file ends the save before it begins.
+        const auto coverJpegIn = [&](const QString &folder) {
+            return request.writeCoverImage && selected
+                       ? coverStep([&] { return SaveFileOps::coverJpeg(*selected, folder); })
+                       : SaveFileOps::CoverJpeg();
+        };
+        const SaveFileOps::CoverJpeg coverJpeg = coverJpegIn(request.targetFolder);
+        const SaveFileOps::CoverJpeg cancelledCoverJpeg =
+            request.targetFolder.isEmpty() ? coverJpeg : coverJpegIn(QString());
         // The files get the cover's own bytes.
         const QString tagCover = coverFile(selected, false);
         temporaryCover.take(tagCover);
@@ -128,6 +133,8 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
         steps.pause();
         cancelled = cancelled || steps.cancelled();
         if (cancelled) {
+            // The files saved so far hold the cover: "cover.jpg" stays with the book's folder.
+            coverStep([&] { SaveFileOps::writeCoverJpeg(cancelledCoverJpeg); });
             outcome = Outcome::Cancelled;
         } else {
             if (request.writeIndexHtml)

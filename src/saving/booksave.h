@@ -48,7 +48,8 @@ enum class Outcome { Saved, Cancelled, Failed };
 
 // Saves the book's tracks in their order; `selected` gives the cover and the information page.
 // A track whose file took that cover holds it afterwards; every track whose file changed is told
-// through the book's trackChanged. "cover.jpg" and "index.html" follow only a save that ended.
+// through the book's trackChanged. "index.html" follows only a save that ended, "cover.jpg" also
+// a cancelled one (beside the selected track's file as it lay before), never a failed one.
 // Saved, the book has no unsaved changes and, with a target folder, lies there; otherwise it
 // keeps its changes, and a reload reads the target folder too when files were moved there.
 Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Request &request,

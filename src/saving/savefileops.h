@@ -73,8 +73,8 @@ QString moveIntoTargetFolder(const QString &file, const QString &folder);
 QString writeCoverFile(const AudioFile &track, bool besideAudioFile);
 
 // "cover.jpg" of a save: where it goes and what it holds. A save settles it before its first
-// file and writes it once every file is saved, so that a save that fails or is cancelled leaves
-// the folder's own "cover.jpg" as it was.
+// file and writes it once every file is saved (or the save was cancelled), so that a save that
+// fails leaves the folder's own "cover.jpg" as it was.
 struct CoverJpeg
 {
     QString path; // empty: no "cover.jpg"

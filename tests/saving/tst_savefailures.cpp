@@ -425,9 +425,9 @@ void TestSaving::cancelAfterSecondFile()
     QVERIFY(Access::HasChanges(*m_window));
     QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kIndex)));
     QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kIndex)));
-    // Like the page, "cover.jpg" follows only a save that ended.
+    // "cover.jpg" stays with the book's folder, where the files not saved still lie.
     QVERIFY(!QFile::exists(QDir(targetFolder()).filePath(kCover)));
-    QVERIFY(!QFile::exists(QDir(bookFolder()).filePath(kCover)));
+    QCOMPARE(QFile::exists(QDir(bookFolder()).filePath(kCover)), cover);
     QCOMPARE(coverTemporaries(), QStringList());
 }
 
