@@ -313,6 +313,9 @@ void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString 
     const QList<Chunk> chunks = Split(scan, seconds, streamSampleRate(data, scan.starts));
     if (chunks.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_TooShortToSplit(), path));
+    // The source goes to the trash after the split: no frame of it may be missing.
+    if (const qint64 missing = framesLeftOut(data, scan, chunks))
+        throw RuntimeException(Format2(Mp3File::kText_FramesLeftOut(), path, missing));
     SaveChunks(data, chunks, folder, *audioFile, tagger);
 
     Logging::Info(Format2(QStringLiteral("Split '{0}' into {1} chapters"), path, chunks.size()),

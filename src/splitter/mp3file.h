@@ -25,6 +25,8 @@ public:
     CORVELLA_TEXT(Mp3File, kText_NoAudioFrames, "No MPEG-1 Layer III audio frames in '{0}'.")
     CORVELLA_TEXT(Mp3File, kText_TooShortToSplit,
                   "'{0}' holds too few MPEG-1 Layer III audio frames to be split.")
+    CORVELLA_TEXT(Mp3File, kText_FramesLeftOut,
+                  "'{0}' was not split: {1} of its audio frames would be in no chapter.")
     CORVELLA_TEXT(Mp3File, kText_ChapterFileExists, "A file named '{0}' already exists.")
     CORVELLA_TEXT(Mp3File, kText_CannotRead, "Cannot read '{0}': {1}")
     CORVELLA_TEXT(Mp3File, kText_CannotWrite, "Cannot write '{0}': {1}")
