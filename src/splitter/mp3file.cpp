@@ -22,6 +22,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +221,62 @@ void removeLeftParts(const QString &folder, const QString &name)
     }
 }
 
+// A lock on the file to split while it is split: another split of the same file, in this
+// program or another, sees it and leaves the hidden parts alone, which are not left over then.
+class SplitLock
+{
+public:
+    explicit SplitLock(const QString &path)
+        : m_file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        // A file system without locks has the parts removed, as before there were locks.
+        m_sole = m_file.get() < 0 || ::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0 ||
+                 errno != EWOULDBLOCK;
+    }
+
+    bool sole() const { return m_sole; }
+
+private:
+    FileOps::Descriptor m_file;
+    bool m_sole = false;
+};
+
+// Tags of the largest size ID3v2 allows, and the trailing ones, around a chapter's audio.
+constexpr qint64 kLargestTags = (qint64(1) << 28) + 64 * 1024;
+
+// A chapter that an ended split of the same file linked in whole: its audio, behind its tag, is
+// the chunk, and nothing but tags follows. It stays as it is, with the tags it has now.
+bool madeBefore(const QString &path, QByteArrayView chunk)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() < chunk.size() ||
+        info.size() - chunk.size() > kLargestTags)
+        return false;
+    QByteArray bytes;
+    if (FileOps::readWhole(QFile::encodeName(path), bytes) != 0)
+        return false;
+    const qint64 start = audioStart(bytes);
+    return bytes.size() - start >= chunk.size() &&
+           QByteArrayView(bytes).sliced(start, chunk.size()) == chunk &&
+           audioEnd(bytes) <= start + chunk.size();
+}
+
+// Which chapters an ended split made already. Any other entry with a chapter's name stops the
+// split before a file is made.
+QList<bool> chaptersMadeBefore(QByteArrayView data, const QList<Chunk> &chunks,
+                               const QStringList &paths)
+{
+    QList<bool> made;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QFileInfo info(paths[i]);
+        const bool taken = info.exists() || info.isSymLink();
+        if (taken && !madeBefore(paths[i], data.sliced(chunks[i].begin, chunks[i].size())))
+            throw IOException(Format2(Mp3File::kText_ChapterFileExists(), paths[i]));
+        made.append(taken);
+    }
+    return made;
+}
+
 } // namespace
 
 FileBytes Read(const QString &path)
@@ -268,16 +325,21 @@ void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &
 {
     const QString name = QFileInfo(audioFile.File).fileName();
     const QStringList paths = chapterPaths(chunks.size(), folder, name);
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.exists() || info.isSymLink())
-            throw IOException(Format2(Mp3File::kText_ChapterFileExists(), path));
-    }
+    // The parts go first: a killed split leaves both parts and chapters.
+    const SplitLock lock(audioFile.File);
+    if (lock.sole())
+        removeLeftParts(folder, name);
+    const QList<bool> madeAlready = chaptersMadeBefore(data, chunks, paths);
 
-    removeLeftParts(folder, name);
     const CoverFile cover(audioFile);
     const auto chapter = std::make_shared<AudioFile>(audioFile);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
+        if (madeAlready[i]) {
+            Logging::Info(
+                Format2(QStringLiteral("Chapter kept: '{0}', made by an earlier split"), paths[i]),
+                kCategory);
+            continue;
+        }
         chapter->Track = i + 1;
         chapter->SetTitle(chapterTitle(i, audioFile.Album));
         chapter->LengthSec = 0;

@@ -35,6 +35,7 @@
 #include <optional>
 
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +254,29 @@ public:
     qsizetype failAtCall = -1;
     qsizetype coverFailAtCall = -1;
     QByteArray appendOnSave; // written behind the audio at every save, like an ID3v1 tag
+};
+
+// The tag layer of a split that is killed, as by kill -9, when it is asked to tag the given
+// chapter: the chapters before it are linked in, that one's head lies in its hidden part file.
+class DyingTagger : public TagLib
+{
+public:
+    explicit DyingTagger(qsizetype dieAtCall)
+        : m_dieAtCall(dieAtCall)
+    {
+    }
+
+    bool SaveTags(const QString &path, const std::shared_ptr<AudioFile> &audioFile,
+                  const QString &coverFile) override
+    {
+        if (++m_calls == m_dieAtCall)
+            ::kill(::getpid(), SIGKILL);
+        return TagLib::SaveTags(path, audioFile, coverFile);
+    }
+
+private:
+    qsizetype m_dieAtCall;
+    qsizetype m_calls = 0;
 };
 
 // Runs the split and returns the error's message and number, or nothing when none was thrown.
@@ -1183,6 +1207,9 @@ private slots:
         QTest::newRow("first") << "000_Book.mp3";
         QTest::newRow("last") << "002_Book.mp3";
         QTest::newRow("dangling link") << "001_Book.mp3";
+        // Chapters of another length: the name is taken by a file that holds other audio.
+        QTest::newRow("the chapter and a frame more") << "000_Book.mp3";
+        QTest::newRow("the chapter but its last frame") << "000_Book.mp3";
     }
 
     void existingChapterName()
@@ -1191,10 +1218,18 @@ private slots:
         const QString path = makeSource(stream(128, 44100, 100));
         const QString folder = QFileInfo(path).path();
         const QString takenPath = folder + "/" + taken;
-        if (QString(QTest::currentDataTag()) == "dangling link")
+        const QString row = QTest::currentDataTag();
+        const QByteArray source = readFile(path);
+        const QList<qint64> frames = framesOf(source);
+        QByteArray kept = "keep me";
+        if (row == "the chapter and a frame more")
+            kept = source.mid(frames[0], frames[39] - frames[0]);
+        if (row == "the chapter but its last frame")
+            kept = source.mid(frames[0], frames[37] - frames[0]);
+        if (row == "dangling link")
             QVERIFY(QFile::link(folder + "/nowhere", takenPath));
         else
-            writeFile(takenPath, "keep me");
+            writeFile(takenPath, kept);
         const QStringList filesBefore = filesIn(folder);
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
@@ -1203,8 +1238,94 @@ private slots:
         QVERIFY(error);
         QVERIFY2(error->first.contains(takenPath), qPrintable(error->first));
         QCOMPARE(filesIn(folder), filesBefore);
-        if (QString(QTest::currentDataTag()) != "dangling link")
-            QCOMPARE(readFile(takenPath), QByteArray("keep me"));
+        if (row != "dangling link")
+            QCOMPARE(readFile(takenPath), kept);
+    }
+
+    void killedSplitResumes_data()
+    {
+        QTest::addColumn<int>("dieAtChapter");
+        QTest::newRow("killed while tagging the first chapter") << 0;
+        QTest::newRow("killed while tagging the third chapter") << 2;
+    }
+
+    // A split killed while it tags a chapter leaves the chapters before it, whole and tagged,
+    // and that chapter's hidden part; the binding's hidden new file of a killed tagging may stay
+    // as well. The next split of the same file removes what is hidden, keeps the whole chapters
+    // as they are and writes the others: every frame in one chapter, nothing else touched.
+    void killedSplitResumes()
+    {
+        QFETCH(int, dieAtChapter);
+        Mp3Synth::Options options = stream(128, 44100, 100, true);
+        Mp3Synth::Tags tags;
+        tags.album = "Album";
+        options.id3v2 = tags;
+        const QString path = makeSource(options);
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const QByteArray source = readFile(path);
+        const QByteArray sourceAudio = Mp3Synth::audioBytes(path);
+        const QString crashTmp = m_tmp.filePath("resume-tmp");
+        QVERIFY(QDir().mkpath(crashTmp));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            qputenv("TMPDIR", QFile::encodeName(crashTmp));
+            ::alarm(60);
+            DyingTagger tagger(dieAtChapter + 1);
+            try {
+                SplitFile(track, folder, 1, tagger);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QStringList linked;
+        QStringList hidden;
+        for (const QString &name : TestHelpers::entriesOf(folder))
+            (name.startsWith('.') ? hidden : linked).append(name);
+        QCOMPARE(hidden.size(), qsizetype(1));
+        QVERIFY2(hidden.first().endsWith(".part"), qPrintable(hidden.first()));
+        QCOMPARE(linked.size(), qsizetype(dieAtChapter + 1));
+        QList<QByteArray> madeBefore;
+        for (int i = 0; i < dieAtChapter; ++i)
+            madeBefore.append(readFile(folder + "/" + chapterName(i, "Book.mp3")));
+        // What a tagging killed between naming its new file and the rename leaves.
+        const pid_t gone = ::fork();
+        if (gone == 0)
+            ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        const QString tagCopy = QStringLiteral(".tag_c-%1-1").arg(gone);
+        QVERIFY(TestHelpers::writeBytes(folder + "/" + tagCopy, madeBefore.value(0, source)));
+        const QStringList others{".000_Other.mp3.0123abcd.part", ".notes"};
+        for (const QString &name : others)
+            QVERIFY(TestHelpers::writeBytes(folder + "/" + name, "keep"));
+
+        Mp3File().SplitFile(track, folder, 1);
+
+        QStringList expected = others + QStringList{"Book.mp3"};
+        for (int i = 0; i < 3; ++i)
+            expected.append(chapterName(i, "Book.mp3"));
+        expected.sort();
+        QCOMPARE(TestHelpers::entriesOf(folder), expected);
+        QCOMPARE(readFile(path), source);
+        for (const QString &name : others)
+            QCOMPARE(readFile(folder + "/" + name), QByteArray("keep"));
+        QByteArray joined;
+        for (int i = 0; i < 3; ++i) {
+            const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
+            if (i < dieAtChapter)
+                QVERIFY(readFile(chapterPath) == madeBefore[i]);
+            joined += Mp3Synth::audioBytes(chapterPath);
+            const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
+            QVERIFY(chapter);
+            QCOMPARE(chapter->Track, qint64(i + 1));
+        }
+        QCOMPARE(joined, sourceAudio);
     }
 
     // Without two frame starts there is nothing to split: an error, and nothing is written.
@@ -1621,6 +1742,63 @@ private slots:
             expected.append(chapterName(index, name));
         expected.sort();
         QCOMPARE(filesIn(folder), expected);
+    }
+
+    // The hidden part of a split of the same file that runs in another process is its own: the
+    // lock that split holds on the file keeps it. Once that split has ended, the next split
+    // removes it, and keeps the chapters that are whole already.
+    void partsOfARunningSplitStay()
+    {
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const QString part = folder + "/.000_Book.mp3.0123abcd.part";
+        QVERIFY(TestHelpers::writeBytes(part, "running"));
+        int ready[2];
+        int stop[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(stop) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::alarm(60);
+            ::close(ready[0]);
+            ::close(stop[1]);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'l' : 'n';
+            [[maybe_unused]] const auto told = ::write(ready[1], &locked, 1);
+            char none = 0;
+            [[maybe_unused]] const auto stopped = ::read(stop[0], &none, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        char answer = 0;
+        const bool locked = ::read(ready[0], &answer, 1) == 1 && answer == 'l';
+        ::close(ready[0]);
+
+        std::optional<QString> failure;
+        try {
+            Mp3File().SplitFile(track, folder, 1);
+        } catch (const RuntimeException &error) {
+            failure = error.Message();
+        }
+        const QByteArray partWhileRunning = readFile(part);
+        ::close(stop[1]);
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(locked);
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QCOMPARE(partWhileRunning, QByteArray("running"));
+        const QStringList chapters{"000_Book.mp3", "001_Book.mp3", "002_Book.mp3"};
+        QList<QByteArray> written;
+        for (const QString &name : chapters)
+            written.append(readFile(folder + "/" + name));
+
+        Mp3File().SplitFile(track, folder, 1);
+
+        QCOMPARE(TestHelpers::entriesOf(folder), chapters + QStringList{"Book.mp3"});
+        for (qsizetype i = 0; i < chapters.size(); ++i)
+            QVERIFY(readFile(folder + "/" + chapters[i]) == written[i]);
     }
 
     void writeAllToAFullDisk()
