@@ -9,6 +9,7 @@
 #include "model/audiofile.h"
 #include "model/taglib.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <optional>
@@ -34,31 +34,32 @@ const QString kCategory = QStringLiteral("Mp3File.SplitFile");
 
 namespace {
 
-// The source's cover as a file for the tag layer, removed when the split ends: its own bytes as
-// they are, whether or not they can be decoded here; only a picture made in the program, which
-// has no bytes yet, is encoded as JPEG.
+// The source's cover as a file for the tag layer, gone when the split ends: its own bytes as they
+// are, whether or not they can be decoded here; only a picture made in the program, which has no
+// bytes yet, is encoded as JPEG. A file without a name where the system makes one, so that a
+// killed split leaves no copy behind.
 class CoverFile
 {
 public:
     explicit CoverFile(const AudioFile &track)
     {
-        const QByteArray bytes = track.firstCoverBytes();
+        QByteArray bytes = track.firstCoverBytes();
         const QImage picture = bytes.isEmpty() ? track.FirstCoverImage() : QImage();
         if (bytes.isEmpty() && picture.isNull())
             return;
-        m_file.emplace(QDir::tempPath() + QStringLiteral("/corvella-chapter-cover-XXXXXX"));
-        const bool written =
-            m_file->open() && (bytes.isEmpty() ? picture.save(&*m_file, "JPG")
-                                               : m_file->write(bytes) == bytes.size());
-        if (!written || !m_file->flush())
+        QBuffer encoded(&bytes);
+        if (bytes.isEmpty() &&
+            !(encoded.open(QIODevice::WriteOnly) && picture.save(&encoded, "JPG")))
             throw IOException(Format2(Mp3File::kText_CannotSaveCover(), track.File));
-        m_file->close();
+        m_file.emplace(bytes, QStringLiteral("corvella-chapter-cover-XXXXXX"));
+        if (const int error = m_file->error())
+            throw IOException(Format2(Mp3File::kText_CannotSaveCover(), track.File), error);
     }
 
-    QString path() const { return m_file ? m_file->fileName() : QString(); }
+    QString path() const { return m_file ? m_file->path() : QString(); }
 
 private:
-    std::optional<QTemporaryFile> m_file;
+    std::optional<FileOps::UnnamedFile> m_file;
 };
 
 enum class WriteMode { Append, Replace };

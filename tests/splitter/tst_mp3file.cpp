@@ -1251,14 +1251,16 @@ private slots:
 
     // A split killed while it tags a chapter leaves the chapters before it, whole and tagged,
     // and that chapter's hidden part; the binding's hidden new file of a killed tagging may stay
-    // as well. The next split of the same file removes what is hidden, keeps the whole chapters
-    // as they are and writes the others: every frame in one chapter, nothing else touched.
+    // as well, but no copy of the cover. The next split of the same file removes what is hidden,
+    // keeps the whole chapters as they are and writes the others: every frame in one chapter,
+    // nothing else touched.
     void killedSplitResumes()
     {
         QFETCH(int, dieAtChapter);
         Mp3Synth::Options options = stream(128, 44100, 100, true);
         Mp3Synth::Tags tags;
         tags.album = "Album";
+        tags.frontCover = Mp3Synth::makeJpeg(QSize(40, 30));
         options.id3v2 = tags;
         const QString path = makeSource(options);
         const QString folder = QFileInfo(path).path();
@@ -1284,6 +1286,7 @@ private slots:
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(TestHelpers::entriesOf(crashTmp), QStringList());
         QStringList linked;
         QStringList hidden;
         for (const QString &name : TestHelpers::entriesOf(folder))
@@ -1324,6 +1327,7 @@ private slots:
             const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
             QVERIFY(chapter);
             QCOMPARE(chapter->Track, qint64(i + 1));
+            QCOMPARE(chapter->firstCoverBytes(), tags.frontCover);
         }
         QCOMPARE(joined, sourceAudio);
     }
