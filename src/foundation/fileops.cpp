@@ -2,11 +2,13 @@
 
 #include "foundation/systemcalls.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,6 +142,58 @@ AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
     if (!out.commit())
         return failed();
     return {};
+}
+
+UnnamedFile::UnnamedFile(QByteArrayView bytes, const QString &namePattern)
+{
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    if (!openUnnamed(folder))
+        openNamed(folder, namePattern);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    m_error = writeAll(m_fd, bytes);
+    if (m_error != 0)
+        m_path.clear();
+}
+
+UnnamedFile::~UnnamedFile()
+{
+    if (!m_name.isEmpty())
+        systemCalls().unlink(m_name.constData());
+    if (m_fd >= 0)
+        systemCalls().close(m_fd);
+}
+
+bool UnnamedFile::openUnnamed(const QByteArray &folder)
+{
+#if defined(O_TMPFILE)
+    m_fd = systemCalls().open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return false;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    // Without /proc no path leads to it.
+    if (::access(self.constData(), R_OK) == 0) {
+        m_path = QFile::decodeName(self);
+        return true;
+    }
+    systemCalls().close(m_fd);
+    m_fd = -1;
+#else
+    (void)folder;
+#endif
+    return false;
+}
+
+void UnnamedFile::openNamed(const QByteArray &folder, const QString &namePattern)
+{
+    QByteArray name = folder + '/' + QFile::encodeName(namePattern);
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_name = name;
+    m_path = QFile::decodeName(name);
 }
 
 QList<UndecodableEntry> undecodableEntries(const QString &folder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -26,6 +27,32 @@ struct AtomicWrite
 // checked and synced to disk before it is renamed into place. A failure at any step leaves the
 // old file whole and no new file behind. A symbolic link at the path is followed.
 AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes);
+
+// Bytes for a moment in a file of the temporary folder, for a reader that takes a path (the tag
+// layer's cover). Where the system can, the file has no name at all (O_TMPFILE, reached through
+// its descriptor under /proc), so that no end of the program, a kill included, leaves it behind;
+// elsewhere it is named by `namePattern` ("corvella-cover-XXXXXX"). Gone when this object goes.
+class UnnamedFile
+{
+public:
+    UnnamedFile(QByteArrayView bytes, const QString &namePattern);
+    ~UnnamedFile();
+    UnnamedFile(const UnnamedFile &) = delete;
+    UnnamedFile &operator=(const UnnamedFile &) = delete;
+
+    // 0, or the system's reason why the bytes are not there; then the path is empty.
+    int error() const { return m_error; }
+    QString path() const { return m_path; }
+
+private:
+    bool openUnnamed(const QByteArray &folder);
+    void openNamed(const QByteArray &folder, const QString &namePattern);
+
+    int m_fd = -1;
+    QByteArray m_name; // of a named file
+    QString m_path;
+    int m_error = 0;
+};
 
 // An entry of a folder whose name is not valid in the encoding of file names (UTF-8): Qt's
 // listing leaves such entries out, as it could name them only wrongly.

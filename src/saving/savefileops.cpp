@@ -12,9 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include <cerrno>
 #include <climits>
@@ -208,15 +209,26 @@ int moveLink(const QString &link, const QString &folder, const QString &target)
     return 0;
 }
 
+// The covers for the tag layer that writeCoverFile handed out, by path, until their
+// TemporaryFile lets them go. The save runs on the main thread.
+std::map<QString, std::unique_ptr<FileOps::UnnamedFile>> &temporaryCovers()
+{
+    static std::map<QString, std::unique_ptr<FileOps::UnnamedFile>> covers;
+    return covers;
+}
+
+// A file without a name where the system makes one: a save killed while it runs leaves no copy
+// of the cover behind.
 QString writeTemporaryCover(const QByteArray &bytes)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/corvella-cover-XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        throw IOException(QStringLiteral("Cannot save coverimage. ") + file.errorString(),
-                          int(file.error()));
-    // From here the caller owns the file and removes it.
-    file.setAutoRemove(false);
-    return file.fileName();
+    auto file =
+        std::make_unique<FileOps::UnnamedFile>(bytes, QStringLiteral("corvella-cover-XXXXXX"));
+    if (const int error = file->error())
+        throw IOException(QStringLiteral("Cannot save coverimage. ") + qt_error_string(error),
+                          error);
+    const QString path = file->path();
+    temporaryCovers()[path] = std::move(file);
+    return path;
 }
 
 QString cannotMove(const QString &name, const QString &folder)
@@ -380,7 +392,7 @@ void writeInformationPage(const std::shared_ptr<AudioFile> &track, const QString
 
 TemporaryFile::~TemporaryFile()
 {
-    if (!m_path.isEmpty())
+    if (!m_path.isEmpty() && temporaryCovers().erase(m_path) == 0)
         QFile::remove(m_path);
 }
 

@@ -67,9 +67,10 @@ QString moveIntoTargetFolder(const QString &file, const QString &folder);
 
 // With `besideAudioFile`, writes the track's cover as "cover.jpg" beside its file
 // (CoverBytes::asJpeg; no file when it has no JPEG form); else writes its bytes
-// (CoverBytes::forFiles) into a new temporary file that the caller removes, for the tags. Returns
-// the file's path; empty when the track has no file or no cover (the 1-pixel placeholder is none).
-// Throws IOException.
+// (CoverBytes::forFiles) into a new temporary file for the tags, which has no name where the
+// system makes such files (FileOps::UnnamedFile) and which the caller lets go through a
+// TemporaryFile. Returns the file's path; empty when the track has no file or no cover (the
+// 1-pixel placeholder is none). Throws IOException.
 QString writeCoverFile(const AudioFile &track, bool besideAudioFile);
 
 // "cover.jpg" of a save: where it goes and what it holds. A save settles it before its first
@@ -94,7 +95,8 @@ void writeCoverJpeg(const CoverJpeg &cover);
 // is given; a symbolic link of that name is refused. Nothing without a track. Throws.
 void writeInformationPage(const std::shared_ptr<AudioFile> &track, const QString &targetFolder);
 
-// Removes a temporary file however the save ends.
+// Lets go of the temporary cover that writeCoverFile wrote, or removes another temporary file,
+// however the save ends.
 class TemporaryFile
 {
 public:

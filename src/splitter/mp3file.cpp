@@ -9,6 +9,7 @@
 #include "model/audiofile.h"
 #include "model/taglib.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +17,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,31 +34,32 @@ const QString kCategory = QStringLiteral("Mp3File.SplitFile");
 
 namespace {
 
-// The source's cover as a file for the tag layer, removed when the split ends: its own bytes as
-// they are, whether or not they can be decoded here; only a picture made in the program, which
-// has no bytes yet, is encoded as JPEG.
+// The source's cover as a file for the tag layer, gone when the split ends: its own bytes as they
+// are, whether or not they can be decoded here; only a picture made in the program, which has no
+// bytes yet, is encoded as JPEG. A file without a name where the system makes one, so that a
+// killed split leaves no copy behind.
 class CoverFile
 {
 public:
     explicit CoverFile(const AudioFile &track)
     {
-        const QByteArray bytes = track.firstCoverBytes();
+        QByteArray bytes = track.firstCoverBytes();
         const QImage picture = bytes.isEmpty() ? track.FirstCoverImage() : QImage();
         if (bytes.isEmpty() && picture.isNull())
             return;
-        m_file.emplace(QDir::tempPath() + QStringLiteral("/corvella-chapter-cover-XXXXXX"));
-        const bool written =
-            m_file->open() && (bytes.isEmpty() ? picture.save(&*m_file, "JPG")
-                                               : m_file->write(bytes) == bytes.size());
-        if (!written || !m_file->flush())
+        QBuffer encoded(&bytes);
+        if (bytes.isEmpty() &&
+            !(encoded.open(QIODevice::WriteOnly) && picture.save(&encoded, "JPG")))
             throw IOException(Format2(Mp3File::kText_CannotSaveCover(), track.File));
-        m_file->close();
+        m_file.emplace(bytes, QStringLiteral("corvella-chapter-cover-XXXXXX"));
+        if (const int error = m_file->error())
+            throw IOException(Format2(Mp3File::kText_CannotSaveCover(), track.File), error);
     }
 
-    QString path() const { return m_file ? m_file->fileName() : QString(); }
+    QString path() const { return m_file ? m_file->path() : QString(); }
 
 private:
-    std::optional<QTemporaryFile> m_file;
+    std::optional<FileOps::UnnamedFile> m_file;
 };
 
 enum class WriteMode { Append, Replace };
@@ -220,6 +222,62 @@ void removeLeftParts(const QString &folder, const QString &name)
     }
 }
 
+// A lock on the file to split while it is split: another split of the same file, in this
+// program or another, sees it and leaves the hidden parts alone, which are not left over then.
+class SplitLock
+{
+public:
+    explicit SplitLock(const QString &path)
+        : m_file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        // A file system without locks has the parts removed, as before there were locks.
+        m_sole = m_file.get() < 0 || ::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0 ||
+                 errno != EWOULDBLOCK;
+    }
+
+    bool sole() const { return m_sole; }
+
+private:
+    FileOps::Descriptor m_file;
+    bool m_sole = false;
+};
+
+// Tags of the largest size ID3v2 allows, and the trailing ones, around a chapter's audio.
+constexpr qint64 kLargestTags = (qint64(1) << 28) + 64 * 1024;
+
+// A chapter that an ended split of the same file linked in whole: its audio, behind its tag, is
+// the chunk, and nothing but tags follows. It stays as it is, with the tags it has now.
+bool madeBefore(const QString &path, QByteArrayView chunk)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() < chunk.size() ||
+        info.size() - chunk.size() > kLargestTags)
+        return false;
+    QByteArray bytes;
+    if (FileOps::readWhole(QFile::encodeName(path), bytes) != 0)
+        return false;
+    const qint64 start = audioStart(bytes);
+    return bytes.size() - start >= chunk.size() &&
+           QByteArrayView(bytes).sliced(start, chunk.size()) == chunk &&
+           audioEnd(bytes) <= start + chunk.size();
+}
+
+// Which chapters an ended split made already. Any other entry with a chapter's name stops the
+// split before a file is made.
+QList<bool> chaptersMadeBefore(QByteArrayView data, const QList<Chunk> &chunks,
+                               const QStringList &paths)
+{
+    QList<bool> made;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QFileInfo info(paths[i]);
+        const bool taken = info.exists() || info.isSymLink();
+        if (taken && !madeBefore(paths[i], data.sliced(chunks[i].begin, chunks[i].size())))
+            throw IOException(Format2(Mp3File::kText_ChapterFileExists(), paths[i]));
+        made.append(taken);
+    }
+    return made;
+}
+
 } // namespace
 
 FileBytes Read(const QString &path)
@@ -268,16 +326,21 @@ void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &
 {
     const QString name = QFileInfo(audioFile.File).fileName();
     const QStringList paths = chapterPaths(chunks.size(), folder, name);
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.exists() || info.isSymLink())
-            throw IOException(Format2(Mp3File::kText_ChapterFileExists(), path));
-    }
+    // The parts go first: a killed split leaves both parts and chapters.
+    const SplitLock lock(audioFile.File);
+    if (lock.sole())
+        removeLeftParts(folder, name);
+    const QList<bool> madeAlready = chaptersMadeBefore(data, chunks, paths);
 
-    removeLeftParts(folder, name);
     const CoverFile cover(audioFile);
     const auto chapter = std::make_shared<AudioFile>(audioFile);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
+        if (madeAlready[i]) {
+            Logging::Info(
+                Format2(QStringLiteral("Chapter kept: '{0}', made by an earlier split"), paths[i]),
+                kCategory);
+            continue;
+        }
         chapter->Track = i + 1;
         chapter->SetTitle(chapterTitle(i, audioFile.Album));
         chapter->LengthSec = 0;
@@ -313,6 +376,9 @@ void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString 
     const QList<Chunk> chunks = Split(scan, seconds, streamSampleRate(data, scan.starts));
     if (chunks.isEmpty())
         throw RuntimeException(Format2(Mp3File::kText_TooShortToSplit(), path));
+    // The source goes to the trash after the split: no frame of it may be missing.
+    if (const qint64 missing = framesLeftOut(data, scan, chunks))
+        throw RuntimeException(Format2(Mp3File::kText_FramesLeftOut(), path, missing));
     SaveChunks(data, chunks, folder, *audioFile, tagger);
 
     Logging::Info(Format2(QStringLiteral("Split '{0}' into {1} chapters"), path, chunks.size()),

@@ -25,6 +25,8 @@ public:
     CORVELLA_TEXT(Mp3File, kText_NoAudioFrames, "No MPEG-1 Layer III audio frames in '{0}'.")
     CORVELLA_TEXT(Mp3File, kText_TooShortToSplit,
                   "'{0}' holds too few MPEG-1 Layer III audio frames to be split.")
+    CORVELLA_TEXT(Mp3File, kText_FramesLeftOut,
+                  "'{0}' was not split: {1} of its audio frames would be in no chapter.")
     CORVELLA_TEXT(Mp3File, kText_ChapterFileExists, "A file named '{0}' already exists.")
     CORVELLA_TEXT(Mp3File, kText_CannotRead, "Cannot read '{0}': {1}")
     CORVELLA_TEXT(Mp3File, kText_CannotWrite, "Cannot write '{0}': {1}")
@@ -44,8 +46,9 @@ public:
     // named "000_" and the file's name on, and tags them from a copy of the audio file, which
     // stays as it is. Returns only when every chapter was written and tagged; otherwise throws
     // (a NilObjectException, IOException or RuntimeException with the reason). Nothing is
-    // written when the stream has no two frame starts, a chapter name is taken, or the file's
-    // tag holds frames that cannot be read.
+    // written when the stream has no two frame starts, a chapter would miss frames, a chapter
+    // name is taken by anything but that very chapter made whole by an ended split (which stays
+    // as it is), or the file's tag holds frames that cannot be read.
     virtual void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
                            qint64 seconds);
 };
@@ -64,7 +67,9 @@ void writeAll(int fd, QByteArrayView bytes, const QString &name);
 QStringList chapterPaths(qsizetype count, const QString &folder, const QString &name);
 
 // Writes each chunk of data into a new chapter file in folder and tags it through tagger from a
-// copy of audioFile. Every chapter name is checked before the first file is made.
+// copy of audioFile. First the hidden parts that an ended split of the same file left go; then
+// every chapter name is checked before the first file is made: a chapter that an ended split
+// linked in whole, with this chunk's audio, is kept, any other entry is an error.
 void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &folder,
                 const AudioFile &audioFile, TagLib &tagger);
 

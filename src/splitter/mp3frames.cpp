@@ -72,6 +72,86 @@ qint64 id3v2Length(const uchar *p, qint64 available)
     return headerSize + synchsafe(p + 6) + ((p[5] & footerFlag) ? headerSize : 0);
 }
 
+qint64 littleEndian32(const uchar *p)
+{
+    return qint64(p[0]) | (qint64(p[1]) << 8) | (qint64(p[2]) << 16) | (qint64(p[3]) << 24);
+}
+
+// An APE tag ends with a footer that gives its size (footer included) and whether a header of
+// the same size stands in front.
+qint64 apeTagLength(QByteArrayView data)
+{
+    constexpr qint64 footerSize = 32;
+    if (data.size() < footerSize || !data.sliced(data.size() - footerSize).startsWith("APETAGEX"))
+        return 0;
+    const uchar *footer = bytes(data) + data.size() - footerSize;
+    const qint64 size = littleEndian32(footer + 12);
+    const qint64 whole = size + ((footer[23] & 0x80) != 0 ? footerSize : 0);
+    return size >= footerSize && whole <= data.size() ? whole : 0;
+}
+
+const QByteArrayView kLyricsBegin("LYRICSBEGIN");
+
+// Lyrics3 v2 ends with the size of its fields in six digits (from "LYRICSBEGIN" on) and
+// "LYRICS200".
+qint64 lyrics3v2Length(QByteArrayView data)
+{
+    constexpr qint64 sizeDigits = 6;
+    const QByteArrayView end("LYRICS200");
+    if (data.size() < kLyricsBegin.size() + sizeDigits + end.size() || !data.endsWith(end))
+        return 0;
+    qint64 size = 0;
+    for (const char digit : data.sliced(data.size() - end.size() - sizeDigits, sizeDigits)) {
+        if (digit < '0' || digit > '9')
+            return 0;
+        size = size * 10 + (digit - '0');
+    }
+    const qint64 whole = size + sizeDigits + end.size();
+    return whole <= data.size() && data.sliced(data.size() - whole).startsWith(kLyricsBegin) ? whole
+                                                                                             : 0;
+}
+
+// Lyrics3 v1 gives no size: at most 5100 bytes of lyrics between its markers.
+qint64 lyrics3v1Length(QByteArrayView data)
+{
+    const QByteArrayView end("LYRICSEND");
+    if (!data.endsWith(end))
+        return 0;
+    constexpr qint64 longestLyrics = 5100;
+    const qint64 window = qMin(data.size(), kLyricsBegin.size() + longestLyrics + end.size());
+    const qsizetype at = data.sliced(data.size() - window).lastIndexOf(kLyricsBegin);
+    return at < 0 ? 0 : window - at;
+}
+
+// An ID3v2 tag put behind the audio ends with a footer, "3DI", that repeats its header.
+qint64 appendedId3v2Length(QByteArrayView data)
+{
+    constexpr qint64 footerSize = 10;
+    if (data.size() < 2 * footerSize)
+        return 0;
+    const uchar *footer = bytes(data) + data.size() - footerSize;
+    if (footer[0] != '3' || footer[1] != 'D' || footer[2] != 'I' || footer[3] == 0xFF ||
+        footer[4] == 0xFF || ((footer[6] | footer[7] | footer[8] | footer[9]) & 0x80) != 0)
+        return 0;
+    const qint64 whole = synchsafe(footer + 6) + 2 * footerSize;
+    return whole <= data.size() && data.sliced(data.size() - whole).startsWith("ID3") ? whole : 0;
+}
+
+// The length of the ID3v1, APE, Lyrics3 or appended ID3v2 tag that ends the bytes; 0 for none.
+qint64 trailingTagLength(QByteArrayView data)
+{
+    constexpr qint64 id3v1Size = 128;
+    if (data.size() >= id3v1Size && data.sliced(data.size() - id3v1Size).startsWith("TAG"))
+        return id3v1Size;
+    if (const qint64 length = apeTagLength(data))
+        return length;
+    if (const qint64 length = lyrics3v2Length(data))
+        return length;
+    if (const qint64 length = lyrics3v1Length(data))
+        return length;
+    return appendedId3v2Length(data);
+}
+
 bool looksLikeTrailingTag(QByteArrayView bytes)
 {
     return (bytes.size() >= 128 && bytes.sliced(bytes.size() - 128).startsWith("TAG")) ||
@@ -155,20 +235,12 @@ qint64 audioEnd(QByteArrayView data)
 {
     const qint64 start = audioStart(data);
     qint64 end = data.size();
-    constexpr qint64 id3v1Size = 128;
-    if (end - start >= id3v1Size && data.sliced(end - id3v1Size).startsWith("TAG"))
-        end -= id3v1Size;
-    // An APE tag ends with a footer that gives its size (footer included) and whether a header
-    // of the same size stands in front.
-    constexpr qint64 apeFooterSize = 32;
-    if (end - start >= apeFooterSize && data.sliced(end - apeFooterSize).startsWith("APETAGEX")) {
-        const uchar *footer = bytes(data) + end - apeFooterSize;
-        const qint64 size = qint64(footer[12]) | (qint64(footer[13]) << 8) |
-                            (qint64(footer[14]) << 16) | (qint64(footer[15]) << 24);
-        const bool hasHeader = (footer[23] & 0x80) != 0;
-        const qint64 whole = size + (hasHeader ? apeFooterSize : 0);
-        if (size >= apeFooterSize && whole <= end - start)
-            end -= whole;
+    // Taggers put their tags behind the audio in any order: take them off one by one.
+    while (end > start) {
+        const qint64 length = trailingTagLength(data.sliced(start, end - start));
+        if (length == 0)
+            break;
+        end -= length;
     }
     return end;
 }
@@ -196,15 +268,15 @@ bool headerAt(QByteArrayView audio, qint64 pos, uchar rateBits)
 
 // Does the next frame of the same stream follow the frame at pos, and the one after that, or
 // does the audio end there? Stray header bytes in other data may chance upon one more header a
-// frame length on, hardly ever upon two. A frame that runs past the end counts only where the
-// frame before it led to it: a cut last frame, not stray header bytes near the end.
-bool followedByFrame(QByteArrayView audio, qint64 pos, qint64 length, bool chained)
+// frame length on, hardly ever upon two. A frame that runs past the end is no such frame: stray
+// header bytes near the end, unless a chain leads to it (scanFrames).
+bool followedByFrame(QByteArrayView audio, qint64 pos, qint64 length)
 {
     constexpr qint64 headerSize = 4;
     const uchar rateBits = bytes(audio)[pos + 2] & 0x0C;
     const qint64 next = pos + length;
     if (next + headerSize > audio.size())
-        return next <= audio.size() || chained;
+        return next <= audio.size();
     if (!headerAt(audio, next, rateBits))
         return false;
     const qint64 afterNext = next + frameLength(audio, next);
@@ -221,6 +293,7 @@ FrameScan scanFrames(QByteArrayView data)
     FrameScan scan;
     qint64 pos = audioStart(data);
     qint64 chainedAt = -1; // where the last frame found says the next one starts
+    uchar chainRate = 0;   // and the sample rate bits of its stream
     while (pos < size - 1) {
         if (p[pos] != 0xFF) {
             // Nothing but a 0xFF can start a header: jump to the next one.
@@ -231,7 +304,10 @@ FrameScan scanFrames(QByteArrayView data)
             continue;
         }
         const qint64 length = frameLength(audio, pos);
-        if (length == 0 || !followedByFrame(audio, pos, length, pos == chainedAt)) {
+        // The frames a chain leads to are the stream's, also its last ones, which other bytes
+        // follow (a tag the end of the audio does not know, or junk).
+        const bool chained = pos == chainedAt && length > 0 && (p[pos + 2] & 0x0C) == chainRate;
+        if (!chained && (length == 0 || !followedByFrame(audio, pos, length))) {
             ++pos;
             continue;
         }
@@ -239,10 +315,38 @@ FrameScan scanFrames(QByteArrayView data)
         if (IsAudioFrame(audio.sliced(pos, end - pos)))
             scan.starts.append(pos);
         scan.end = end;
+        chainRate = p[pos + 2] & 0x0C;
         pos += length;
         chainedAt = pos;
     }
     return scan;
+}
+
+qint64 framesLeftOut(QByteArrayView data, const FrameScan &scan, const QList<Chunk> &chunks)
+{
+    const QList<qint64> &starts = scan.starts;
+    if (chunks.isEmpty())
+        return starts.size() < 2 ? 0 : starts.size();
+    qint64 missing = 0;
+    qsizetype k = 0;
+    for (const qint64 start : starts) {
+        while (k < chunks.size() && chunks[k].end <= start)
+            ++k;
+        const bool held = k < chunks.size() && chunks[k].begin <= start;
+        const bool heldTwice = held && k + 1 < chunks.size() && chunks[k + 1].begin <= start;
+        if (!held || heldTwice)
+            ++missing;
+    }
+    // The frames that the stream goes on with after the last chapter.
+    const QByteArrayView audio = data.first(audioEnd(data));
+    const qint64 last = starts.isEmpty() ? -1 : starts.last();
+    if (last < 0 || frameLength(audio, last) == 0)
+        return missing;
+    const uchar rateBits = bytes(audio)[last + 2] & 0x0C;
+    for (qint64 pos = chunks.last().end; pos >= last && headerAt(audio, pos, rateBits);
+         pos += frameLength(audio, pos))
+        ++missing;
+    return missing;
 }
 
 QList<qint64> GetFrames(QByteArrayView data)

@@ -51,18 +51,20 @@ bool IsAudioFrame(QByteArrayView frame);
 // included), clamped to the data's size; 0 when the data does not begin with such a tag.
 qint64 audioStart(QByteArrayView data);
 
-// The offset of the trailing ID3v1 and APE tags, where the audio ends; the data's size when there
-// are none. Never before audioStart.
+// Where the audio ends: before the ID3v1, APE, Lyrics3 (v1 and v2) and footed ID3v2 tags at the
+// end of the data, in any order; the data's size when there are none. Never before audioStart.
 qint64 audioEnd(QByteArrayView data);
 
 // The length in bytes of the frame whose MPEG-1 Layer III header is at pos (padding byte
 // included); 0 when no such header is there or its third byte lies past the data.
 qint64 frameLength(QByteArrayView data, qint64 pos);
 
-// The MPEG-1 Layer III frames between the leading ID3v2 and the trailing tags. A header counts
-// only when the next two frames' headers of the same sample rate follow its frame, or the audio
-// ends before (within four bytes of a frame's end): stray header bytes inside other data, MPEG-2
-// audio above all, make no chain. Reads nothing outside the data.
+// The MPEG-1 Layer III frames between the leading ID3v2 and the trailing tags. A chain of frames
+// begins at a header only when the next two frames' headers of the same sample rate follow its
+// frame, or the audio ends before (within four bytes of a frame's end): stray header bytes inside
+// other data, MPEG-2 audio above all, make no chain. Every header of the same sample rate that a
+// chain leads to is its next frame, also the last ones before bytes that are no frame. Reads
+// nothing outside the data.
 FrameScan scanFrames(QByteArrayView data);
 
 // scanFrames' frame starts.
@@ -80,6 +82,10 @@ qint64 framesPerChunk(qint64 seconds, qint64 sampleRate);
 // A last chapter shorter than kShortestLastChapterSeconds and half a chapter, or of a single
 // frame, joins the one before it. No chunk for fewer than two frame starts.
 QList<Chunk> Split(const FrameScan &scan, qint64 seconds, qint64 sampleRate);
+
+// The frames that do not land in exactly one of the chunks: frame starts outside them or in two,
+// and the frames that the stream goes on with after the last one. 0 when every frame is in one.
+qint64 framesLeftOut(QByteArrayView data, const FrameScan &scan, const QList<Chunk> &chunks);
 
 // The first bytes of a chunk, which a chapter file holds while it is tagged: enough frames for
 // the tag library to know the stream, few enough that inserting the tag in front costs little.

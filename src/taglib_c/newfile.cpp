@@ -2,7 +2,10 @@
 
 #include "diskio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/xattr.h>
@@ -14,6 +17,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace TagLibC {
@@ -21,6 +26,101 @@ namespace TagLibC {
 namespace {
 
 unsigned long g_nameCounter = 0;
+
+constexpr const char *kHiddenPrefix = ".tag_c-";
+
+// The process id in a hidden name ".tag_c-PID-N"; 0 for any other name.
+pid_t pidOfHiddenName(const char *name)
+{
+    const size_t prefix = std::strlen(kHiddenPrefix);
+    if (std::strncmp(name, kHiddenPrefix, prefix) != 0)
+        return 0;
+    const char *digits = name + prefix;
+    const char *dash = std::strchr(digits, '-');
+    const auto allDigits = [](const char *from, const char *to) {
+        return from < to && std::all_of(from, to, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == nullptr || !allDigits(digits, dash) ||
+        !allDigits(dash + 1, dash + std::strlen(dash)))
+        return 0;
+    const long long pid = std::atoll(digits);
+    return pid > 0 && pid == static_cast<pid_t>(pid) ? static_cast<pid_t>(pid) : 0;
+}
+
+#if defined(__linux__)
+// When the system started, in seconds since the epoch; -1 when it cannot be told.
+long long bootTime()
+{
+    std::ifstream stat("/proc/stat");
+    std::string key;
+    while (stat >> key && key != "btime")
+        stat.ignore(1 << 16, '\n');
+    long long boot = -1;
+    stat >> boot;
+    return stat ? boot : -1;
+}
+
+// When the process began, in seconds since the epoch; -1 when it cannot be told.
+long long startOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold blanks; the fields after it do not. The start is the
+    // 22nd field, the 20th after the name, in clock ticks since the boot.
+    const size_t nameEnd = line.rfind(')');
+    std::istringstream fields(nameEnd == std::string::npos ? std::string()
+                                                           : line.substr(nameEnd + 1));
+    long long ticks = -1;
+    std::string field;
+    for (int i = 1; i < 20 && fields >> field; ++i) {
+    }
+    fields >> ticks;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    const long long boot = bootTime();
+    return fields && ticks >= 0 && perSecond > 0 && boot >= 0 ? boot + ticks / perSecond : -1;
+}
+#endif
+
+// May the process of that id have written the file? Not when it is gone, nor when it began
+// after the file was last written: its id is another's now.
+bool mayBeOwner(pid_t pid, const struct stat &file)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+#if defined(__linux__)
+    const long long start = startOf(pid);
+    // The boot time is given in whole seconds.
+    constexpr long long slack = 2;
+    return start < 0 || start < static_cast<long long>(file.st_mtime) + slack;
+#else
+    (void)file;
+    return true;
+#endif
+}
+
+void removeIfLeftover(int folder, const char *name, pid_t pid)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info
+    {
+    };
+    struct stat now
+    {
+    };
+    // A lock held: a save is writing it. A file system without locks leaves the id to tell.
+    const bool leftover = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                          (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+                          !mayBeOwner(pid, info) &&
+                          ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          now.st_dev == info.st_dev && now.st_ino == info.st_ino;
+    if (leftover && ::unlinkat(folder, name, 0) != 0) {
+        // Another save removed it first, or the folder takes no change: left as it is.
+    }
+    ::close(fd);
+}
 
 #if defined(__linux__)
 // Labels that only the system or a privileged process sets; the new file has its own.
@@ -60,15 +160,25 @@ bool NewFile::linkWithoutProc(const std::string &name) const
 NewFile::NewFile(const std::string &folder)
     : m_folder(folder)
 {
+    removeLeftovers(folder);
 #if defined(O_TMPFILE)
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        holdLock();
         return;
+    }
 #endif
-    m_name = folder + "/.tag_c-XXXXXX";
-    m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
-    if (m_fd < 0)
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_name = nextName();
+        m_fd = ::open(m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
         m_name.clear();
+        return;
+    }
+    holdLock();
 }
 
 NewFile::~NewFile()
@@ -77,6 +187,21 @@ NewFile::~NewFile()
         systemCalls().close(m_fd);
     if (!m_name.empty())
         ::unlink(m_name.c_str());
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+std::string NewFile::nextName() const
+{
+    return m_folder + "/" + kHiddenPrefix + std::to_string(::getpid()) + "-" +
+           std::to_string(++g_nameCounter);
+}
+
+// A file system without locks refuses: the process id in the name is left to tell.
+void NewFile::holdLock()
+{
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        m_lock = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
 }
 
 bool NewFile::name(std::string &problem)
@@ -112,8 +237,7 @@ bool NewFile::giveName()
 {
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = m_folder + "/.tag_c-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(++g_nameCounter);
+        std::string name = nextName();
         if (systemCalls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
                                  AT_SYMLINK_FOLLOW) == 0 ||
             (errno == ENOENT && linkWithoutProc(name))) {
@@ -201,6 +325,18 @@ bool copyAttributes(int source, int target, std::string &problem)
     (void)problem;
     return true;
 #endif
+}
+
+void removeLeftovers(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (const pid_t pid = pidOfHiddenName(entry->d_name))
+            removeIfLeftover(::dirfd(dir), entry->d_name, pid);
+    }
+    ::closedir(dir);
 }
 
 void syncFolder(const std::string &folder)

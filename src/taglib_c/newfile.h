@@ -10,7 +10,10 @@ namespace TagLibC {
 
 // A file in the folder that gets a name only once it is complete and on disk, so that a crash
 // before leaves nothing behind (Linux). Where the system cannot make one, it has a hidden name
-// from the start. Removed on destruction unless it replaced its target.
+// from the start. Removed on destruction unless it replaced its target. Its hidden name,
+// ".tag_c-PID-N", holds the process's id, and the process holds a lock on it for as long as the
+// name is its own: a process killed between naming the new file and renaming it leaves a copy
+// that the next save in the folder can tell from one in use, and removes.
 class NewFile
 {
 public:
@@ -30,11 +33,20 @@ public:
 private:
     bool giveName();
     bool linkWithoutProc(const std::string &name) const;
+    std::string nextName() const;
+    void holdLock();
 
     std::string m_folder;
     std::string m_name;
     int m_fd = -1;
+    // The lock outlives close(), which comes before the rename.
+    int m_lock = -1;
 };
+
+// Removes the hidden new files in the folder that saves left when their process was killed
+// before the rename: no process holds their lock, and the process whose id they bear is gone or
+// began after they were last written. Nothing else is touched.
+void removeLeftovers(const std::string &folder);
 
 // Gives the new file the old one's owner and group where they differ; false when it does not
 // have them afterwards (another user's file, or a group the writer is not in).

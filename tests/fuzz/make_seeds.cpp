@@ -1,6 +1,7 @@
 // Writes the fuzz target's seed corpus: synthesised MP3 files (each behind the chapter-length
 // byte) of every sample rate, padded and unpadded, with and without an Info frame and tags, and
-// MPEG-2 speech whose audio holds bytes that pass for MPEG-1 headers.
+// MPEG-2 speech whose audio holds bytes that pass for MPEG-1 headers, and streams followed by
+// Lyrics3, an ID3v2 tag with a footer or junk.
 
 #include "support/mp3synth.h"
 
@@ -65,6 +66,29 @@ int main(int argc, char *argv[])
                     return 1;
             }
         }
+    }
+    // Streams followed by what the end of the audio knows and what it does not: Lyrics3, an
+    // ID3v2 tag with a footer, junk.
+    const QByteArray id3v1 = "TAG" + QByteArray(125, 'x');
+    const QByteArray lyrics = "LYRICSBEGININD0000210LYR00005hello000034LYRICS200";
+    const QByteArray footed = QByteArray("ID3\x04\x00\x10\x00\x00\x00\x00", 10) +
+                              QByteArray("3DI\x04\x00\x10\x00\x00\x00\x00", 10);
+    const QByteArray tails[] = {lyrics + id3v1, id3v1 + footed, QByteArray(300, 'j'),
+                                "LYRICSBEGINla la" + QByteArray("LYRICSEND") + id3v1};
+    int tailIndex = 0;
+    for (const QByteArray &tail : tails) {
+        Mp3Synth::Options options;
+        options.frameCount = 12;
+        const QString path = scratch.filePath(QStringLiteral("seed.mp3"));
+        QFile::remove(path);
+        QFile out(outDir + QStringLiteral("/seed_tail_%1").arg(tailIndex++));
+        if (!Mp3Synth::writeFile(path, options) || !out.open(QIODevice::WriteOnly))
+            return 1;
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return 1;
+        out.write(QByteArray(1, char(count % 16)) + in.readAll() + tail);
+        ++count;
     }
     std::printf("%d seeds in %s\n", count, qPrintable(outDir));
     return 0;

@@ -24,6 +24,20 @@ inline QString problemWith(QByteArrayView data, qint64 seconds)
         return QStringLiteral("audio range %1 to %2").arg(audioStart).arg(audioEnd);
     const QByteArrayView audio = data.first(audioEnd);
 
+    // A header of the sample rate bits given at pos.
+    const auto headerAt = [&](qint64 pos, uchar rateBits) {
+        return frameLength(audio, pos) > 0 && (p[pos + 2] & 0x0C) == rateBits;
+    };
+    // A frame of the same sample rate, of any length, ends exactly at pos: the chain led there.
+    const auto chainedTo = [&](qint64 pos, uchar rateBits) {
+        constexpr qint64 longestFrame = 1441 + 1;
+        for (qint64 q = qMax(audioStart, pos - longestFrame); q < pos; ++q) {
+            if (headerAt(q, rateBits) && q + frameLength(audio, q) == pos)
+                return true;
+        }
+        return false;
+    };
+
     const FrameScan scan = scanFrames(data);
     const QList<qint64> &starts = scan.starts;
     for (qsizetype i = 0; i < starts.size(); ++i) {
@@ -33,16 +47,24 @@ inline QString problemWith(QByteArrayView data, qint64 seconds)
         const qint64 length = frameLength(audio, start);
         if (length == 0)
             return QStringLiteral("no header at frame start %1").arg(start);
-        // The chain: the next header of the same sample rate follows, or the audio ends.
+        // The chain: the next header of the same sample rate follows, or the audio ends, or the
+        // frame is the last one a chain led to.
+        const uchar rateBits = p[start + 2] & 0x0C;
         const qint64 next = start + length;
-        const bool followed =
-            next + 4 > audioEnd ||
-            (frameLength(audio, next) > 0 && (p[next + 2] & 0x0C) == (p[start + 2] & 0x0C));
-        if (!followed)
+        const bool followed = next + 4 > audioEnd || headerAt(next, rateBits);
+        if (!followed && !chainedTo(start, rateBits))
             return QStringLiteral("frame at %1 not followed by a frame").arg(start);
+        // No frame the chain leads to is left out, but Info and Xing frames.
+        if (headerAt(next, rateBits) && !std::binary_search(starts.cbegin(), starts.cend(), next) &&
+            IsAudioFrame(
+                audio.sliced(next, qMin(next + frameLength(audio, next), audioEnd) - next)))
+            return QStringLiteral("frame at %1 after %2 left out").arg(next).arg(start);
     }
     if (!starts.isEmpty() && (scan.end <= starts.last() || scan.end > audioEnd))
         return QStringLiteral("stream end %1 out of place").arg(scan.end);
+    if (!starts.isEmpty() && scan.end + 2 < audioEnd &&
+        headerAt(scan.end, p[starts.last() + 2] & 0x0C))
+        return QStringLiteral("frame at the stream end %1 left out").arg(scan.end);
 
     const qint64 rate = streamSampleRate(data, starts);
     if (starts.isEmpty() != (rate == 0))
@@ -50,6 +72,8 @@ inline QString problemWith(QByteArrayView data, qint64 seconds)
     const QList<Chunk> chunks = Split(scan, seconds, rate);
     if (chunks.isEmpty() != (starts.size() < 2))
         return QStringLiteral("%1 chunks of %2 frames").arg(chunks.size()).arg(starts.size());
+    if (const qint64 missing = framesLeftOut(data, scan, chunks))
+        return QStringLiteral("%1 frames in no chunk").arg(missing);
     // Contiguous from the first frame start to the stream's end: every frame in one chunk.
     for (qsizetype k = 0; k < chunks.size(); ++k) {
         const Chunk &chunk = chunks[k];

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void coverFile();
     void coverFileBesideRefusesLink();
     void coverFileOnFullDiskKeepsOld();
+    void killedSaveLeavesNoCoverCopy_data();
+    void killedSaveLeavesNoCoverCopy();
     void coverJpegWhereTheFilesLie_data();
     void coverJpegWhereTheFilesLie();
     void failureLeavesFilesWhole_data();
@@ -500,6 +502,62 @@ void TestSaveFileOps::coverFileOnFullDiskKeepsOld()
     QCOMPARE(entriesOf(book()), QStringList{QStringLiteral("cover.jpg")});
 }
 
+void TestSaveFileOps::killedSaveLeavesNoCoverCopy_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::newRow("a file without a name") << true;
+    QTest::newRow("a named file where the system makes no other") << false;
+}
+
+// The cover for the tags of a save that is killed while its files are written: it takes no name
+// in the temporary folder, so that no kill leaves a copy behind. Where the system makes no file
+// without a name, the named one goes when the save ends.
+void TestSaveFileOps::killedSaveLeavesNoCoverCopy()
+{
+    QFETCH(bool, unnamedFiles);
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(64, 64), Qt::darkBlue);
+    const std::shared_ptr<AudioFile> track = trackWithCover(jpeg);
+    QVERIFY(writeBytes(track->File, "audio"));
+    const QString temporaryFolder = QDir::tempPath();
+    const QStringList before = entriesOf(temporaryFolder);
+    if (unnamedFiles) {
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            SaveFileOps::TemporaryFile cover;
+            const QString path = SaveFileOps::writeCoverFile(*track, false);
+            cover.take(path);
+            const char written = readFile(path) == jpeg ? 'y' : 'n';
+            [[maybe_unused]] const auto told = ::write(ready[1], &written, 1);
+            // Killed while the tags are written, as by kill -9.
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char written = 0;
+        QCOMPARE(::read(ready[0], &written, 1), ssize_t(1));
+        ::close(ready[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(written, 'y');
+    } else {
+        FailingCalls failing(FailingCalls::Call::None);
+        failing.withoutUnnamedFiles();
+        {
+            SaveFileOps::TemporaryFile cover;
+            const QString path = SaveFileOps::writeCoverFile(*track, false);
+            cover.take(path);
+            QCOMPARE(QFileInfo(path).path(), temporaryFolder);
+            QCOMPARE(readFile(path), jpeg);
+        }
+    }
+    QCOMPARE(entriesOf(temporaryFolder), before);
+}
+
 void TestSaveFileOps::coverJpegWhereTheFilesLie_data()
 {
     QTest::addColumn<QString>("case_"); // target, replace, beside, nofolder, link, folder
@@ -673,7 +731,8 @@ void TestSaveFileOps::failureLeavesFilesWhole()
             QCOMPARE(readFile(cover), jpeg);
             QCOMPARE(readFile(inTarget(QStringLiteral("cover.jpg"))), jpeg);
         } else {
-            QCOMPARE(QFileInfo(temporaryCover).path(), temporaryFolder);
+            // It has no name in the temporary folder, and its path leads to the cover.
+            QCOMPARE(entriesOf(temporaryFolder), temporaryEntries);
             QCOMPARE(readFile(temporaryCover), jpeg);
         }
         return;

@@ -35,6 +35,7 @@
 #include <optional>
 
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +136,62 @@ QByteArray makeId3v2Tag(const QByteArray &body, bool footer = false)
     return tag;
 }
 
+// Lyrics3 v1: the lyrics between its markers, no size.
+QByteArray lyrics3v1(const QByteArray &lyrics)
+{
+    return "LYRICSBEGIN" + lyrics + "LYRICSEND";
+}
+
+// Lyrics3 v2: fields of an identifier and a five-digit size, then the size of it all in six.
+QByteArray lyrics3v2(const QByteArray &lyrics)
+{
+    const QByteArray body = "LYRICSBEGININD0000210LYR" +
+                            QByteArray::number(lyrics.size()).rightJustified(5, '0') + lyrics;
+    return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+// Bytes that are no tag and hold no 0xFF, as some programs leave behind the audio.
+QByteArray junk(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(0x21 + (i * 37 + i / 7) % 0x5D);
+    return bytes;
+}
+
+// What stands behind the audio in files from the wild, and how many of its bytes are tags the
+// end of the audio is known by (an ID3v2 tag without a footer cannot be found from the end).
+struct Tail
+{
+    const char *name;
+    QByteArray bytes;
+    qint64 tagBytes;
+};
+
+QList<Tail> tails()
+{
+    const QByteArray id3v1 = Mp3Synth::Raw::id3v1("Kapitel", "Jemand", "Buch", "2001", "", 3);
+    const QByteArray ape = Mp3Synth::Raw::apeTag({Mp3Synth::Raw::apeItem("Title", "Kapitel")});
+    const QByteArray id3v2Body =
+        Mp3Synth::Raw::frame(4, "TIT2", Mp3Synth::Raw::textBody({QStringLiteral("Anhang")}));
+    const QByteArray id3v2 = makeId3v2Tag(id3v2Body);
+    const QByteArray id3v2Footed = makeId3v2Tag(id3v2Body, true);
+    const QByteArray v1 = lyrics3v1("Es war einmal");
+    const QByteArray v2 = lyrics3v2("Es war einmal");
+    const auto size = [](const QByteArray &bytes) { return qint64(bytes.size()); };
+    return {
+        {"ID3v2 appended after ID3v1", id3v1 + id3v2, 0},
+        {"ID3v2 with footer after ID3v1", id3v1 + id3v2Footed, size(id3v1 + id3v2Footed)},
+        {"ID3v1 after ID3v2 with footer", id3v2Footed + id3v1, size(id3v2Footed + id3v1)},
+        {"Lyrics3 v2 after APE", ape + v2, size(ape + v2)},
+        {"APE, Lyrics3 v2 and ID3v1", ape + v2 + id3v1, size(ape + v2 + id3v1)},
+        {"Lyrics3 v1 and ID3v1", v1 + id3v1, size(v1 + id3v1)},
+        {"APE after ID3v1", id3v1 + ape, size(id3v1 + ape)},
+        {"junk", junk(300), 0},
+        {"junk and ID3v1", junk(300) + id3v1, 128},
+    };
+}
+
 // Where the MPEG audio of file bytes ends: before an ID3v1 tag, or at the end.
 qint64 audioEnd(const QByteArray &fileBytes)
 {
@@ -197,6 +254,29 @@ public:
     qsizetype failAtCall = -1;
     qsizetype coverFailAtCall = -1;
     QByteArray appendOnSave; // written behind the audio at every save, like an ID3v1 tag
+};
+
+// The tag layer of a split that is killed, as by kill -9, when it is asked to tag the given
+// chapter: the chapters before it are linked in, that one's head lies in its hidden part file.
+class DyingTagger : public TagLib
+{
+public:
+    explicit DyingTagger(qsizetype dieAtCall)
+        : m_dieAtCall(dieAtCall)
+    {
+    }
+
+    bool SaveTags(const QString &path, const std::shared_ptr<AudioFile> &audioFile,
+                  const QString &coverFile) override
+    {
+        if (++m_calls == m_dieAtCall)
+            ::kill(::getpid(), SIGKILL);
+        return TagLib::SaveTags(path, audioFile, coverFile);
+    }
+
+private:
+    qsizetype m_dieAtCall;
+    qsizetype m_calls = 0;
 };
 
 // Runs the split and returns the error's message and number, or nothing when none was thrown.
@@ -1127,6 +1207,9 @@ private slots:
         QTest::newRow("first") << "000_Book.mp3";
         QTest::newRow("last") << "002_Book.mp3";
         QTest::newRow("dangling link") << "001_Book.mp3";
+        // Chapters of another length: the name is taken by a file that holds other audio.
+        QTest::newRow("the chapter and a frame more") << "000_Book.mp3";
+        QTest::newRow("the chapter but its last frame") << "000_Book.mp3";
     }
 
     void existingChapterName()
@@ -1135,10 +1218,18 @@ private slots:
         const QString path = makeSource(stream(128, 44100, 100));
         const QString folder = QFileInfo(path).path();
         const QString takenPath = folder + "/" + taken;
-        if (QString(QTest::currentDataTag()) == "dangling link")
+        const QString row = QTest::currentDataTag();
+        const QByteArray source = readFile(path);
+        const QList<qint64> frames = framesOf(source);
+        QByteArray kept = "keep me";
+        if (row == "the chapter and a frame more")
+            kept = source.mid(frames[0], frames[39] - frames[0]);
+        if (row == "the chapter but its last frame")
+            kept = source.mid(frames[0], frames[37] - frames[0]);
+        if (row == "dangling link")
             QVERIFY(QFile::link(folder + "/nowhere", takenPath));
         else
-            writeFile(takenPath, "keep me");
+            writeFile(takenPath, kept);
         const QStringList filesBefore = filesIn(folder);
         const std::shared_ptr<AudioFile> track = readTrack(path);
         QVERIFY(track);
@@ -1147,8 +1238,98 @@ private slots:
         QVERIFY(error);
         QVERIFY2(error->first.contains(takenPath), qPrintable(error->first));
         QCOMPARE(filesIn(folder), filesBefore);
-        if (QString(QTest::currentDataTag()) != "dangling link")
-            QCOMPARE(readFile(takenPath), QByteArray("keep me"));
+        if (row != "dangling link")
+            QCOMPARE(readFile(takenPath), kept);
+    }
+
+    void killedSplitResumes_data()
+    {
+        QTest::addColumn<int>("dieAtChapter");
+        QTest::newRow("killed while tagging the first chapter") << 0;
+        QTest::newRow("killed while tagging the third chapter") << 2;
+    }
+
+    // A split killed while it tags a chapter leaves the chapters before it, whole and tagged,
+    // and that chapter's hidden part; the binding's hidden new file of a killed tagging may stay
+    // as well, but no copy of the cover. The next split of the same file removes what is hidden,
+    // keeps the whole chapters as they are and writes the others: every frame in one chapter,
+    // nothing else touched.
+    void killedSplitResumes()
+    {
+        QFETCH(int, dieAtChapter);
+        Mp3Synth::Options options = stream(128, 44100, 100, true);
+        Mp3Synth::Tags tags;
+        tags.album = "Album";
+        tags.frontCover = Mp3Synth::makeJpeg(QSize(40, 30));
+        options.id3v2 = tags;
+        const QString path = makeSource(options);
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const QByteArray source = readFile(path);
+        const QByteArray sourceAudio = Mp3Synth::audioBytes(path);
+        const QString crashTmp = m_tmp.filePath("resume-tmp");
+        QVERIFY(QDir().mkpath(crashTmp));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            qputenv("TMPDIR", QFile::encodeName(crashTmp));
+            ::alarm(60);
+            DyingTagger tagger(dieAtChapter + 1);
+            try {
+                SplitFile(track, folder, 1, tagger);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(TestHelpers::entriesOf(crashTmp), QStringList());
+        QStringList linked;
+        QStringList hidden;
+        for (const QString &name : TestHelpers::entriesOf(folder))
+            (name.startsWith('.') ? hidden : linked).append(name);
+        QCOMPARE(hidden.size(), qsizetype(1));
+        QVERIFY2(hidden.first().endsWith(".part"), qPrintable(hidden.first()));
+        QCOMPARE(linked.size(), qsizetype(dieAtChapter + 1));
+        QList<QByteArray> madeBefore;
+        for (int i = 0; i < dieAtChapter; ++i)
+            madeBefore.append(readFile(folder + "/" + chapterName(i, "Book.mp3")));
+        // What a tagging killed between naming its new file and the rename leaves.
+        const pid_t gone = ::fork();
+        if (gone == 0)
+            ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        const QString tagCopy = QStringLiteral(".tag_c-%1-1").arg(gone);
+        QVERIFY(TestHelpers::writeBytes(folder + "/" + tagCopy, madeBefore.value(0, source)));
+        const QStringList others{".000_Other.mp3.0123abcd.part", ".notes"};
+        for (const QString &name : others)
+            QVERIFY(TestHelpers::writeBytes(folder + "/" + name, "keep"));
+
+        Mp3File().SplitFile(track, folder, 1);
+
+        QStringList expected = others + QStringList{"Book.mp3"};
+        for (int i = 0; i < 3; ++i)
+            expected.append(chapterName(i, "Book.mp3"));
+        expected.sort();
+        QCOMPARE(TestHelpers::entriesOf(folder), expected);
+        QCOMPARE(readFile(path), source);
+        for (const QString &name : others)
+            QCOMPARE(readFile(folder + "/" + name), QByteArray("keep"));
+        QByteArray joined;
+        for (int i = 0; i < 3; ++i) {
+            const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
+            if (i < dieAtChapter)
+                QVERIFY(readFile(chapterPath) == madeBefore[i]);
+            joined += Mp3Synth::audioBytes(chapterPath);
+            const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
+            QVERIFY(chapter);
+            QCOMPARE(chapter->Track, qint64(i + 1));
+            QCOMPARE(chapter->firstCoverBytes(), tags.frontCover);
+        }
+        QCOMPARE(joined, sourceAudio);
     }
 
     // Without two frame starts there is nothing to split: an error, and nothing is written.
@@ -1234,8 +1415,9 @@ private slots:
         }
     }
 
-    // Trailing ID3v1 and APE tags end the audio: the last frame before them is followed by the
-    // end, and the tags are in no chapter.
+    // Trailing tags end the audio, in any order: the last frame before them is followed by the
+    // end. Bytes the end of the audio does not know follow the last frames of the chain, which
+    // count all the same; neither tags nor other bytes are in a chapter.
     void trailingTags_data()
     {
         QTest::addColumn<QByteArray>("tail");
@@ -1254,6 +1436,8 @@ private slots:
         QTest::newRow("APE with header") << apeWithHeader << qint64(80);
         QTest::newRow("APE and ID3v1") << ape + id3v1 << qint64(176);
         QTest::newRow("ID3v1 look-alike too short") << QByteArray("TAG", 3) << qint64(0);
+        for (const Tail &tail : tails())
+            QTest::newRow(tail.name) << tail.bytes << tail.tagBytes;
     }
 
     void trailingTags()
@@ -1265,45 +1449,50 @@ private slots:
         const qint64 end = audio.size() + tail.size() - tagBytes;
         QCOMPARE(audioEnd(bytes.view()), end);
         const FrameScan scan = scanFrames(bytes.view());
-        if (tagBytes > 0 || tail.isEmpty()) {
-            QCOMPARE(scan.starts, standardStarts(audio));
-            QCOMPARE(scan.end, qint64(audio.size()));
-        }
+        QCOMPARE(scan.starts, standardStarts(audio));
+        QCOMPARE(scan.end, qint64(audio.size()));
     }
 
-    // Every frame of the source lands in exactly one chapter, the last one included: the
-    // chapters' audio, end to end, is the source's audio (without its Info frame).
+    // Every frame of the source lands in exactly one chapter, the last one included, whatever
+    // follows the audio: the chapters' audio, end to end, is the source's audio (without its
+    // Info frame).
     void everyFrameInOneChapter_data()
     {
         QTest::addColumn<Mp3Synth::Options>("options");
+        QTest::addColumn<QByteArray>("tail");
         QTest::addColumn<int>("chapters");
         Mp3Synth::Tags tags;
         tags.album = "Album";
         Mp3Synth::Options plain = stream(128, 44100, 100, true);
         plain.id3v2 = tags;
-        QTest::newRow("plain") << plain << 3;
+        QTest::newRow("plain") << plain << QByteArray() << 3;
         Mp3Synth::Options withId3v1 = plain;
         withId3v1.id3v1 = tags;
-        QTest::newRow("ID3v1 tag behind") << withId3v1 << 3;
+        QTest::newRow("ID3v1 tag behind") << withId3v1 << QByteArray() << 3;
         Mp3Synth::Options info = stream(64, 48000, 130);
         info.xingHeader = true;
-        QTest::newRow("Info frame, 48000 Hz") << info << 3;
-        QTest::newRow("32000 Hz, two chapters") << stream(40, 32000, 60) << 2;
+        QTest::newRow("Info frame, 48000 Hz") << info << QByteArray() << 3;
+        QTest::newRow("32000 Hz, two chapters") << stream(40, 32000, 60) << QByteArray() << 2;
+        for (const Tail &tail : tails())
+            QTest::newRow(tail.name) << plain << tail.bytes << 3;
+        QTest::newRow("Info frame, junk") << info << junk(500) << 3;
     }
 
     void everyFrameInOneChapter()
     {
         QFETCH(Mp3Synth::Options, options);
+        QFETCH(QByteArray, tail);
         QFETCH(int, chapters);
         const QString path = makeSource(options);
         QVERIFY(!path.isEmpty());
         const QString folder = QFileInfo(path).path();
-        const std::shared_ptr<AudioFile> track = readTrack(path);
-        QVERIFY(track);
         QByteArray sourceAudio = Mp3Synth::audioBytes(path);
         if (options.xingHeader)
             sourceAudio.remove(
                 0, Mp3Synth::frameLength(options.bitRateKbps, options.sampleRateHz, false));
+        QVERIFY(TestHelpers::writeBytes(path, readFile(path) + tail));
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
 
         Mp3File().SplitFile(track, folder, 1);
 
@@ -1318,6 +1507,48 @@ private slots:
         }
         QCOMPARE(frames, qsizetype(options.frameCount));
         QCOMPARE(joined, sourceAudio);
+    }
+
+    // The check before a split: a frame in no chunk, or in two, is a frame left out, and so is
+    // one that the stream goes on with after the last chunk.
+    void framesLeftOut_data()
+    {
+        QTest::addColumn<int>("endsEarlyBy"); // frames the last chunk ends before the stream's end
+        QTest::addColumn<int>("gapAfterFirst"); // frames between the first and the second chunk
+        QTest::addColumn<int>("overlap");       // frames the second chunk begins early
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("every frame in one chunk") << 0 << 0 << 0 << qint64(0);
+        QTest::newRow("last two frames after the last chunk") << 2 << 0 << 0 << qint64(2);
+        QTest::newRow("a frame between two chunks") << 0 << 1 << 0 << qint64(1);
+        QTest::newRow("a frame in two chunks") << 0 << 0 << 1 << qint64(1);
+    }
+
+    void framesLeftOut()
+    {
+        QFETCH(int, endsEarlyBy);
+        QFETCH(int, gapAfterFirst);
+        QFETCH(int, overlap);
+        QFETCH(qint64, expected);
+        const QByteArray audio = Mp3Synth::mpegStream(stream(128, 44100, 100));
+        const ExactBytes bytes(audio + junk(300));
+        const FrameScan scan = scanFrames(bytes.view());
+        QCOMPARE(scan.starts.size(), qsizetype(100));
+        QList<Chunk> chunks = Split(scan, 1, 44100);
+        QCOMPARE(chunks.size(), qsizetype(3));
+        QCOMPARE(Mp3FileParts::framesLeftOut(bytes.view(), scan, chunks), qint64(0));
+
+        const QList<qint64> &starts = scan.starts;
+        const auto index = [&](qint64 offset) { return starts.indexOf(offset); };
+        chunks.last().end = endsEarlyBy > 0 ? starts[starts.size() - endsEarlyBy] : scan.end;
+        chunks[1].begin = starts[index(chunks[1].begin) + gapAfterFirst - overlap];
+        FrameScan shorter = scan;
+        if (endsEarlyBy > 0) {
+            // A scan that lost the frames it would not take: the stream's end is earlier too.
+            shorter.starts.resize(starts.size() - endsEarlyBy);
+            shorter.end = chunks.last().end;
+        }
+        QCOMPARE(Mp3FileParts::framesLeftOut(bytes.view(), shorter, chunks), expected);
+        QCOMPARE(Mp3FileParts::framesLeftOut(bytes.view(), scan, {}), qint64(100));
     }
 
     // A length of whole chapters gives exactly that many chapters: the chapters do not drift
@@ -1515,6 +1746,63 @@ private slots:
             expected.append(chapterName(index, name));
         expected.sort();
         QCOMPARE(filesIn(folder), expected);
+    }
+
+    // The hidden part of a split of the same file that runs in another process is its own: the
+    // lock that split holds on the file keeps it. Once that split has ended, the next split
+    // removes it, and keeps the chapters that are whole already.
+    void partsOfARunningSplitStay()
+    {
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        const QString part = folder + "/.000_Book.mp3.0123abcd.part";
+        QVERIFY(TestHelpers::writeBytes(part, "running"));
+        int ready[2];
+        int stop[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(stop) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::alarm(60);
+            ::close(ready[0]);
+            ::close(stop[1]);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'l' : 'n';
+            [[maybe_unused]] const auto told = ::write(ready[1], &locked, 1);
+            char none = 0;
+            [[maybe_unused]] const auto stopped = ::read(stop[0], &none, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        char answer = 0;
+        const bool locked = ::read(ready[0], &answer, 1) == 1 && answer == 'l';
+        ::close(ready[0]);
+
+        std::optional<QString> failure;
+        try {
+            Mp3File().SplitFile(track, folder, 1);
+        } catch (const RuntimeException &error) {
+            failure = error.Message();
+        }
+        const QByteArray partWhileRunning = readFile(part);
+        ::close(stop[1]);
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(locked);
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QCOMPARE(partWhileRunning, QByteArray("running"));
+        const QStringList chapters{"000_Book.mp3", "001_Book.mp3", "002_Book.mp3"};
+        QList<QByteArray> written;
+        for (const QString &name : chapters)
+            written.append(readFile(folder + "/" + name));
+
+        Mp3File().SplitFile(track, folder, 1);
+
+        QCOMPARE(TestHelpers::entriesOf(folder), chapters + QStringList{"Book.mp3"});
+        for (qsizetype i = 0; i < chapters.size(); ++i)
+            QVERIFY(readFile(folder + "/" + chapters[i]) == written[i]);
     }
 
     void writeAllToAFullDisk()
@@ -1853,10 +2141,10 @@ private slots:
         row("id3-later", 2, 1);
         row("id3-then-one-frame", 0, 0);
         row("trailing-tag-look-alike", 0, 0);
-        // Mutated streams, named for what they gave before frames had to chain: only the frames
-        // that frame headers follow are left.
-        row("two-chunks", 15, 1);
-        row("ten-chunks", 96, 3);
+        // Mutated streams, named for what they gave before frames had to chain: only the chains of
+        // frames are left, each to its last frame.
+        row("two-chunks", 21, 1);
+        row("ten-chunks", 163, 4);
     }
 
     void fuzzRegressions()

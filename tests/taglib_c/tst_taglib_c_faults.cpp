@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,6 +159,10 @@ long g_writesLeft = -1;
 long g_writes = 0;
 // Renames of a new file over an old one.
 int g_renames = 0;
+// The step at which the process kills itself, as a kill -9 would come: before a rename, or before
+// the first close after a new file was named.
+Call g_dieAt = Call::None;
+bool g_named = false;
 // A killed process loses nothing that it wrote: syncing only makes such tests slow.
 bool g_skipSync = false;
 // Positioned writes take at most this many bytes each, as a write may; 0: all.
@@ -248,6 +253,8 @@ int testFsync(int fd)
 // The descriptor is gone either way, as with a real close that reports an error.
 int testClose(int fd)
 {
+    if (g_dieAt == Call::Close && g_named)
+        ::kill(::getpid(), SIGKILL);
     const int result = real().close(fd);
     return failing(Call::Close) ? -1 : result;
 }
@@ -261,10 +268,16 @@ int testFchmod(int fd, mode_t mode)
 }
 int testLinkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
 {
-    return failing(Call::Linkat) ? -1 : real().linkat(fromFolder, from, toFolder, to, flags);
+    if (failing(Call::Linkat))
+        return -1;
+    const int result = real().linkat(fromFolder, from, toFolder, to, flags);
+    g_named = g_named || result == 0;
+    return result;
 }
 int testRename(const char *from, const char *to)
 {
+    if (g_dieAt == Call::Rename)
+        ::kill(::getpid(), SIGKILL);
     ++g_renames;
     g_order.append(QStringLiteral("rename"));
     return failing(Call::Rename) ? -1 : real().rename(from, to);
@@ -295,6 +308,8 @@ public:
     explicit InjectedCalls(Call failingCall = Call::None, long writesBeforeDeath = -1,
                            int error = 0)
     {
+        g_dieAt = Call::None;
+        g_named = false;
         g_failing = failingCall;
         g_failingError = error;
         g_failures = 0;
@@ -310,6 +325,7 @@ public:
     ~InjectedCalls()
     {
         TagLibC::systemCalls() = real();
+        g_dieAt = Call::None;
         g_failing = Call::None;
         g_failingError = 0;
         g_writesLeft = -1;
@@ -529,6 +545,83 @@ QByteArray attributeOf(const QString &path, const char *key)
 constexpr quint32 kNoId = 0xffffffff;
 #endif
 
+// The id of a process that has ended.
+pid_t goneProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A process that runs while this object lives, holding a lock on the file when asked, as a save
+// does on its new file.
+class RunningProcess
+{
+public:
+    RunningProcess(const QString &lockedFile = {})
+    {
+        int ready[2];
+        int stop[2];
+        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
+            return;
+        const QByteArray path = native(lockedFile);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(stop[1]);
+            const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'l' : 'n';
+            [[maybe_unused]] const auto told = ::write(ready[1], &locked, 1);
+            char none = 0;
+            [[maybe_unused]] const auto stopped = ::read(stop[0], &none, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        m_stop = stop[1];
+        char answer = 0;
+        m_locked = ::read(ready[0], &answer, 1) == 1 && answer == 'l';
+        ::close(ready[0]);
+    }
+    ~RunningProcess()
+    {
+        if (m_stop >= 0)
+            ::close(m_stop);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    RunningProcess(const RunningProcess &) = delete;
+    RunningProcess &operator=(const RunningProcess &) = delete;
+
+    pid_t pid() const { return m_pid; }
+    bool locked() const { return m_locked; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    bool m_locked = false;
+};
+
+// Sets the time the file was last written to a day long before any process running now began.
+bool writtenLongAgo(const QString &path)
+{
+    const timespec times[2] = {{978307200, 0}, {978307200, 0}}; // 2001-01-01
+    return ::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The hidden entries of the binding's new files in the folder.
+QStringList hiddenNewFiles(const QString &folder)
+{
+    QStringList hidden;
+    for (const QString &name : TestHelpers::entriesOf(folder)) {
+        if (name.startsWith(QLatin1String(".tag_c-")))
+            hidden.append(name);
+    }
+    return hidden;
+}
+
 } // namespace
 
 class TestTagLibCFaults : public QObject
@@ -602,6 +695,11 @@ private slots:
     void fullDiskWhileCopyingThroughTheProcess();
     void inPlaceWrittenInPieces();
     void folderSyncedAfterTheRename();
+    void killedSaveLeavesNothingAfterNextSave_data();
+    void killedSaveLeavesNothingAfterNextSave();
+    void leftoversOfEndedProcessesRemoved_data();
+    void leftoversOfEndedProcessesRemoved();
+    void otherEntriesUntouchedBySweep();
 };
 
 void TestTagLibCFaults::trailingTagsWrittenAnew_data()
@@ -1598,6 +1696,139 @@ void TestTagLibCFaults::folderSyncedAfterTheRename()
                  qPrintable(g_order.join(QStringLiteral(", "))));
     }
     QCOMPARE(viewOf(file).id3v2Title, QStringLiteral("Neu"));
+}
+
+void TestTagLibCFaults::killedSaveLeavesNothingAfterNextSave_data()
+{
+    QTest::addColumn<Call>("step");
+    QTest::newRow("killed before the rename") << Call::Rename;
+    QTest::newRow("killed before the close after naming") << Call::Close;
+}
+
+// A save killed after its new file got its hidden name and before it replaced the old file leaves
+// a whole hidden copy; the next save in the folder removes it and touches nothing else.
+void TestTagLibCFaults::killedSaveLeavesNothingAfterNextSave()
+{
+    QFETCH(Call, step);
+    const QString first = bookFile(QStringLiteral("01 Anfang.mp3"), Kind::Id3v2);
+    const QString second = bookFile(QStringLiteral("02 – Ende.mp3"), Kind::ApeAndId3v1);
+    QVERIFY(writeBytes(path(QStringLiteral(".notizen")), "keep"));
+    const QStringList entries = TestHelpers::entriesOf(m_folder);
+    const QByteArray before = readFile(first);
+
+    const int result = inChild([&] {
+        const InjectedCalls dying;
+        g_dieAt = step;
+        Handle handle(first);
+        taglib_tag_set_title(handle.tag(), "Neuer Titel");
+        return handle.save();
+    });
+    QCOMPARE(result, -SIGKILL);
+    QCOMPARE(readFile(first), before);
+    const QStringList left = hiddenNewFiles(m_folder);
+    QCOMPARE(left.size(), qsizetype(1));
+    // A whole copy of the saved file.
+    QCOMPARE(viewOf(path(left.first())).id3v2Title, QStringLiteral("Neuer Titel"));
+
+    {
+        Handle handle(second);
+        taglib_tag_set_title(handle.tag(), "Zweiter");
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QCOMPARE(TestHelpers::entriesOf(m_folder), entries);
+    QCOMPARE(readFile(first), before);
+    QCOMPARE(readFile(path(QStringLiteral(".notizen"))), QByteArray("keep"));
+    QCOMPARE(viewOf(second).id3v2Title, QStringLiteral("Zweiter"));
+}
+
+// Whose process the hidden copy names, whether one holds its lock, and whether the next save
+// takes it for a leftover.
+enum class Owner {
+    Gone,             // the process has ended
+    ThisWrittenEarly, // this process's id, on a file written before it began: the id came again
+    ThisWrittenNow,   // this process's id, on a file it may be writing
+    Running,          // a process that runs
+    GoneButLocked,    // an ended process's id, but another holds the lock (another id space)
+};
+
+void TestTagLibCFaults::leftoversOfEndedProcessesRemoved_data()
+{
+    QTest::addColumn<Owner>("owner");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("process ended") << Owner::Gone << true;
+    QTest::newRow("id taken by a later process") << Owner::ThisWrittenEarly << true;
+    QTest::newRow("this process, written now") << Owner::ThisWrittenNow << false;
+    QTest::newRow("process running") << Owner::Running << false;
+    QTest::newRow("locked by a running process") << Owner::GoneButLocked << false;
+}
+
+// Hidden copies made by hand as killed saves leave them: the next save removes those of a process
+// that no longer runs, never one that a running process may be writing.
+void TestTagLibCFaults::leftoversOfEndedProcessesRemoved()
+{
+    QFETCH(Owner, owner);
+    QFETCH(bool, removed);
+    const QString file = bookFile(QStringLiteral("Kapitel.mp3"), Kind::Id3v2);
+    const QByteArray copy = readFile(file);
+    std::unique_ptr<RunningProcess> running;
+    pid_t pid = owner == Owner::Gone || owner == Owner::GoneButLocked ? goneProcess() : ::getpid();
+    if (owner == Owner::Running) {
+        running = std::make_unique<RunningProcess>();
+        pid = running->pid();
+    }
+    const QString name = QStringLiteral(".tag_c-%1-3").arg(pid);
+    QVERIFY(writeBytes(path(name), copy));
+    if (owner == Owner::ThisWrittenEarly)
+        QVERIFY(writtenLongAgo(path(name)));
+    if (owner == Owner::GoneButLocked) {
+        running = std::make_unique<RunningProcess>(path(name));
+        QVERIFY(running->locked());
+    }
+    QVERIFY(pid > 0);
+
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neu");
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QCOMPARE(hiddenNewFiles(m_folder), removed ? QStringList() : QStringList{name});
+    if (!removed)
+        QVERIFY(readFile(path(name)) == copy);
+    QCOMPARE(viewOf(file).id3v2Title, QStringLiteral("Neu"));
+}
+
+// Entries that only look like the binding's new files, and other hidden files, stay as they are.
+void TestTagLibCFaults::otherEntriesUntouchedBySweep()
+{
+    const QString file = bookFile(QStringLiteral("Kapitel.mp3"), Kind::Id3v2);
+    const pid_t gone = goneProcess();
+    const QString goneId = QString::number(gone);
+    const QStringList names{
+        QStringLiteral(".tag_c-") + goneId,
+        QStringLiteral(".tag_c-") + goneId + QStringLiteral("-"),
+        QStringLiteral(".tag_c-") + goneId + QStringLiteral("-1.mp3"),
+        QStringLiteral(".tag_c-x") + goneId + QStringLiteral("-1"),
+        QStringLiteral(".tag_c-AbC123"),
+        QStringLiteral("tag_c-") + goneId + QStringLiteral("-1"),
+        QStringLiteral(".notizen"),
+    };
+    for (const QString &name : names)
+        QVERIFY(writeBytes(path(name), name.toUtf8()));
+    const QString outside = m_dir->filePath(QStringLiteral("outside.mp3"));
+    QVERIFY(writeBytes(outside, "outside"));
+    QVERIFY(QFile::link(outside, path(QStringLiteral(".tag_c-") + goneId + QStringLiteral("-7"))));
+    QVERIFY(QDir().mkdir(path(QStringLiteral(".tag_c-") + goneId + QStringLiteral("-8"))));
+    const QStringList entries = TestHelpers::entriesOf(m_folder);
+
+    {
+        Handle handle(file);
+        taglib_tag_set_title(handle.tag(), "Neu");
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QCOMPARE(TestHelpers::entriesOf(m_folder), entries);
+    for (const QString &name : names)
+        QCOMPARE(readFile(path(name)), name.toUtf8());
+    QCOMPARE(readFile(outside), QByteArray("outside"));
 }
 
 int main(int argc, char *argv[])
