@@ -377,6 +377,15 @@ bool ButtonTextField::TextField1_ContextualMenuAction(const QAction *item)
     return false;
 }
 
+void ButtonTextField::carryOutEditCommand(EditCommand command)
+{
+    const QString before = m_textField->text();
+    EditCommands::onLineEdit(m_textField, command);
+    // The owner takes the user's edits when a key is released; a menu command releases none.
+    if (m_textField->text() != before && Enabled() && !ReadOnly())
+        Q_EMIT KeyPressed(QString());
+}
+
 QString ButtonTextField::pasteableText(const QString &clipboardText)
 {
     QString text = clipboardText;

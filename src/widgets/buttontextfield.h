@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/editcommands.h"
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -53,6 +55,9 @@ public:
     // the chosen item. A right click in the text part uses the same two.
     bool TextField1_ConstructContextualMenu(QMenu *menu) const;
     bool TextField1_ContextualMenuAction(const QAction *item);
+
+    // An Edit menu command on the text part, as the user's edit (see EditCommands::carryOut).
+    void carryOutEditCommand(EditCommand command);
 
     // Pastes the way the edit context menus do: one line, no blanks at the ends.
     static QString pasteableText(const QString &clipboardText);
