@@ -109,6 +109,8 @@ private Q_SLOTS:
     void commentEditor();
     void editCommands_data();
     void editCommands();
+    void picklistOnAFullDisk_data();
+    void picklistOnAFullDisk();
 
     // Fields the user did not change.
     void leavingAnUntouchedField_data();
