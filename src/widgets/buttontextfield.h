@@ -47,6 +47,9 @@ public:
     qint64 TextSize() const;
     void SetTextSize(qint64 size);
 
+    // The height the field needs to show its font's whole line, descenders included.
+    int neededHeight() const;
+
     QLineEdit *TextField1() const { return m_textField; }
     QWidget *cvButton() const { return m_cvButton; }
     QWidget *cvBackground() const { return m_cvBackground; }
@@ -87,6 +90,7 @@ protected:
 
 private:
     void ArrangeControls();
+    int textHeight() const;
     void cvBackground_Paint();
     void cvButton_Paint();
     bool cvButton_MouseDown(QMouseEvent *event);
