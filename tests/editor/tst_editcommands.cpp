@@ -220,7 +220,8 @@ void TestEditor::editCommands()
     else
         QTest::keyClick(m_window->windowHandle(), Qt::Key(key), Qt::ControlModifier);
     disconnect(counting);
-    QCOMPARE(runs, Way(way) == Way::Menu ? 1 : std::min(runs, 1));
+    // From the menu once; by its key once, or not at all where the control takes the key itself.
+    QVERIFY2(Way(way) == Way::Menu ? runs == 1 : runs <= 1, qPrintable(QString::number(runs)));
 
     const bool editable = Kind(kind) == Kind::Editable;
     QString text = shown;
