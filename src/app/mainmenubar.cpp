@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -14,21 +13,6 @@ QPointer<MainMenuBar> &current()
 {
     static QPointer<MainMenuBar> bar;
     return bar;
-}
-
-// Hands an editing command to the focused control as its standard key, so that every text
-// field and area carries it out the way it does for the key itself.
-void sendStandardKey(QKeySequence::StandardKey key)
-{
-    QWidget *focus = QApplication::focusWidget();
-    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
-    if (!focus || bindings.isEmpty())
-        return;
-    const QKeyCombination combination = bindings.first()[0];
-    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-    QApplication::sendEvent(focus, &press);
-    QApplication::sendEvent(focus, &release);
 }
 
 } // namespace
@@ -76,19 +60,19 @@ void MainMenuBar::EditMenu()
     const QString edit = QStringLiteral("EditMenu");
     addNamedMenu(edit, StringResources::kMenu_EditCaption());
     appendEditCommand(QStringLiteral("EditUndo"), StringResources::kMenu_EditUndo(),
-                      QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+                      EditCommand::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
     appendSeparator(edit, QStringLiteral("EditSeparator1"));
-    appendEditCommand(QStringLiteral("EditCut"), StringResources::kMenu_EditCut(),
-                      QKeySequence::Cut, QKeySequence(Qt::CTRL | Qt::Key_X));
+    appendEditCommand(QStringLiteral("EditCut"), StringResources::kMenu_EditCut(), EditCommand::Cut,
+                      QKeySequence(Qt::CTRL | Qt::Key_X));
     appendEditCommand(QStringLiteral("EditCopy"), StringResources::kMenu_EditCopy(),
-                      QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
+                      EditCommand::Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
     appendEditCommand(QStringLiteral("EditPaste"), StringResources::kMenu_EditPaste(),
-                      QKeySequence::Paste, QKeySequence(Qt::CTRL | Qt::Key_V));
+                      EditCommand::Paste, QKeySequence(Qt::CTRL | Qt::Key_V));
     appendEditCommand(QStringLiteral("EditClear"), StringResources::kMenu_EditDelete(),
-                      QKeySequence::Delete, {});
+                      EditCommand::Delete, {});
     appendSeparator(edit, QStringLiteral("EditSeparator2"));
     appendEditCommand(QStringLiteral("EditSelectAll"), StringResources::kMenu_EditSelectAll(),
-                      QKeySequence::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A));
+                      EditCommand::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A));
     appendSeparator(edit, QStringLiteral("UntitledSeparator2"));
     QAction *settings =
         appendItem(edit, QStringLiteral("FileSettings"), StringResources::kMenu_Settings());
@@ -159,9 +143,10 @@ QAction *MainMenuBar::appendSeparator(const QString &menuName, const QString &na
     return separator;
 }
 
-void MainMenuBar::appendEditCommand(const QString &name, const QString &text,
-                                    QKeySequence::StandardKey key, const QKeySequence &shortcut)
+void MainMenuBar::appendEditCommand(const QString &name, const QString &text, EditCommand command,
+                                    const QKeySequence &shortcut)
 {
     QAction *item = appendItem(QStringLiteral("EditMenu"), name, text, shortcut);
-    connect(item, &QAction::triggered, this, [key] { sendStandardKey(key); });
+    connect(item, &QAction::triggered, this,
+            [command] { EditCommands::carryOut(QApplication::focusWidget(), command); });
 }

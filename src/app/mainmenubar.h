@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/editcommands.h"
+
 #include <QMenuBar>
 
 class QAction;
@@ -7,7 +9,7 @@ class QMenu;
 
 // The program's menu bar: File, Edit and Help. One instance serves the application and the main
 // window; the main window binds its handlers to the items by name. The Edit commands work on the
-// focused text field, as the toolkit's own editing keys do.
+// focused control (EditCommands::carryOut).
 class MainMenuBar : public QMenuBar
 {
     Q_OBJECT
@@ -31,6 +33,6 @@ private:
     QAction *appendItem(const QString &menuName, const QString &name, const QString &text,
                         const QKeySequence &shortcut = {}, bool autoEnable = true);
     QAction *appendSeparator(const QString &menuName, const QString &name);
-    void appendEditCommand(const QString &name, const QString &text, QKeySequence::StandardKey key,
+    void appendEditCommand(const QString &name, const QString &text, EditCommand command,
                            const QKeySequence &shortcut);
 };

@@ -1,6 +1,7 @@
 #include "services/windowunhandlederror.h"
 
 #include "app/app.h"
+#include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/runtimeexception.h"
@@ -10,11 +11,14 @@
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cxxabi.h>
 
@@ -161,9 +165,24 @@ void WindowUnhandledError::showDetails(const ErrorDetails &details)
         shown = kInternalApplicationFault();
     lbDetails->setText(shown + kLineEnd + kPleaseRestartTheApplicationAndTryAgain());
     m_layout->fitTexts();
+    bringToFront();
+    // The main window may come up after the error (at the start, or from a hidden one).
+    qApp->installEventFilter(this);
+}
+
+void WindowUnhandledError::bringToFront()
+{
     show();
     raise();
     activateWindow();
+}
+
+bool WindowUnhandledError::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the main window's own activation, which follows its showing.
+    if (event->type() == QEvent::Show && isVisible() && qobject_cast<WindowMain *>(watched))
+        QTimer::singleShot(0, this, &WindowUnhandledError::bringToFront);
+    return WindowBase::eventFilter(watched, event);
 }
 
 void WindowUnhandledError::btnClose_Action()

@@ -83,8 +83,13 @@ public:
     // Sends the report when the box is ticked, then closes (the Close button and Return).
     void btnClose_Action();
 
+protected:
+    // Brings the window back in front of a main window that is shown after it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void CreateControls();
+    void bringToFront();
 
     EdgeLayout *m_layout = nullptr;
 };

@@ -217,6 +217,7 @@ bool WindowSplitFile::event(QEvent *event)
 void WindowSplitFile::showEvent(QShowEvent *event)
 {
     WindowBase::showEvent(event);
+    fitStatusLine();
     // Activation may come late or not at all (some window managers); the hint must not wait.
     SetMinutes();
 }
@@ -229,6 +230,18 @@ void WindowSplitFile::closeEvent(QCloseEvent *event)
         return;
     }
     WindowBase::closeEvent(event);
+}
+
+void WindowSplitFile::fitStatusLine()
+{
+    // The dialog's own statuses come and go with the slider, after the layout fitted the texts
+    // it had; they are shown whole. An error may be longer: its tooltip holds it.
+    const QString shown = lbStatus->text();
+    for (const QString &status : {kSplitHintFileToSmall(), kDateiWirdAufgeteiltBitteWarten()}) {
+        lbStatus->setText(status);
+        m_layout->fitTexts();
+    }
+    lbStatus->setText(shown);
 }
 
 void WindowSplitFile::btnStart_Action()

@@ -86,6 +86,7 @@ protected:
 
 private:
     void CreateControls();
+    void fitStatusLine();
     void btnStart_Action();
     void slMinutes_ValueChanged();
     void btnCancel_Action();

@@ -29,14 +29,15 @@ void WindowMain::Event_Open()
     SetUpdateButtonStatus(false);
     sharedInstance<WindowTags>()->Visible = false;
     SetColors();
-    // A picklist that cannot be read is shown as an error; the window still opens as usual.
+    // A picklist that cannot be read is shown as an error; the window still opens as usual. The
+    // error comes after the intro: a window shown before it would end up behind this one.
+    std::exception_ptr picklistError;
     try {
         RefreshPicklists();
     } catch (...) {
-        App *app = App::instance();
-        if (!app)
+        if (!App::instance())
             throw;
-        app->handleUnhandled(std::current_exception());
+        picklistError = std::current_exception();
     }
     EnableControls(false);
     if (App::IsBetaVersion())
@@ -45,6 +46,8 @@ void WindowMain::Event_Open()
         PostUsageInfo(QStringLiteral("AppStart;"));
         sharedInstance<WindowIntro>()->ShowModalWithin(this, false);
     }
+    if (picklistError)
+        App::instance()->handleUnhandled(picklistError);
     GetUpdateInfo();
 }
 

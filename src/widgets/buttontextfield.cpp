@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -154,11 +155,23 @@ void ButtonTextField::showEvent(QShowEvent *event)
 
 void ButtonTextField::ArrangeControls()
 {
-    const int textHeight = int(TextSize() + 4);
+    const int textHeight = this->textHeight();
     const int top = int((height() - textHeight) * 0.5);
     const int textWidth = zShowButton ? width() - m_cvButton->width() - 4 : width() - 4;
     m_textField->setGeometry(2, top, textWidth, textHeight);
     m_cvButton->setVisible(zShowButton);
+}
+
+int ButtonTextField::textHeight() const
+{
+    // A larger font than the text size stands for needs its whole line, or descenders are cut.
+    return std::max(int(TextSize() + 4), m_textField->fontMetrics().height());
+}
+
+int ButtonTextField::neededHeight() const
+{
+    // Within the one-point frame.
+    return textHeight() + 2;
 }
 
 bool ButtonTextField::eventFilter(QObject *watched, QEvent *event)
@@ -375,6 +388,15 @@ bool ButtonTextField::TextField1_ContextualMenuAction(const QAction *item)
         Q_EMIT ApplyToAll(m_textField->text());
     }
     return false;
+}
+
+void ButtonTextField::carryOutEditCommand(EditCommand command)
+{
+    const QString before = m_textField->text();
+    EditCommands::onLineEdit(m_textField, command);
+    // The owner takes the user's edits when a key is released; a menu command releases none.
+    if (m_textField->text() != before && Enabled() && !ReadOnly())
+        Q_EMIT KeyPressed(QString());
 }
 
 QString ButtonTextField::pasteableText(const QString &clipboardText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/editcommands.h"
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -45,6 +47,9 @@ public:
     qint64 TextSize() const;
     void SetTextSize(qint64 size);
 
+    // The height the field needs to show its font's whole line, descenders included.
+    int neededHeight() const;
+
     QLineEdit *TextField1() const { return m_textField; }
     QWidget *cvButton() const { return m_cvButton; }
     QWidget *cvBackground() const { return m_cvBackground; }
@@ -53,6 +58,9 @@ public:
     // the chosen item. A right click in the text part uses the same two.
     bool TextField1_ConstructContextualMenu(QMenu *menu) const;
     bool TextField1_ContextualMenuAction(const QAction *item);
+
+    // An Edit menu command on the text part, as the user's edit (see EditCommands::carryOut).
+    void carryOutEditCommand(EditCommand command);
 
     // Pastes the way the edit context menus do: one line, no blanks at the ends.
     static QString pasteableText(const QString &clipboardText);
@@ -82,6 +90,7 @@ protected:
 
 private:
     void ArrangeControls();
+    int textHeight() const;
     void cvBackground_Paint();
     void cvButton_Paint();
     bool cvButton_MouseDown(QMouseEvent *event);

@@ -1,12 +1,18 @@
 #include "widgets/edgelayout.h"
 
+#include "widgets/buttontextfield.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QWidget>
 
@@ -166,6 +172,36 @@ QSize EdgeLayout::neededForText(const QWidget *control, QSize size)
     return QSize(button->sizeHint().width(), size.height());
 }
 
+int EdgeLayout::neededForLine(const QWidget *control)
+{
+    if (const auto *field = qobject_cast<const ButtonTextField *>(control))
+        return field->neededHeight();
+    // What the control keeps around the room its line is drawn in (clipped to it), centred.
+    QRect room;
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control)) {
+        QStyleOptionFrame frame;
+        frame.initFrom(edit);
+        frame.rect = edit->contentsRect();
+        frame.lineWidth =
+            edit->hasFrame()
+                ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit)
+                : 0;
+        room = edit->style()
+                   ->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
+                   .marginsRemoved(edit->textMargins());
+    } else if (const auto *box = qobject_cast<const QComboBox *>(control)) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        room = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                            QStyle::SC_ComboBoxEditField, box);
+    } else {
+        return 0;
+    }
+    return control->height() - room.height() + control->fontMetrics().height();
+}
+
 void EdgeLayout::fitTexts()
 {
     m_items.removeIf([](const Item &item) { return item.control.isNull(); });
@@ -179,17 +215,18 @@ void EdgeLayout::fitItem(qsizetype index)
 {
     const QWidget *control = m_items[index].control;
     const QRect old = m_items[index].designRect;
-    const QSize needed = takesRoom(control) ? neededForText(control, old.size()) : QSize();
+    if (!takesRoom(control))
+        return;
+    if (const int line = neededForLine(control)) {
+        growHeight(index, line - control->height());
+        return;
+    }
+    const QSize needed = neededForText(control, old.size());
     if (!needed.isValid())
         return;
     const auto *label = qobject_cast<const QLabel *>(control);
     if (label && label->wordWrap()) {
-        const int more = needed.height() - old.height();
-        const QRect grown = old.adjusted(0, 0, 0, more);
-        if (more > 0 && isFree(control, grown, old))
-            m_items[index].designRect = grown;
-        else if (more > 0)
-            insertRoom(Qt::Vertical, end(old, Qt::Vertical), more);
+        growHeight(index, needed.height() - old.height());
         return;
     }
     int more = needed.width() - old.width();
@@ -207,6 +244,18 @@ void EdgeLayout::fitItem(qsizetype index)
         m_items[index].designRect = grown;
     else if (more > 0)
         insertRoom(Qt::Horizontal, end(now, Qt::Horizontal), more);
+}
+
+void EdgeLayout::growHeight(qsizetype index, int more)
+{
+    if (more <= 0)
+        return;
+    const QRect old = m_items[index].designRect;
+    const QRect grown = old.adjusted(0, 0, 0, more);
+    if (isFree(m_items[index].control, grown, old))
+        m_items[index].designRect = grown;
+    else
+        insertRoom(Qt::Vertical, end(old, Qt::Vertical), more);
 }
 
 // Whether the grown rectangle stays within the design size and covers no control that the old

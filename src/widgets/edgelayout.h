@@ -33,9 +33,10 @@ class QWidget;
 // locks keep the new distances from then on.
 //
 // The design rectangles were measured with other fonts than the user's. A label, check box or
-// button whose text needs more room than its rectangle grows instead of cutting the text (see
-// fitTexts()), when the container is shown and whenever its window calls fitTexts() after
-// setting a text. A window that fits its texts by its own rules turns the pass at showing off.
+// button whose text needs more room than its rectangle grows instead of cutting the text, and a
+// text field or combo box grows in height to hold its font's whole line (see fitTexts()), when
+// the container is shown and whenever its window calls fitTexts() after setting a text. A window
+// that fits its texts by its own rules turns the pass at showing off.
 class EdgeLayout : public QObject
 {
     Q_OBJECT
@@ -70,8 +71,9 @@ public:
     void apply();
 
     // Grows each text control whose text does not fit: a single line in width (a right-aligned
-    // one first to its left, into free room), a wrapped text in height. Where the grown control
-    // would cover another one, the controls beyond it move along and the container grows.
+    // one first to its left, into free room), a wrapped text in height, a text field or combo
+    // box in height. Where the grown control would cover another one, the controls beyond it
+    // move along and the container grows.
     void fitTexts();
 
     // Whether fitTexts() runs each time the container is shown (it does by default).
@@ -81,6 +83,10 @@ public:
     // height of a wrapped text (the other extent as given). An invalid size for a control
     // without text.
     static QSize neededForText(const QWidget *control, QSize size);
+
+    // The height a text field or combo box needs for its font's whole line, descenders
+    // included; 0 for other controls.
+    static int neededForLine(const QWidget *control);
 
     // The rule itself: where a control with this design rectangle and these locks stands in a
     // container of the given size.
@@ -103,6 +109,7 @@ private:
     const Item *find(const QWidget *control) const;
     void placeItem(const Item &item) const;
     void fitItem(qsizetype index);
+    void growHeight(qsizetype index, int more);
     bool isFree(const QWidget *control, const QRect &grown, const QRect &old) const;
     static int occupiedEnd(const Item &item);
     static bool isLeftNeighbour(const Item &other, const QWidget *control, const QRect &rect);

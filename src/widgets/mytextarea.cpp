@@ -231,6 +231,17 @@ bool MyTextArea::enforceMaxLength()
     return true;
 }
 
+void MyTextArea::carryOutEditCommand(EditCommand command)
+{
+    // As for the keys: Undo may bring back a longer text the program had put here.
+    if (command == EditCommand::Undo) {
+        EditCommands::onTextArea(m_textArea, command);
+        return;
+    }
+    UserInput input(m_userInputDepth);
+    EditCommands::onTextArea(m_textArea, command);
+}
+
 void MyTextArea::showContextMenu(const QPoint &globalPos)
 {
     QMenu menu(this);

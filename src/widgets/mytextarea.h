@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/editcommands.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -32,6 +34,9 @@ public:
     // The edit context menu: fills the menu (always to be shown) and carries out the chosen item.
     bool TheTextArea_ConstructContextualMenu(QMenu *menu) const;
     bool TheTextArea_ContextualMenuAction(const QAction *item);
+
+    // An Edit menu command on the text area, as the user's edit (see EditCommands::carryOut).
+    void carryOutEditCommand(EditCommand command);
 
     QSize sizeHint() const override { return QSize(256, 84); }
 

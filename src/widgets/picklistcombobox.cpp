@@ -1,7 +1,11 @@
 #include "widgets/picklistcombobox.h"
 
+#include "foundation/appimages.h"
 #include "foundation/folderitemextensions.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringresources.h"
 #include "widgets/controlextensions.h"
+#include "widgets/windowmsg.h"
 
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -102,8 +106,27 @@ void PicklistComboBox::focusOutEvent(QFocusEvent *event)
         return;
     // Only the user's own text is tidied in the box; a text the program put there stays as it is.
     AddToPicklist(currentText(), m_userText == currentText());
-    SavePicklist();
+    try {
+        SavePicklist();
+    } catch (const RuntimeException &error) {
+        // A file that cannot be written (a full disk) is the user's to mend: told why, with the
+        // entry kept for the next focus loss.
+        reportSaveFailure(error.Message());
+        return;
+    }
     Q_EMIT LostFocus();
+}
+
+void PicklistComboBox::reportSaveFailure(const QString &reason)
+{
+    // Once the focus has settled where it went: a modal run inside its change would take it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            WindowMsg::Show(reason, kText_PicklistNotSaved(), StringResources::kText_Failure(), 0,
+                            AppImages::imgMsgWarning(), window());
+        },
+        Qt::QueuedConnection);
 }
 
 void PicklistComboBox::Event_TextChanged()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/texts.h"
+
 #include <QComboBox>
 #include <QStringList>
 
@@ -13,6 +15,8 @@ class PicklistComboBox : public QComboBox
     Q_OBJECT
 
 public:
+    CORVELLA_TEXT(PicklistComboBox, kText_PicklistNotSaved, "The picklist could not be saved.")
+
     explicit PicklistComboBox(QWidget *parent = nullptr);
 
     QString PicklistFile() const { return mPicklistFile; }
@@ -24,8 +28,8 @@ public:
     // is never replaced by rows that did not come from it.
     virtual void LoadPicklist();
     // Writes the entries, sorted, when the text changed and there is at least one entry; a failed
-    // write throws an IOException (also out of the focus loss, for the application object to
-    // report), leaves the old file whole and keeps the change pending for the next focus loss.
+    // write throws an IOException (the focus loss shows it in a message box), leaves the old
+    // file whole and keeps the change pending for the next focus loss.
     virtual void SavePicklist();
 
 Q_SIGNALS:
@@ -41,6 +45,7 @@ protected:
 
 private:
     void Event_TextChanged();
+    void reportSaveFailure(const QString &reason);
     // Adds the trimmed text to the entries; `tidyBox` puts it into the box too.
     void AddToPicklist(const QString &text, bool tidyBox);
     void UpdateComboboxList();

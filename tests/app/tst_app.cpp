@@ -191,6 +191,8 @@ private Q_SLOTS:
     void startSequenceRunsInOrder();
     void unreadablePicklistStillOpensWithoutABook();
     void unreadablePicklistsLeaveTheOthersBound();
+    void errorWindowOpensInFront_data();
+    void errorWindowOpensInFront();
     void newWindowHasInitialState();
     void windowOpensAtDesignSize();
     void controlsKeepTheirEdgesAtMinimumSize();
@@ -413,6 +415,54 @@ void TestApp::unreadablePicklistStillOpensWithoutABook()
     QTest::mouseClick(Access::toolbar(w)->Button(Access::item(w, "tbSave")), Qt::LeftButton);
     QVERIFY(!ModalAnswer::pending());
     QCOMPARE(Access::footer(w)->StatusText(), WindowMain::kText_NothingToSave());
+}
+
+void TestApp::errorWindowOpensInFront_data()
+{
+    QTest::addColumn<bool>("showIntro");
+    QTest::addColumn<bool>("shownAfterwards");
+    QTest::newRow("start with the intro") << true << false;
+    QTest::newRow("start without the intro") << false << false;
+    QTest::newRow("main window shown afterwards") << false << true;
+}
+
+// The error window is the active window in front of the main window: after the start's own
+// windows, and again when the main window is shown after it.
+void TestApp::errorWindowOpensInFront()
+{
+    QFETCH(bool, showIntro);
+    QFETCH(bool, shownAfterwards);
+    // A folder where the artists' picklist should be cannot be read as one.
+    QVERIFY(QDir().mkpath(Config::ArtistPicklistFile()));
+    const auto removeIt =
+        qScopeGuard([] { QDir(Config::ArtistPicklistFile()).removeRecursively(); });
+    if (showIntro) {
+        ModalAnswer::whenShown([](QWidget *dialog) {
+            auto *intro = qobject_cast<WindowIntro *>(dialog);
+            QVERIFY(intro);
+            QTest::mouseClick(intro->PushButton1, Qt::LeftButton);
+        });
+    }
+    openFakeWindow(showIntro);
+    QVERIFY(!ModalAnswer::pending());
+    QPointer<WindowUnhandledError> error = existingInstance<WindowUnhandledError>();
+    QVERIFY(error && error->isVisible());
+    if (shownAfterwards) {
+        m_window->hide();
+        error->close();
+        QTRY_VERIFY(!error);
+        app()->handleUnhandled(std::make_exception_ptr(IOException(QStringLiteral("late"), 5)));
+        error = existingInstance<WindowUnhandledError>();
+        QVERIFY(error && error->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), error.data());
+        // The main window comes up as after a new-document request.
+        app()->Event_NewDocument();
+        QVERIFY(m_window->isVisible());
+    }
+    // What the window system reports comes as events.
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(QApplication::activeWindow(), error.data());
+    QVERIFY(error->isVisible());
 }
 
 // Each field is bound to its own file, whatever the fields before it met; the first error is

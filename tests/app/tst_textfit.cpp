@@ -1,11 +1,13 @@
 // Every window of the program, made at the default font and at larger ones: no label, check box
-// or button shows less of its text than it holds, and no control lies over one.
+// or button shows less of its text than it holds, no text field or combo box cuts its line (the
+// font's full height, descenders included), and no control lies over a text.
 
 #include "app/app.h"
 #include "editor/windowrenumberstart.h"
 #include "foundation/appimages.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
+#include "model/taglib.h"
 #include "preferences/windowsettings.h"
 #include "saving/windowsave.h"
 #include "services/windowabout.h"
@@ -34,6 +36,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -100,6 +104,68 @@ QString buttonOverflow(const QAbstractButton *button)
     return {};
 }
 
+// Where a line of the font's full height stands in a rectangle, centred as the controls do.
+QRect centredLine(const QRect &room, const QFontMetrics &metrics)
+{
+    const int height = metrics.height();
+    return QRect(room.x(), room.y() + (room.height() - height + 1) / 2, room.width(), height);
+}
+
+// The line must lie within the control and within every control around it up to the window.
+QString lineCut(const QWidget *control, const QRect &line, const QString &text)
+{
+    QRect shown = line;
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        if (!w->rect().contains(shown))
+            return QStringLiteral("%1 (line %2 px high, within %3 %4 at %5..%6)")
+                .arg(described(control, text, line.size()))
+                .arg(line.height())
+                .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                .arg(shown.top())
+                .arg(shown.bottom());
+        if (w->isWindow())
+            break;
+        shown.translate(w->pos());
+    }
+    return {};
+}
+
+// A text field draws its line centred in its contents, clipped to them.
+QString lineEditOverflow(const QLineEdit *edit)
+{
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.rect = edit->contentsRect();
+    frame.lineWidth = edit->hasFrame()
+                          ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit)
+                          : 0;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &frame, edit)
+                               .marginsRemoved(edit->textMargins());
+    const QRect line = centredLine(contents, edit->fontMetrics());
+    if (!contents.contains(line))
+        return described(edit, edit->text(), line.size());
+    return lineCut(edit, line, edit->text());
+}
+
+// A combo box that is not editable draws its text in its edit field (an editable one holds a
+// text field, checked as such).
+QString comboBoxOverflow(const QComboBox *box)
+{
+    if (box->isEditable())
+        return {};
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = false;
+    option.frame = box->hasFrame();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    const QRect line = centredLine(field, box->fontMetrics());
+    if (!field.contains(line))
+        return described(box, box->currentText(), line.size());
+    return lineCut(box, line, box->currentText());
+}
+
 bool isTextControl(const QWidget *control)
 {
     return qobject_cast<const QLabel *>(control) || qobject_cast<const QAbstractButton *>(control);
@@ -136,9 +202,19 @@ QStringList overflows(QWidget *window)
 {
     QStringList found;
     for (QWidget *control : window->findChildren<QWidget *>()) {
-        if (!control->isVisibleTo(window) || !isTextControl(control))
+        if (!control->isVisibleTo(window))
             continue;
         QString overflow;
+        if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+            overflow = lineEditOverflow(edit);
+        else if (const auto *box = qobject_cast<const QComboBox *>(control))
+            overflow = comboBoxOverflow(box);
+        if (!overflow.isEmpty()) {
+            found << window->objectName() + QStringLiteral(": ") + overflow;
+            continue;
+        }
+        if (!isTextControl(control))
+            continue;
         if (const auto *label = qobject_cast<const QLabel *>(control))
             overflow = labelOverflow(label);
         else if (const auto *button = qobject_cast<const QAbstractButton *>(control))
@@ -263,6 +339,13 @@ void TestTextFit::textsFit()
     };
     check(QStringLiteral("save"), [&] { return shown(new WindowSave()); });
     check(QStringLiteral("split"), [&] { return shown(new WindowSplitFile()); });
+    check(QStringLiteral("split of a file too short"), [&] {
+        auto *window = new WindowSplitFile();
+        TagLib tagger;
+        window->SetMp3InputFile(tagger.ReadTags(track));
+        window->show();
+        return window;
+    });
     check(QStringLiteral("preferences"), [&] { return shown(new WindowSettings()); });
     check(QStringLiteral("about"), [&] { return shown(new WindowAbout()); });
     check(QStringLiteral("error"), [] {

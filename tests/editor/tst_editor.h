@@ -56,6 +56,9 @@ private:
     // The field with the focus, put there by a click, while the panel shows row 3; nullptr when
     // the focus did not go there.
     QWidget *focusField(const QString &name, int property, const QString &shown = QString());
+    // The control with the focus, as focusField gives it for an editable field, by a click for a
+    // read-only field or the track list, by Tab for a button; nullptr when it did not go there.
+    QWidget *focusForEditCommand(const QString &name, int property, int kind);
     void clickRow(int row);
     void clickUnlock();
     bool hasChanges() const;
@@ -104,6 +107,10 @@ private Q_SLOTS:
     void focusMarks();
     void commentEditor_data();
     void commentEditor();
+    void editCommands_data();
+    void editCommands();
+    void picklistOnAFullDisk_data();
+    void picklistOnAFullDisk();
 
     // Fields the user did not change.
     void leavingAnUntouchedField_data();

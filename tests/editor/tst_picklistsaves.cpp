@@ -1,0 +1,95 @@
+// A picklist field whose file cannot be written when the field is left (a full disk): the user is
+// told why in an ordinary message, the old file stays as it was and the entry waits for the next
+// time the field is left.
+
+#include "tst_editor.h"
+
+#include "app/app.h"
+#include "foundation/config.h"
+#include "services/windowunhandlederror.h"
+#include "support/filesizelimit.h"
+#include "support/modalanswer.h"
+#include "support/testhelpers.h"
+#include "widgets/buttontextfield.h"
+#include "widgets/picklistcombobox.h"
+#include "widgets/windowmsg.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <cerrno>
+
+using Property = AudioFile::AudioFileProperties;
+using TestHelpers::entriesOf;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
+
+void TestEditor::picklistOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("author") << "tbArtist" << int(Property::Artist) << Config::ArtistPicklistFile();
+    QTest::newRow("narrator") << "tbNarrator" << int(Property::Narrator)
+                              << Config::NarratorPickListFile();
+    QTest::newRow("publisher") << "tbPublisher" << int(Property::Publisher)
+                               << Config::PublisherPicklistFile();
+    QTest::newRow("genre") << "tbGenre" << int(Property::Genre) << Config::GenrePicklistFile();
+}
+
+void TestEditor::picklistOnAFullDisk()
+{
+    QFETCH(QString, field);
+    QFETCH(int, property);
+    QFETCH(QString, file);
+    // What the user would see of an error nothing caught.
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
+    const auto restore = qScopeGuard([&file] {
+        App::setUnhandledErrorViewer(nullptr);
+        QFile::remove(file);
+    });
+    const QByteArray old = "Alter Eintrag\nNoch einer\n";
+    QVERIFY(writeBytes(file, old));
+    const QStringList entries = entriesOf(QFileInfo(file).absolutePath());
+    QVERIFY(openBook());
+    auto *box = qobject_cast<PicklistComboBox *>(focusField(field, property));
+    QVERIFY(box);
+    QTest::keyClicks(box, QStringLiteral(" neu"));
+    const QString entry = box->currentText().trimmed();
+
+    QString caption;
+    QString message;
+    ModalAnswer::whenShown([&caption, &message](QWidget *dialog) {
+        auto *box = qobject_cast<WindowMsg *>(dialog);
+        QVERIFY(box);
+        caption = box->lbCaption->text();
+        message = box->lbMessage->text();
+        QTest::mouseClick(box->btnOk, Qt::LeftButton);
+    });
+    {
+        // No file grows beyond what the old one holds.
+        FileSizeLimit full(old.size() - 1);
+        QVERIFY(full.ok());
+        QTest::mouseClick(textField("tbTrack")->TextField1(), Qt::LeftButton);
+    }
+    QTRY_VERIFY(!ModalAnswer::pending());
+    QVERIFY(!existingInstance<WindowUnhandledError>());
+    QCOMPARE(caption, PicklistComboBox::kText_PicklistNotSaved());
+    QVERIFY2(message.contains(QFileInfo(file).fileName()), qPrintable(message));
+    QVERIFY2(message.contains(qt_error_string(EFBIG)), qPrintable(message));
+    QCOMPARE(readFile(file), old);
+    QCOMPARE(entriesOf(QFileInfo(file).absolutePath()), entries);
+
+    // The entry waits for the next time the field is left.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QVERIFY(box->hasFocus());
+    QTest::mouseClick(textField("tbTrack")->TextField1(), Qt::LeftButton);
+    QVERIFY(readFile(file).split('\n').contains(entry.toUtf8()));
+}
