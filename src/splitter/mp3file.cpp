@@ -205,6 +205,8 @@ void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagge
     if (const int error = FileOps::renameNoReplace(part, path); error != 0)
         cannotWrite(path, error);
     removePart.dismiss();
+    // The chapter's name is on the disk only once its folder is.
+    FileOps::syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
 }
 
 // The hidden files in which an earlier split of the same file was making its chapters when it

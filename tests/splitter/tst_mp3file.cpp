@@ -2000,8 +2000,8 @@ private slots:
     }
 
     // A chapter takes its name (a link of the file without a name, or the rename of its part
-    // file) only after its last write was synced: a power cut never leaves a chapter with its
-    // name and without its bytes.
+    // file) only after its last write was synced, and its folder is synced after: a power cut
+    // never leaves a chapter with its name and without its bytes, nor takes a name back.
     void chaptersNamedOnlyOnceSynced()
     {
         QFETCH(bool, unnamedFiles);
@@ -2033,6 +2033,10 @@ private slots:
             QVERIFY2(lastWrite != calls.crend(), qPrintable(named));
             QVERIFY2(std::find(std::make_reverse_iterator(naming), lastWrite,
                                QStringLiteral("fsync ") + named) != lastWrite,
+                     qPrintable(calls.join('\n')));
+            // And the name itself is on the disk once the folder was synced after it.
+            QVERIFY2(std::find(naming, calls.cend(), QStringLiteral("fsync ") + folder) !=
+                         calls.cend(),
                      qPrintable(calls.join('\n')));
         }
     }
