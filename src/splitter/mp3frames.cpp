@@ -137,12 +137,22 @@ qint64 appendedId3v2Length(QByteArrayView data)
     return whole <= data.size() && data.sliced(data.size() - whole).startsWith("ID3") ? whole : 0;
 }
 
+constexpr qint64 kId3v1Size = 128;
+
+// An ID3v1 tag ends the bytes; not the "TAG" in the header of an APE tag of 131 bytes.
+bool endsInId3v1(QByteArrayView data)
+{
+    if (data.size() < kId3v1Size || !data.sliced(data.size() - kId3v1Size).startsWith("TAG"))
+        return false;
+    return data.size() < kId3v1Size + 3 ||
+           !data.sliced(data.size() - kId3v1Size - 3).startsWith("APETAGEX");
+}
+
 // The length of the ID3v1, APE, Lyrics3 or appended ID3v2 tag that ends the bytes; 0 for none.
 qint64 trailingTagLength(QByteArrayView data)
 {
-    constexpr qint64 id3v1Size = 128;
-    if (data.size() >= id3v1Size && data.sliced(data.size() - id3v1Size).startsWith("TAG"))
-        return id3v1Size;
+    if (endsInId3v1(data))
+        return kId3v1Size;
     if (const qint64 length = apeTagLength(data))
         return length;
     if (const qint64 length = lyrics3v2Length(data))
@@ -154,7 +164,7 @@ qint64 trailingTagLength(QByteArrayView data)
 
 bool looksLikeTrailingTag(QByteArrayView bytes)
 {
-    return (bytes.size() >= 128 && bytes.sliced(bytes.size() - 128).startsWith("TAG")) ||
+    return endsInId3v1(bytes) ||
            (bytes.size() >= 32 && bytes.sliced(bytes.size() - 32).startsWith("APETAGEX"));
 }
 

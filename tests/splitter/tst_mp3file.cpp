@@ -1436,6 +1436,14 @@ private slots:
         QTest::newRow("APE with header") << apeWithHeader << qint64(80);
         QTest::newRow("APE and ID3v1") << ape + id3v1 << qint64(176);
         QTest::newRow("ID3v1 look-alike too short") << QByteArray("TAG", 3) << qint64(0);
+        // An APE tag of 131 bytes: the "TAG" in its header's "APETAGEX" stands where an ID3v1
+        // tag would begin.
+        QByteArray ape131Footer("APETAGEX\xD0\x07\x00\x00\x63\x00\x00\x00", 16);
+        ape131Footer += QByteArray(7, '\0') + '\x80' + QByteArray(8, '\0');
+        QByteArray ape131Header = ape131Footer;
+        ape131Header[23] = char(0xA0);
+        QTest::newRow("APE of 131 bytes")
+            << ape131Header + QByteArray(67, 'i') + ape131Footer << qint64(131);
         for (const Tail &tail : tails())
             QTest::newRow(tail.name) << tail.bytes << tail.tagBytes;
     }
