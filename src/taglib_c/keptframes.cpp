@@ -4,8 +4,8 @@
 
 #include "keptframes.h"
 
-#include "filelayout.h"
 #include "frameforms.h"
+#include "tagframes.h"
 
 #include <id3v2framefactory.h>
 #include <id3v2header.h>

@@ -11,6 +11,7 @@
 #include "keptframes.h"
 #include "kepttrailer.h"
 #include "newfile.h"
+#include "tagframes.h"
 
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
