@@ -80,6 +80,8 @@ TAGLIB_C_EXPORT char *taglib_tag_genre(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_year(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_track(const TagLib_Tag *tag);
 
+// A new title, artist, album, genre, year or track whose ID3v2 frame TagLib cannot read (an
+// encrypted one, which reads as "") replaces that frame.
 TAGLIB_C_EXPORT void taglib_tag_set_title(TagLib_Tag *tag, const char *title);
 TAGLIB_C_EXPORT void taglib_tag_set_artist(TagLib_Tag *tag, const char *artist);
 TAGLIB_C_EXPORT void taglib_tag_set_album(TagLib_Tag *tag, const char *album);
@@ -100,6 +102,9 @@ TAGLIB_C_EXPORT int taglib_audioproperties_channels(const TagLib_AudioProperties
 // The text of the first ID3v2 frame with that identifier ("TPE2"; several values of one text
 // frame are joined by a blank), "" when absent. "POPM" gives "email|rating|counter" in decimal
 // ("reader@example.org|196|42"); other frames give TagLib's text form of them.
+// In a v2.2 or v2.3 tag, "TYER" and "TORY" are the year and the original release year, which
+// TagLib holds as "TDRC" (with the day and time of "TDAT" and "TIME": "2019-05-03T10:30") and
+// "TDOR"; both functions take either name.
 TAGLIB_C_EXPORT char *taglib_tag_value(const TagLib_Tag *tag, const char *frameId);
 // Creates or replaces the text frame (an identifier of four capitals or digits beginning with
 // "T", but not "TXXX"); an empty text removes it. Written out by taglib_file_save. Other

@@ -124,6 +124,38 @@ QByteArray frameWithId(const QByteArray &tag, const QByteArray &id)
     return {};
 }
 
+// The frame with its two flag bytes set as given (their meaning differs between v2.3 and v2.4).
+QByteArray flagged(const QByteArray &frame, char first, char second)
+{
+    QByteArray bytes = frame;
+    bytes[8] = first;
+    bytes[9] = second;
+    return bytes;
+}
+
+QByteArray textFrame(int version, const QByteArray &id, const QString &text)
+{
+    return Raw::frame(version, id, Raw::textBody({text}));
+}
+
+// Makes a change through the binding: "title=…", "year=…", "track=…" or "TXXX=…" for a frame.
+void change(const Handle &handle, const QString &action)
+{
+    const qsizetype equals = action.indexOf(QLatin1Char('='));
+    const QString what = action.left(equals);
+    const QByteArray value = action.mid(equals + 1).toUtf8();
+    if (what == QStringLiteral("title"))
+        taglib_tag_set_title(handle.tag(), value.constData());
+    else if (what == QStringLiteral("year"))
+        taglib_tag_set_year(handle.tag(), value.toUInt());
+    else
+        taglib_tag_set_tag_value(handle.tag(), what.toLatin1().constData(), value.constData());
+}
+
+QString lastMessage()
+{
+    return QString::fromUtf8(taglib_last_message());
+}
 } // namespace
 
 class TestKeptFrames : public QObject
@@ -133,12 +165,12 @@ class TestKeptFrames : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    QString fileWithTag(const QByteArray &tag) const
+    QString fileWithTag(const QByteArray &tag, const QByteArray &trailer = {}) const
     {
         Mp3Synth::Options options;
         options.seconds = 1;
         const QString file = m_dir->path() + QStringLiteral("/Kapitel – 03.mp3");
-        if (!writeBytes(file, tag + Mp3Synth::mpegStream(options)))
+        if (!writeBytes(file, tag + Mp3Synth::mpegStream(options) + trailer))
             qFatal("cannot write %s", qPrintable(file));
         return file;
     }
@@ -411,6 +443,98 @@ private slots:
         QCOMPARE(frames.last(), Raw::frame(version, v22 ? "TYE" : "TYER",
                                            Raw::textBody({QStringLiteral("2020")})));
         QCOMPARE(ReadBack::read(file).year, 2020u);
+    }
+
+    void changedTitleAmongOddFrames_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QByteArray>("trailer"); // tags after the audio
+        QTest::addColumn<QList<QByteArray>>("after");
+
+        const QByteArray author = textFrame(4, "TPE1", QStringLiteral("Autor"));
+        // An encrypted frame cannot be read: the title comes from the APE tag.
+        QTest::newRow("v2.4, encrypted title, APE tag")
+            << Raw::tag(4,
+                        flagged(Raw::frame(4, "TIT2", QByteArray("\x81\x13\x57\x9B\xDF", 5)), 0,
+                                '\x04') +
+                            author,
+                        20)
+            << Raw::apeTag({Raw::apeItem("Title", "Titel")})
+            << QList<QByteArray>{textFrame(4, "TIT2", QStringLiteral("Neu")), author};
+    }
+
+    // The title in frames of odd kinds reads right, is kept by an untouched save with the tags
+    // after the audio, and a new title takes the place of the first title frame, without the
+    // flags that no longer hold.
+    void changedTitleAmongOddFrames()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QByteArray, trailer);
+        QFETCH(QList<QByteArray>, after);
+        const QString file = fileWithTag(tag, trailer);
+        const QByteArray before = readFile(file);
+        {
+            Handle handle(file);
+            QCOMPARE(handle.title(), QStringLiteral("Titel"));
+            QCOMPARE(text(taglib_tag_artist(handle.tag())), QStringLiteral("Autor"));
+            handle.writeBackAsRead();
+            QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        }
+        QVERIFY(readFile(file) == before);
+        {
+            Handle handle(file);
+            handle.writeBackAsRead();
+            taglib_tag_set_title(handle.tag(), "Neu");
+            QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        }
+        const QByteArray saved = Raw::tagOf(readFile(file));
+        QCOMPARE(saved.at(3), tag.at(3));
+        QCOMPARE(Raw::framesOf(saved), after);
+        QCOMPARE(ReadBack::read(file).title, QStringLiteral("Neu"));
+        Handle handle(file);
+        QCOMPARE(handle.title(), QStringLiteral("Neu"));
+    }
+
+    void changedFrameInItsVersion_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<QByteArray>>("after");
+        QTest::addColumn<unsigned int>("year"); // as read before the change
+
+        const QByteArray v23 = v23Tag();
+        QList<QByteArray> v23Year = Raw::framesOf(v23);
+        v23Year[2] = textFrame(3, "TYER", QStringLiteral("2020"));
+        v23Year.removeAt(3);
+        QTest::newRow("v2.3, the year frame by its own name")
+            << v23 << QStringLiteral("TYER=2020") << v23Year << 2019u;
+    }
+
+    // A changed frame is written in the form its tag's version has for it, beside every other
+    // frame as it was.
+    void changedFrameInItsVersion()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QString, change);
+        QFETCH(QList<QByteArray>, after);
+        QFETCH(unsigned int, year);
+        const QString file = fileWithTag(tag);
+        {
+            Handle handle(file);
+            QCOMPARE(taglib_tag_year(handle.tag()), year);
+            handle.writeBackAsRead();
+            ::change(handle, change);
+            QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        }
+        const QByteArray saved = Raw::tagOf(readFile(file));
+        QCOMPARE(saved.at(3), tag.at(3));
+        QCOMPARE(Raw::framesOf(saved), after);
+        Handle handle(file);
+        const QString value = change.mid(change.indexOf(QLatin1Char('=')) + 1);
+        if (change.startsWith(QStringLiteral("year")) || change.startsWith(QStringLiteral("TYER")))
+            QCOMPARE(taglib_tag_year(handle.tag()), value.toUInt());
+        else
+            QCOMPARE(handle.value(change.left(4).toLatin1().constData()), value);
     }
 
     void frameWithoutFormInItsVersion_data()
