@@ -25,8 +25,11 @@ TagLib::ByteVector renderedAs(const TagLib::ID3v2::Frame &frame, unsigned int ve
 // The day and time frames that stand beside the year in v2.2 and v2.3.
 bool isDatePartId(const TagLib::ByteVector &id);
 
-// A changed or new frame in the tag's version; none when that version has no place for it.
+// A changed or new frame in the form of its tag's version, under the name `diskId` where it takes
+// the place of a frame of that name on disk (empty for a new frame); none when that version has
+// no form for it.
 std::optional<TagLib::ByteVector> changedFrameIn(const TagLib::ID3v2::Frame &frame,
-                                                 unsigned int version);
+                                                 unsigned int version,
+                                                 const TagLib::ByteVector &diskId);
 
 } // namespace TagLibC

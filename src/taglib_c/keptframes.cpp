@@ -117,20 +117,23 @@ public:
     }
 
     // The frames in their order: kept ones as they were, changed ones at the place of the
-    // first frame of their kind, new ones at the end.
-    std::optional<ByteVector> frames()
+    // first frame of their kind, new ones at the end. None, with the reason in `problem`, when
+    // one has no form in the tag's version.
+    std::optional<ByteVector> frames(std::string &problem)
     {
         const bool dateChanged = m_version < 4 && changedKind("TDRC");
+        const unsigned int idSize = m_version < 3 ? 3 : 4;
         ByteVector frames;
         for (const OriginalFrame &frame : m_original.frames) {
             if (frame.kept && !(dateChanged && isDatePartId(frame.frame->frameID()))) {
                 frames.append(frame.bytes);
-            } else if (!appendChanged(frame.frame->frameID(), frames)) {
+            } else if (!appendChanged(frame.frame->frameID(), frame.bytes.mid(0, idSize), frames,
+                                      problem)) {
                 return std::nullopt;
             }
         }
         for (size_t i = 0; i < m_current.size(); ++i) {
-            if (!m_matched[i] && !appendChanged(m_current[i]->frameID(), frames))
+            if (!m_matched[i] && !appendChanged(m_current[i]->frameID(), {}, frames, problem))
                 return std::nullopt;
         }
         return frames;
@@ -168,8 +171,10 @@ private:
         return false;
     }
 
-    // Appends the frames of that kind not written yet; false when one has no form here.
-    bool appendChanged(const ByteVector &id, ByteVector &frames)
+    // Appends the frames of that kind not written yet, in the place of a frame named `diskId` on
+    // disk; false, with the reason in `problem`, when one has no form here.
+    bool appendChanged(const ByteVector &id, const ByteVector &diskId, ByteVector &frames,
+                       std::string &problem)
     {
         for (size_t i = 0; i < m_current.size(); ++i) {
             if (m_matched[i] || m_current[i]->frameID() != id)
@@ -177,9 +182,13 @@ private:
             m_matched[i] = true;
             if (neverWritten(*m_current[i]))
                 continue;
-            const std::optional<ByteVector> bytes = changedFrameIn(*m_current[i], m_version);
-            if (!bytes)
+            const std::optional<ByteVector> bytes =
+                changedFrameIn(*m_current[i], m_version, diskId);
+            if (!bytes) {
+                problem = "its ID3v2." + std::to_string(m_version) + " tag has no form for '" +
+                          std::string(id.data(), id.size()) + "' as it was set";
                 return false;
+            }
             frames.append(*bytes);
         }
         return true;
@@ -210,7 +219,7 @@ ByteVector tagAround(unsigned int version, const ByteVector &frames, unsigned in
 } // namespace
 
 std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib::ID3v2::Tag &tag,
-                                        unsigned int &framesEnd)
+                                        unsigned int &framesEnd, std::string &problem)
 {
     OriginalTag parsed;
     if (!parseOriginal(original, parsed))
@@ -225,7 +234,7 @@ std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib
     const unsigned int version = parsed.header.majorVersion();
     if (version == 4 && (original[5] & kUnsynchronisedFlag))
         return std::nullopt;
-    const std::optional<ByteVector> frames = splice.frames();
+    const std::optional<ByteVector> frames = splice.frames(problem);
     if (!frames)
         return std::nullopt;
     framesEnd = kTagHeaderSize + frames->size();

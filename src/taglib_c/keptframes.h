@@ -9,6 +9,7 @@
 #include <tbytevector.h>
 
 #include <optional>
+#include <string>
 
 namespace TagLibC {
 
@@ -17,11 +18,12 @@ namespace TagLibC {
 // keeps its bytes and its place, frames that changed take the place of the first frame of their
 // kind, new ones follow, all in the version of `original`. `original` itself, padding and all,
 // when nothing changed. None when `original` is no tag that can be written so (absent, of an
-// unknown version, compressed) or a changed frame has no form in its version: then the tag is
-// to be rendered as v2.4. `framesEnd` gets where the frames end, counted from the tag's start
-// (the whole of `original` when that is given back): behind that is padding.
+// unknown version, compressed): then the tag is to be rendered as v2.4; none, with the reason in
+// `problem`, when a changed frame has no form in the tag's version. `framesEnd` gets where the
+// frames end, counted from the tag's start (the whole of `original` when that is given back):
+// behind that is padding.
 std::optional<TagLib::ByteVector> keptFramesTag(const TagLib::ByteVector &original,
                                                 const TagLib::ID3v2::Tag &tag,
-                                                unsigned int &framesEnd);
+                                                unsigned int &framesEnd, std::string &problem);
 
 } // namespace TagLibC

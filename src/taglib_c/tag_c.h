@@ -10,8 +10,8 @@
 // Files are opened as MPEG audio. An ID3v2 tag keeps its version (2.2, 2.3 or 2.4; a file
 // without one gets a v2.4 tag): a save writes every frame that did not change back as it was
 // read, frames TagLib does not know or that v2.4 dropped included, and writes changed frames in
-// the tag's version (texts beyond Latin-1 in UTF-8 in v2.4, UTF-16 before); a tag with a changed
-// frame its version has no form for becomes v2.4. A setter changes nothing when its value is the
+// the tag's version (texts beyond Latin-1 in UTF-8 in v2.4, UTF-16 before); a save with a changed
+// frame its version has no form for is refused. A setter changes nothing when its value is the
 // one the getter gives, so that a frame of several values ("A\0B", read as "A B") stays whole.
 // An ID3v1 or APE tag the file already has is kept and gets the same title, artist, album,
 // comment, genre, year and track (ID3v1 takes Latin-1 texts only and stays empty for others), so
@@ -19,6 +19,10 @@
 // written back byte for byte but for the ID3v1 fields or APE items whose value changed. The audio
 // frames are never changed. The binding keeps process-wide state: use it from one thread at a
 // time.
+//
+// A changed frame of a v2.2 or v2.3 tag takes the form its version has for it: a year before 1000
+// gets zeros in front; a frame only v2.4 has (in a v2.3 tag) or a date of other parts than year,
+// day and time has no form there.
 //
 // Every save writes the file, with the audio and any ID3v1 or APE tag unchanged but for their
 // values, into a new file in the same folder that is synced and then replaces the old one (on

@@ -502,10 +502,19 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("after");
         QTest::addColumn<unsigned int>("year"); // as read before the change
 
+        const QByteArray v22 = v22Tag();
+        QList<QByteArray> v22Year = Raw::framesOf(v22);
+        v22Year[2] = textFrame(2, "TYE", QStringLiteral("0999"));
+        v22Year.removeAt(3);
+        QTest::newRow("v2.2, a year before 1000")
+            << v22 << QStringLiteral("year=999") << v22Year << 2019u;
         const QByteArray v23 = v23Tag();
         QList<QByteArray> v23Year = Raw::framesOf(v23);
-        v23Year[2] = textFrame(3, "TYER", QStringLiteral("2020"));
+        v23Year[2] = textFrame(3, "TYER", QStringLiteral("0999"));
         v23Year.removeAt(3);
+        QTest::newRow("v2.3, a year before 1000")
+            << v23 << QStringLiteral("year=999") << v23Year << 2019u;
+        v23Year[2] = textFrame(3, "TYER", QStringLiteral("2020"));
         QTest::newRow("v2.3, the year frame by its own name")
             << v23 << QStringLiteral("TYER=2020") << v23Year << 2019u;
     }
@@ -541,31 +550,34 @@ private slots:
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QByteArray>("frameId");
+        QTest::addColumn<QString>("value");
 
-        QTest::newRow("v2.2, a frame the program does not write") << 2 << QByteArray("TOPE");
-        QTest::newRow("v2.3, a frame only v2.4 has") << 3 << QByteArray("TSOA");
-        QTest::newRow("v2.3, a date that is no year") << 3 << QByteArray("TDRC");
+        QTest::newRow("v2.2, a frame only v2.4 has") << 2 << QByteArray("TSOA") << "Ольга";
+        QTest::newRow("v2.3, a frame only v2.4 has") << 3 << QByteArray("TSOA") << "Ольга";
+        QTest::newRow("v2.3, a date that is no year") << 3 << QByteArray("TDRC") << "Ольга";
+        QTest::newRow("v2.3, a year and a month") << 3 << QByteArray("TDRC") << "2019-05";
+        QTest::newRow("v2.3, a time with seconds")
+            << 3 << QByteArray("TDRC") << "2019-05-03T10:30:15";
+        QTest::newRow("v2.2, a year and a month") << 2 << QByteArray("TDRC") << "2019-05";
     }
 
-    // A changed frame the tag's version has no form for makes the tag v2.4, whole and readable.
+    // A changed frame the tag's version has no form for is not saved: written as v2.4, the tag
+    // would lose the frames v2.4 dropped. The file stays as it was, and the message says why.
     void frameWithoutFormInItsVersion()
     {
         QFETCH(int, version);
         QFETCH(QByteArray, frameId);
+        QFETCH(QString, value);
         const QString file = fileWithTag(tagOfVersion(version));
+        const QByteArray before = readFile(file);
         {
             Handle handle(file);
             handle.writeBackAsRead();
-            taglib_tag_set_tag_value(handle.tag(), frameId.constData(), "Ольга");
-            QVERIFY(handle.save());
+            handle.setValue(frameId.constData(), value);
+            QVERIFY(!handle.save());
         }
-        QCOMPARE(Raw::tagOf(readFile(file)).at(3), '\x04');
-        const ReadBack::FileTags read = ReadBack::read(file);
-        QCOMPARE(read.textFrames.value(frameId), QStringLiteral("Ольга"));
-        QCOMPARE(read.title, QStringLiteral("Kapitel 3"));
-        QCOMPARE(read.track, 3u);
-        QCOMPARE(read.comment, QStringLiteral("Ungekürzt"));
-        QVERIFY(read.frontCover == kImage);
+        QVERIFY2(lastMessage().contains(QLatin1String(frameId)), qPrintable(lastMessage()));
+        QVERIFY(readFile(file) == before);
     }
 
     void unsynchronisedTag_data()
