@@ -64,6 +64,14 @@ long long audioEndOf(int fd, long long fileSize, long long tagEnd)
 
 } // namespace
 
+long long id3v2Offset(int fd, TagLib::MPEG::File &file)
+{
+    const long long size = tagSizeAt(fd, 0);
+    if (size != 0)
+        return size < 0 ? -1 : 0;
+    return file.hasID3v2Tag() ? tagOffsetBehindOtherData(fd, file) : -1;
+}
+
 bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewritten,
                 Layout &layout, std::string &problem)
 {

@@ -26,6 +26,10 @@ struct Layout
 bool readLayout(int fd, long long fileSize, TagLib::MPEG::File &file, bool rewritten,
                 Layout &layout, std::string &problem);
 
+// Where TagLib found the ID3v2 tag of the file open on `fd`: at its start, or behind other bytes
+// before the audio; -1 for none, or when it cannot be read.
+long long id3v2Offset(int fd, TagLib::MPEG::File &file);
+
 // The complete size of the ID3v2 tag whose header `bytes` may hold; 0 when there is none.
 long long tagSizeOf(const TagLib::ByteVector &bytes);
 

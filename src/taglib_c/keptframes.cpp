@@ -1,13 +1,12 @@
 // An ID3v2 tag written back in its own version, with its unchanged frames as they were: the frames
-// of the tag on disk are parsed one by one as TagLib parses them, so that each keeps its bytes,
-// and compared with the frames of the tag in memory.
+// of the tag on disk are read one by one as the binding reads them, so that each keeps its bytes,
+// and paired with the frames of the tag in memory.
 
 #include "keptframes.h"
 
 #include "frameforms.h"
 #include "tagframes.h"
 
-#include <id3v2framefactory.h>
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
 
@@ -22,57 +21,46 @@ using TagLib::ID3v2::Frame;
 
 constexpr unsigned int kTagHeaderSize = 10;
 constexpr unsigned int kMinPadding = 1024;
-constexpr char kUnsynchronisedFlag = '\x80';
+constexpr char kExperimentalFlag = 0x20;
 
-// A frame of the tag on disk: its bytes and what TagLib makes of them.
+// A frame of the tag on disk, and what took its place in the tag in memory.
 struct OriginalFrame
 {
-    ByteVector bytes;
-    Frame *frame = nullptr; // owned by OriginalTag::parsed
-    bool kept = false;
+    // Its bytes in a tag written anew (DiskFrame::kept).
+    ByteVector kept;
+    // Its name on disk, which TagLib may hold under another.
+    ByteVector diskId;
+    // What TagLib makes of it, owned by OriginalTag::parsed; none for a frame behind one TagLib
+    // cannot make, which nothing can have changed.
+    Frame *frame = nullptr;
+    // The frame in memory in its place, unchanged when `same`; none when it was removed.
+    const Frame *current = nullptr;
+    bool same = false;
 };
 
 struct OriginalTag
 {
-    TagLib::ID3v2::Header header;
+    unsigned int version = 0;
+    char flags = 0;
     TagLib::ID3v2::Tag parsed;
     std::vector<OriginalFrame> frames;
 };
 
-// The frames as TagLib's own reading finds them: the same steps, the same stops.
 bool parseOriginal(const ByteVector &original, OriginalTag &tag)
 {
-    if (original.size() < kTagHeaderSize ||
-        !original.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+    const std::optional<DiskTag> disk = readDiskTag(original);
+    if (!disk)
         return false;
-    tag.header.setData(original.mid(0, kTagHeaderSize));
-    const unsigned int version = tag.header.majorVersion();
-    // A compressed v2.2 tag is nothing TagLib reads.
-    if (version < 2 || version > 4 || (version == 2 && (original[5] & 0x40)))
-        return false;
-    unsigned int begin = 0;
-    unsigned int end = 0;
-    const ByteVector data = frameArea(original, tag.header, begin, end);
-    long long position = begin;
-    const long long length = end;
-    tag.parsed.header()->setMajorVersion(version);
-    const TagLib::ID3v2::FrameFactory *factory = TagLib::ID3v2::FrameFactory::instance();
-    while (position < length - frameHeaderSize(version) && data.at(position) != 0) {
-        Frame *frame =
-            factory->createFrame(data.mid(static_cast<unsigned int>(position)), &tag.header);
-        if (!frame)
-            break;
-        if (frame->size() == 0) {
-            delete frame;
-            break;
-        }
-        const unsigned int size = frameHeaderSize(version) + frame->size();
-        tag.parsed.addFrame(frame);
-        tag.frames.push_back({data.mid(static_cast<unsigned int>(position), size), frame});
-        position += size;
+    tag.version = disk->version;
+    tag.flags = original[5];
+    const std::vector<Frame *> parsed = parseFrames(*disk, tag.parsed);
+    for (size_t i = 0; i < disk->frames.size(); ++i) {
+        const DiskFrame &frame = disk->frames[i];
+        tag.frames.push_back({frame.kept, frame.bytes.mid(0, tag.version < 3 ? 3 : 4),
+                              i < parsed.size() ? parsed[i] : nullptr});
+        if (!tag.frames.back().frame)
+            tag.frames.back().same = true;
     }
-    // As TagLib does: a v2.3 date is year, day and time in three frames, read as one.
-    factory->rebuildAggregateFrames(&tag.parsed);
     return true;
 }
 
@@ -97,16 +85,18 @@ public:
         , m_current(current.begin(), current.end())
         , m_matched(current.size(), false)
         , m_contents(current.size())
-        , m_version(original.header.majorVersion())
+        , m_version(original.version)
     {
-        for (OriginalFrame &frame : m_original.frames)
-            frame.kept = match(*frame.frame);
+        for (OriginalFrame &frame : m_original.frames) {
+            if (frame.frame)
+                frame.same = match(*frame.frame);
+        }
     }
 
     bool unchanged() const
     {
         for (const OriginalFrame &frame : m_original.frames) {
-            if (!frame.kept)
+            if (!frame.same)
                 return false;
         }
         for (size_t i = 0; i < m_current.size(); ++i) {
@@ -122,13 +112,12 @@ public:
     std::optional<ByteVector> frames(std::string &problem)
     {
         const bool dateChanged = m_version < 4 && changedKind("TDRC");
-        const unsigned int idSize = m_version < 3 ? 3 : 4;
         ByteVector frames;
         for (const OriginalFrame &frame : m_original.frames) {
-            if (frame.kept && !(dateChanged && isDatePartId(frame.frame->frameID()))) {
-                frames.append(frame.bytes);
-            } else if (!appendChanged(frame.frame->frameID(), frame.bytes.mid(0, idSize), frames,
-                                      problem)) {
+            if (frame.same) {
+                if (!(dateChanged && frame.frame && isDatePartId(frame.frame->frameID())))
+                    frames.append(frame.kept);
+            } else if (!appendChanged(frame.frame->frameID(), frame.diskId, frames, problem)) {
                 return std::nullopt;
             }
         }
@@ -161,7 +150,7 @@ private:
     bool changedKind(const char *id) const
     {
         for (const OriginalFrame &frame : m_original.frames) {
-            if (!frame.kept && frame.frame->frameID() == id)
+            if (!frame.same && frame.frame->frameID() == id)
                 return true;
         }
         for (size_t i = 0; i < m_current.size(); ++i) {
@@ -203,13 +192,16 @@ private:
 };
 
 // A tag of that version around the frames, as large as `room` when they fit in it. One too large
-// for the sizes of ID3v2 is refused where every tag is saved.
-ByteVector tagAround(unsigned int version, const ByteVector &frames, unsigned int room)
+// for the sizes of ID3v2 is refused where every tag is saved. Of the old header's flags only
+// "experimental" still holds: the frames are not unsynchronised, and neither an extended header
+// nor a footer is written.
+ByteVector tagAround(const OriginalTag &original, const ByteVector &frames, unsigned int room)
 {
     const unsigned int body = frames.size() <= room ? room : frames.size() + kMinPadding;
     ByteVector tag = TagLib::ID3v2::Header::fileIdentifier();
-    tag.append(static_cast<char>(version));
-    tag.append(ByteVector(2, '\0'));
+    tag.append(static_cast<char>(original.version));
+    tag.append('\0');
+    tag.append(original.version > 2 ? static_cast<char>(original.flags & kExperimentalFlag) : '\0');
     tag.append(TagLib::ID3v2::SynchData::fromUInt(body));
     tag.append(frames);
     tag.resize(kTagHeaderSize + body, '\0');
@@ -225,20 +217,18 @@ std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib
     if (!parseOriginal(original, parsed))
         return std::nullopt;
     Splice splice(parsed, tag.frameList());
-    // A footer is not kept: a tag written in place gets a size that leaves no room for it.
-    if (splice.unchanged() && !parsed.header.footerPresent()) {
+    if (splice.unchanged()) {
         framesEnd = original.size();
         return original;
     }
-    // Frames of a v2.4 tag that says all are unsynchronised would be read wrongly beside new ones.
-    const unsigned int version = parsed.header.majorVersion();
-    if (version == 4 && (original[5] & kUnsynchronisedFlag))
-        return std::nullopt;
+    framesEnd = 0;
+    if (tag.isEmpty())
+        return ByteVector();
     const std::optional<ByteVector> frames = splice.frames(problem);
     if (!frames)
         return std::nullopt;
     framesEnd = kTagHeaderSize + frames->size();
-    return tagAround(version, *frames, original.size() - kTagHeaderSize);
+    return tagAround(parsed, *frames, original.size() - kTagHeaderSize);
 }
 
 } // namespace TagLibC

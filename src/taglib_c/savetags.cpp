@@ -47,7 +47,7 @@ bool renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVector &original,
 {
     framesEnd = 0;
     const TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
-    if (!id3 || id3->isEmpty())
+    if (!id3)
         return true;
     unsigned int keptEnd = 0;
     if (std::optional<TagLib::ByteVector> kept = keptFramesTag(original, *id3, keptEnd, problem)) {
@@ -57,8 +57,10 @@ bool renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVector &original,
     }
     if (!problem.empty())
         return false;
-    rendered = id3->render(TagLib::ID3v2::v4);
-    framesEnd = framesEndOf(rendered);
+    if (!id3->isEmpty()) {
+        rendered = id3->render(TagLib::ID3v2::v4);
+        framesEnd = framesEndOf(rendered);
+    }
     return true;
 }
 
@@ -182,9 +184,12 @@ bool writeAnew(int source, const struct stat &original, const std::string &path,
     return true;
 }
 
-// An ID3v2 tag of exactly `size` bytes: the rendered one, or an empty one, padded with zeros.
+// An ID3v2 tag of exactly `size` bytes: the rendered one, or an empty one, padded with zeros. A
+// tag of that size already stays as it is: a footer counts in its size.
 TagLib::ByteVector paddedTag(const TagLib::ByteVector &tag, long long size)
 {
+    if (static_cast<long long>(tag.size()) == size)
+        return tag;
     TagLib::ByteVector padded = tag;
     if (padded.isEmpty()) {
         padded = TagLib::ID3v2::Header::fileIdentifier();

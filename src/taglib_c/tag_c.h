@@ -24,6 +24,13 @@
 // gets zeros in front; a frame only v2.4 has (in a v2.3 tag) or a date of other parts than year,
 // day and time has no form there.
 //
+// A tag is read by the rules of its version where TagLib reads it otherwise: the size of a v2.3
+// extended header, frames up to the end of a tag with a footer or an extended header, a frame's
+// group byte, v2.4 frame sizes written as plain numbers, and the v2.2 frames of recording dates,
+// original artist and lyricist (as "TRDA", "TOPE" and "TEXT"). An untouched tag is written back
+// as it is, extended header, footer and unsynchronisation included; a changed one without them,
+// its frames freed of unsynchronisation and their v2.4 sizes given as v2.4 gives them.
+//
 // Every save writes the file, with the audio and any ID3v1 or APE tag unchanged but for their
 // values, into a new file in the same folder that is synced and then replaces the old one (on
 // Linux the new file has no name until it is complete): a failure leaves the old file whole and

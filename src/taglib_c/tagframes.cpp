@@ -1,23 +1,27 @@
-// The frames of an ID3v2 tag found as TagLib finds them, to tell whether it reads a tag whole.
+// The frames of an ID3v2 tag as they lie on disk. The frames themselves are made by TagLib's
+// frame factory, so that what it reads of a frame is what it would read in its own reading.
 
 #include "tagframes.h"
 
-#include "bindingstate.h"
 #include "diskio.h"
 #include "filelayout.h"
+#include "frameforms.h"
 
-#include <id3v2extendedheader.h>
-#include <id3v2footer.h>
+#include <id3v2framefactory.h>
 #include <id3v2synchdata.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace TagLibC {
 
 namespace {
 
-bool isFrameIdentifier(const TagLib::ByteVector &id, unsigned int version)
+using TagLib::ByteVector;
+
+constexpr unsigned int kTagHeaderSize = 10;
+constexpr char kUnsynchronisedFrame = 0x02;
+
+bool isFrameIdentifier(const ByteVector &id, unsigned int version)
 {
     if (id.size() != (version < 3 ? 3u : 4u))
         return false;
@@ -31,7 +35,7 @@ bool isFrameIdentifier(const TagLib::ByteVector &id, unsigned int version)
     return true;
 }
 
-bool anyByteSet(const TagLib::ByteVector &bytes, unsigned int from, unsigned int end)
+bool anyByteSet(const ByteVector &bytes, unsigned int from, unsigned int end)
 {
     for (unsigned int i = from; i < end; ++i) {
         if (bytes[i] != '\0')
@@ -40,64 +44,7 @@ bool anyByteSet(const TagLib::ByteVector &bytes, unsigned int from, unsigned int
     return false;
 }
 
-// A frame header as TagLib reads it.
-struct FrameHeader
-{
-    TagLib::ByteVector id;
-    unsigned int size = 0;
-    unsigned int headerSize = 10;
-    bool lengthIndicator = false;
-};
-
-FrameHeader frameHeaderAt(const TagLib::ByteVector &body, unsigned int position,
-                          unsigned int version)
-{
-    FrameHeader header;
-    if (version < 3) {
-        header.headerSize = 6;
-        header.id = body.mid(position, 3);
-        header.size = body.toUInt(position + 3, 3, true);
-        return header;
-    }
-    header.id = body.mid(position, 4);
-    if (version == 3) {
-        header.size = body.toUInt(position + 4, true);
-        header.lengthIndicator = (body[position + 9] & 0x80) != 0;
-        return header;
-    }
-    header.size = TagLib::ID3v2::SynchData::toUInt(body.mid(position + 4, 4));
-    header.lengthIndicator = (body[position + 9] & 0x01) != 0;
-    // TagLib reads the plain sizes that some encoders write into v2.4 tags, when a frame
-    // identifier follows only that way.
-    if (header.size > 127 &&
-        !isFrameIdentifier(body.mid(position + header.size + 10, 4), version)) {
-        const unsigned int plain = body.toUInt(position + 4, true);
-        if (isFrameIdentifier(body.mid(position + plain + 10, 4), version))
-            header.size = plain;
-    }
-    return header;
-}
-
-// Reads the frame headers of `body` from `position` on as TagLib does, up to the padding or
-// `end`: where the frames read end. `stop` gets a frame that stops TagLib before that.
-unsigned int walkFrames(const TagLib::ByteVector &body, unsigned int position, unsigned int end,
-                        unsigned int version, std::optional<FrameHeader> &stop)
-{
-    while (position + frameHeaderSize(version) <= end && body[position] != '\0') {
-        const FrameHeader frame = frameHeaderAt(body, position, version);
-        const unsigned int minimum = frame.lengthIndicator ? 4 : 0;
-        // As TagLib: a size that runs past the end by less than a header still passes.
-        const unsigned int room = body.size() - position;
-        if (!isFrameIdentifier(frame.id, version) || frame.size <= minimum || frame.size > room) {
-            stop = frame;
-            break;
-        }
-        position += frameHeaderSize(version) + frame.size;
-    }
-    return position;
-}
-
-std::string printable(const TagLib::ByteVector &id)
+std::string printable(const ByteVector &id)
 {
     std::string text(id.data(), id.size());
     for (char &c : text) {
@@ -107,21 +54,173 @@ std::string printable(const TagLib::ByteVector &id)
     return text;
 }
 
+// A frame header as it lies on disk.
+struct RawHeader
+{
+    ByteVector id;
+    // The size as v2.4 gives it (TagLib reads a plain number where a byte has its high bit set).
+    unsigned int synchsafe = 0;
+    // The size as v2.2 and v2.3 give it, and some writers of v2.4 tags.
+    unsigned int plain = 0;
+    char flags = 0; // the second byte of flags: how the frame's data is stored
+};
+
+RawHeader rawHeader(const ByteVector &header, unsigned int version)
+{
+    RawHeader raw;
+    if (version < 3) {
+        raw.id = header.mid(0, 3);
+        raw.plain = raw.synchsafe = header.toUInt(3, 3, true);
+        return raw;
+    }
+    raw.id = header.mid(0, 4);
+    raw.plain = header.toUInt(4, true);
+    raw.synchsafe = version == 3 ? raw.plain : TagLib::ID3v2::SynchData::toUInt(header.mid(4, 4));
+    raw.flags = header[9];
+    return raw;
+}
+
+// The data of a frame of at most that size is too short for the frame to be read.
+unsigned int shortestData(const RawHeader &raw, unsigned int version)
+{
+    // As TagLib: the four bytes of a v2.4 data length indicator, or of a v2.3 compressed frame's
+    // size.
+    const char indicator = version == 4 ? 0x01 : version == 3 ? '\x80' : 0;
+    return (raw.flags & indicator) ? 4 : 0;
+}
+
+bool grouped(const RawHeader &raw, unsigned int version)
+{
+    return version == 3 ? (raw.flags & 0x20) != 0 : version == 4 && (raw.flags & 0x40) != 0;
+}
+
+// The v2.2 frames TagLib reads under the v2.4 name of another frame, and the names they have.
+const char *renamedV22Frame(const ByteVector &id)
+{
+    static const char *const names[][2] = {{"TRD", "TRDA"}, {"TOA", "TOPE"}, {"TXT", "TEXT"}};
+    for (const auto &name : names) {
+        if (id == name[0])
+            return name[1];
+    }
+    return nullptr;
+}
+
+// Where a frame header of that size leaves the next one: at the end of the frames, at a frame's
+// identifier or at padding to the end.
+bool endsWell(const ByteVector &body, unsigned long long next, unsigned int end)
+{
+    if (next == end)
+        return true;
+    if (next > end)
+        return false;
+    const auto at = static_cast<unsigned int>(next);
+    return isFrameIdentifier(body.mid(at, 4), 4) || !anyByteSet(body, at, end);
+}
+
+// The size of a v2.4 frame: as v2.4 gives it, unless only the plain number ends the frame well.
+unsigned int v24Size(const ByteVector &body, unsigned int position, unsigned int end,
+                     const RawHeader &raw)
+{
+    const unsigned long long data = position + 10ULL;
+    if (raw.synchsafe == raw.plain || endsWell(body, data + raw.synchsafe, end) ||
+        !endsWell(body, data + raw.plain, end))
+        return raw.synchsafe;
+    return raw.plain;
+}
+
+ByteVector withSize(const ByteVector &frame, unsigned int version)
+{
+    const unsigned int size = frame.size() - kTagHeaderSize;
+    const ByteVector sizeBytes =
+        version == 3 ? ByteVector::fromUInt(size) : TagLib::ID3v2::SynchData::fromUInt(size);
+    ByteVector result = frame;
+    for (unsigned int i = 0; i < 4; ++i)
+        result[4 + i] = sizeBytes[i];
+    return result;
+}
+
+// A v2.4 frame with its size as v2.4 gives it and, where the whole tag was unsynchronised, its
+// data freed of that.
+ByteVector keptForm(const ByteVector &frame, bool tagUnsynchronised)
+{
+    ByteVector kept = frame;
+    if (tagUnsynchronised) {
+        kept = frame.mid(0, kTagHeaderSize) +
+               TagLib::ID3v2::SynchData::decode(frame.mid(kTagHeaderSize));
+        kept[9] = static_cast<char>(kept[9] & ~kUnsynchronisedFrame);
+    }
+    return withSize(kept, 4);
+}
+
+// The frame as TagLib's frame factory is given it: without its group byte, which TagLib would
+// take for the first byte of the frame's data.
+ByteVector readableForm(const ByteVector &frame, unsigned int version)
+{
+    if (version < 3 || frame.size() < kTagHeaderSize)
+        return frame;
+    const RawHeader raw = rawHeader(frame, version);
+    if (!grouped(raw, version))
+        return frame;
+    // v2.3 puts a compressed frame's size and the encryption method before the group byte.
+    unsigned int at = kTagHeaderSize;
+    if (version == 3)
+        at += ((raw.flags & 0x80) ? 4 : 0) + ((raw.flags & 0x40) ? 1 : 0);
+    if (frame.size() <= at)
+        return frame;
+    ByteVector readable = frame.mid(0, at) + frame.mid(at + 1);
+    readable[9] = static_cast<char>(raw.flags & ~(version == 3 ? 0x20 : 0x40));
+    return withSize(readable, version);
+}
+
+// The length of an extended header at the start of a tag's body: v2.4 gives its whole size,
+// v2.3 the size behind the size's own four bytes, 6, or 10 with the checksum its flag announces.
+unsigned int extendedHeaderSize(const ByteVector &body, unsigned int version)
+{
+    if (body.size() < 6)
+        return 0;
+    if (version == 4)
+        return TagLib::ID3v2::SynchData::toUInt(body.mid(0, 4));
+    const unsigned int size = body.toUInt(0, true);
+    if (size == 6 || size == 10)
+        return 4 + size;
+    return (body[4] & 0x80) ? 14 : 10;
+}
+
+// The bytes that hold the frames of a tag (from its header on): its body, freed of a v2.2 or v2.3
+// tag's unsynchronisation; the frames from `begin`, behind the extended header, to its end. A
+// v2.4 footer lies behind the body.
+ByteVector frameArea(const ByteVector &tagBytes, const TagLib::ID3v2::Header &header,
+                     unsigned int &begin)
+{
+    ByteVector body = tagBytes.mid(kTagHeaderSize, header.tagSize());
+    if (header.majorVersion() <= 3 && header.unsynchronisation())
+        body = TagLib::ID3v2::SynchData::decode(body);
+    begin = 0;
+    if (header.extendedHeader()) {
+        const unsigned int size = extendedHeaderSize(body, header.majorVersion());
+        // As TagLib: an extended header larger than the tag is no extended header.
+        if (size <= body.size())
+            begin = size;
+    }
+    return body;
+}
+
 // The bytes of a tag's body (behind its header) at `position`, at most `count` of them and none
 // beyond the body's end; served from its first few kilobytes where they lie there.
 class BodyReader
 {
 public:
-    BodyReader(int fd, unsigned int bodySize)
+    BodyReader(int fd, long long bodyOffset, unsigned int bodySize)
         : m_fd(fd)
+        , m_bodyOffset(bodyOffset)
         , m_bodySize(bodySize)
-        , m_head(bytesAt(fd, 10, std::min<size_t>(bodySize, kHeadSize)))
+        , m_head(bytesAt(fd, bodyOffset, std::min<size_t>(bodySize, kHeadSize)))
     {
     }
 
     bool ok() const { return m_head.size() == std::min<unsigned int>(m_bodySize, kHeadSize); }
 
-    TagLib::ByteVector at(unsigned long long position, unsigned int count) const
+    ByteVector at(unsigned long long position, unsigned int count) const
     {
         if (position >= m_bodySize)
             return {};
@@ -129,17 +228,18 @@ public:
             static_cast<unsigned int>(std::min<unsigned long long>(count, m_bodySize - position));
         if (position + wanted <= m_head.size())
             return m_head.mid(static_cast<unsigned int>(position), wanted);
+        const long long offset = m_bodyOffset + static_cast<long long>(position);
         // Past the head, a frame's size is checked by looking at the next header, which is read
         // right after: one read serves both.
         if (m_windowAt > position || position + wanted > m_windowAt + m_window.size()) {
             const auto size = static_cast<unsigned int>(
                 std::min<unsigned long long>(std::max(count, kWindowSize), m_bodySize - position));
-            m_window = bytesAt(m_fd, 10 + static_cast<long long>(position), size);
+            m_window = bytesAt(m_fd, offset, size);
             m_windowAt = position;
             // A file cut short may still hold the bytes asked for.
             if (m_window.size() < wanted) {
                 m_window.clear();
-                return bytesAt(m_fd, 10 + static_cast<long long>(position), wanted);
+                return bytesAt(m_fd, offset, wanted);
             }
         }
         return m_window.mid(static_cast<unsigned int>(position - m_windowAt), wanted);
@@ -149,11 +249,65 @@ private:
     static constexpr unsigned int kHeadSize = 4096;
     static constexpr unsigned int kWindowSize = 64;
     int m_fd;
+    long long m_bodyOffset;
     unsigned int m_bodySize;
-    TagLib::ByteVector m_head;
+    ByteVector m_head;
     mutable unsigned long long m_windowAt = 0;
-    mutable TagLib::ByteVector m_window;
+    mutable ByteVector m_window;
 };
+
+// True when TagLib reads the tag at `offset` whole, and the same frames as readDiskTag(), found
+// from its frame headers alone; false also when that cannot be told without reading the whole
+// tag. `headerBytes` are the tag's header, already read.
+bool framesReadableByHeaders(int fd, long long offset, const ByteVector &headerBytes)
+{
+    const TagLib::ID3v2::Header header(headerBytes);
+    const unsigned int version = header.majorVersion();
+    // These change where the frames are: the whole tag is read for them.
+    if (version < 2 || version > 4 || (version <= 3 && header.unsynchronisation()) ||
+        header.extendedHeader() || header.footerPresent())
+        return false;
+    const unsigned int bodySize = header.tagSize();
+    const BodyReader body(fd, offset + kTagHeaderSize, bodySize);
+    if (!body.ok())
+        return false;
+    const unsigned int headerSize = frameHeaderSize(version);
+    unsigned long long position = 0;
+    while (position + headerSize < bodySize) {
+        const ByteVector bytes = body.at(position, headerSize);
+        if (bytes.size() != headerSize)
+            return false;
+        if (bytes[0] == '\0')
+            return true;
+        const RawHeader raw = rawHeader(bytes, version);
+        if (grouped(raw, version) || (version == 2 && renamedV22Frame(raw.id)))
+            return false;
+        // A v2.4 size read as v2.4 gives it, unless the next header shows the plain number.
+        // Where neither the next header nor the end of the tag tells, the whole tag is read.
+        if (raw.synchsafe != raw.plain) {
+            const unsigned long long next = position + headerSize + raw.synchsafe;
+            if (next != bodySize && !isFrameIdentifier(body.at(next, 4), version) &&
+                position + headerSize + raw.plain <= bodySize)
+                return false;
+        }
+        if (!isFrameIdentifier(raw.id, version) || raw.synchsafe <= shortestData(raw, version) ||
+            raw.synchsafe > bodySize - position)
+            return false;
+        position += headerSize + raw.synchsafe;
+    }
+    return true;
+}
+
+// Gives `tag` the frames of `disk` in place of those it holds.
+void replaceFrames(TagLib::ID3v2::Tag &tag, const DiskTag &disk)
+{
+    // Not a copy of TagLib's list: that would share its ownership of the frames.
+    const std::vector<TagLib::ID3v2::Frame *> frames(tag.frameList().begin(),
+                                                     tag.frameList().end());
+    for (TagLib::ID3v2::Frame *frame : frames)
+        tag.removeFrame(frame, true);
+    parseFrames(disk, tag);
+}
 
 } // namespace
 
@@ -162,131 +316,109 @@ unsigned int frameHeaderSize(unsigned int version)
     return version < 3 ? 6 : 10;
 }
 
-TagLib::ByteVector frameArea(const TagLib::ByteVector &tagBytes,
-                             const TagLib::ID3v2::Header &header, unsigned int &begin,
-                             unsigned int &end)
+std::optional<DiskTag> readDiskTag(const ByteVector &tagBytes)
 {
-    TagLib::ByteVector body = tagBytes.mid(TagLib::ID3v2::Header::size(), header.tagSize());
-    if (header.majorVersion() <= 3 && header.unsynchronisation())
-        body = TagLib::ID3v2::SynchData::decode(body);
-    begin = 0;
-    end = body.size();
-    if (header.extendedHeader()) {
-        TagLib::ID3v2::ExtendedHeader extended;
-        extended.setData(body);
-        if (extended.size() <= body.size()) {
-            begin = extended.size();
-            end -= extended.size();
+    if (tagBytes.size() < kTagHeaderSize ||
+        !tagBytes.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+        return std::nullopt;
+    const TagLib::ID3v2::Header header(tagBytes.mid(0, kTagHeaderSize));
+    DiskTag disk;
+    disk.version = header.majorVersion();
+    // A compressed v2.2 tag is nothing TagLib reads.
+    if (disk.version < 2 || disk.version > 4 || (disk.version == 2 && (tagBytes[5] & 0x40)))
+        return std::nullopt;
+    const bool unsynchronised = disk.version == 4 && header.unsynchronisation();
+    unsigned int position = 0;
+    const ByteVector body = frameArea(tagBytes, header, position);
+    const unsigned int end = body.size();
+    const unsigned int headerSize = frameHeaderSize(disk.version);
+    // As TagLib: up to the padding, and no frame without a byte of data.
+    while (position + headerSize < end && body[position] != '\0') {
+        const RawHeader raw = rawHeader(body.mid(position, headerSize), disk.version);
+        const unsigned int size =
+            disk.version == 4 ? v24Size(body, position, end, raw) : raw.synchsafe;
+        if (!isFrameIdentifier(raw.id, disk.version) || size <= shortestData(raw, disk.version) ||
+            size > end - position) {
+            disk.stopped = true;
+            if (anyByteSet(body, position + headerSize, end))
+                disk.hidingFrame = printable(raw.id);
+            break;
         }
-    }
-    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
-        end -= TagLib::ID3v2::Footer::size();
-    return body;
-}
-
-bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes)
-{
-    if (headerBytes.size() != TagLib::ID3v2::Header::size() ||
-        !headerBytes.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
-        return false;
-    const TagLib::ID3v2::Header header(headerBytes);
-    const unsigned int version = header.majorVersion();
-    // These change where the frames are: the whole tag is read for them.
-    if ((version <= 3 && header.unsynchronisation()) || header.extendedHeader())
-        return false;
-    const unsigned int bodySize = header.tagSize();
-    const BodyReader body(fd, bodySize);
-    if (!body.ok())
-        return false;
-    unsigned int end = bodySize;
-    if (header.footerPresent() && TagLib::ID3v2::Footer::size() <= end)
-        end -= TagLib::ID3v2::Footer::size();
-    const unsigned int headerSize = frameHeaderSize(version);
-    unsigned long long position = 0;
-    while (position + headerSize <= end) {
-        const TagLib::ByteVector bytes = body.at(position, headerSize);
-        if (bytes.size() != headerSize)
-            return false;
-        if (bytes[0] == '\0')
-            return true;
-        const TagLib::ByteVector id = bytes.mid(0, version < 3 ? 3 : 4);
-        unsigned int size = 0;
-        bool lengthIndicator = false;
-        if (version < 3) {
-            size = bytes.toUInt(3, 3, true);
-        } else if (version == 3) {
-            size = bytes.toUInt(4, true);
-            lengthIndicator = (bytes[9] & 0x80) != 0;
-        } else {
-            size = TagLib::ID3v2::SynchData::toUInt(bytes.mid(4, 4));
-            lengthIndicator = (bytes[9] & 0x01) != 0;
-            // The plain sizes that some encoders write, as frameHeaderAt takes them.
-            if (size > 127 && !isFrameIdentifier(body.at(position + size + 10, 4), version)) {
-                const unsigned int plain = bytes.toUInt(4, true);
-                if (isFrameIdentifier(body.at(position + plain + 10, 4), version))
-                    size = plain;
-            }
-        }
-        const unsigned int minimum = lengthIndicator ? 4 : 0;
-        // A frame that would stop TagLib: the whole check decides whether it hides others.
-        if (!isFrameIdentifier(id, version) || size <= minimum || size > bodySize - position)
-            return false;
+        const ByteVector bytes = body.mid(position, headerSize + size);
+        disk.frames.push_back({bytes, disk.version == 4 ? keptForm(bytes, unsynchronised) : bytes});
         position += headerSize + size;
     }
-    return true;
+    disk.framesEnd = kTagHeaderSize + position;
+    return disk;
 }
 
-std::string frameHidingOthers(const TagLib::ByteVector &tagBytes)
+std::vector<TagLib::ID3v2::Frame *> parseFrames(const DiskTag &disk, TagLib::ID3v2::Tag &tag)
 {
-    const unsigned int headerSize = TagLib::ID3v2::Header::size();
-    if (tagBytes.size() < headerSize)
+    // The frames come freed of the tag's unsynchronisation: a header of the version alone.
+    TagLib::ID3v2::Header header;
+    header.setMajorVersion(disk.version);
+    tag.header()->setMajorVersion(disk.version);
+    const TagLib::ID3v2::FrameFactory *factory = TagLib::ID3v2::FrameFactory::instance();
+    std::vector<TagLib::ID3v2::Frame *> frames;
+    for (const DiskFrame &diskFrame : disk.frames) {
+        TagLib::ID3v2::Frame *frame =
+            factory->createFrame(readableForm(diskFrame.kept, disk.version), &header);
+        if (!frame)
+            break;
+        if (frame->size() == 0) {
+            delete frame;
+            break;
+        }
+        if (const char *name =
+                disk.version == 2 ? renamedV22Frame(diskFrame.bytes.mid(0, 3)) : nullptr)
+            FrameHeader::of(*frame)->setFrameID(ByteVector(name, 4));
+        tag.addFrame(frame);
+        frames.push_back(frame);
+    }
+    // As TagLib does: a v2.3 date is year, day and time in three frames, read as one.
+    factory->rebuildAggregateFrames(&tag);
+    return frames;
+}
+
+std::string readTagAsOnDisk(int fd, TagLib::MPEG::File &file)
+{
+    const long long offset = fd < 0 ? -1 : id3v2Offset(fd, file);
+    if (offset < 0)
         return {};
-    const TagLib::ID3v2::Header header(tagBytes.mid(0, headerSize));
-    const unsigned int version = header.majorVersion();
-    unsigned int position = 0;
-    unsigned int end = 0;
-    const TagLib::ByteVector body = frameArea(tagBytes, header, position, end);
-    std::optional<FrameHeader> stop;
-    position = walkFrames(body, position, end, version, stop);
-    if (stop && anyByteSet(body, position + frameHeaderSize(version), end))
-        return printable(stop->id);
-    return {};
+    const ByteVector headerBytes = bytesAt(fd, offset, kTagHeaderSize);
+    const long long size = tagSizeOf(headerBytes);
+    // Every file is checked as it loads: most need only their frame headers, not their covers.
+    if (size <= 0 || framesReadableByHeaders(fd, offset, headerBytes))
+        return {};
+    const std::optional<DiskTag> disk = readDiskTag(bytesAt(fd, offset, static_cast<size_t>(size)));
+    if (!disk)
+        return {};
+    if (TagLib::ID3v2::Tag *tag = file.ID3v2Tag())
+        replaceFrames(*tag, *disk);
+    return disk->hidingFrame.empty() ? std::string() : hiddenFramesProblem(disk->hidingFrame);
 }
 
-long long framesEndOf(const TagLib::ByteVector &tagBytes)
+std::string frameHidingOthers(const ByteVector &tagBytes)
 {
-    const unsigned int headerSize = TagLib::ID3v2::Header::size();
-    if (tagBytes.size() < headerSize)
+    const std::optional<DiskTag> disk = readDiskTag(tagBytes);
+    return disk ? disk->hidingFrame : std::string();
+}
+
+long long framesEndOf(const ByteVector &tagBytes)
+{
+    if (tagBytes.size() < kTagHeaderSize)
         return 0;
-    const TagLib::ID3v2::Header header(tagBytes.mid(0, headerSize));
-    const TagLib::ByteVector body = tagBytes.mid(headerSize, header.tagSize());
-    std::optional<FrameHeader> stop;
-    const unsigned int end = walkFrames(body, 0, body.size(), header.majorVersion(), stop);
+    const std::optional<DiskTag> disk = readDiskTag(tagBytes);
     // A frame TagLib would not read again: only the whole tag is sure to hold it.
-    if (stop)
+    if (!disk || disk->stopped)
         return tagBytes.size();
-    return headerSize + static_cast<long long>(end);
+    return disk->framesEnd;
 }
 
 std::string hiddenFramesProblem(const std::string &frameId)
 {
     return "its ID3v2 tag holds frames behind an empty or damaged '" + frameId +
            "' frame that cannot be read; saving would lose them";
-}
-
-std::string hiddenFramesNote(int fd)
-{
-    if (fd < 0)
-        return {};
-    const TagLib::ByteVector headerBytes = bytesAt(fd, 0, TagLib::ID3v2::Header::size());
-    const long long size = tagSizeOf(headerBytes);
-    if (size <= 0)
-        return {};
-    // Every file is checked as it loads: most need only their frame headers, not their covers.
-    if (framesReadableByHeaders(fd, headerBytes))
-        return {};
-    const std::string frame = frameHidingOthers(bytesAt(fd, 0, static_cast<size_t>(size)));
-    return frame.empty() ? std::string() : hiddenFramesProblem(frame);
 }
 
 } // namespace TagLibC

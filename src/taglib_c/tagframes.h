@@ -1,39 +1,74 @@
 #pragma once
 
-// The frames of an ID3v2 tag found as TagLib finds them: whether it reads a tag to its end.
+// The frames of an ID3v2 tag as they lie on disk, read by the rules of the tag's version. TagLib
+// reads some tags otherwise: it takes the size of a v2.3 extended header by the rule of v2.4 (its
+// frames then seem to start 4 bytes early), ends the frames a footer's and an extended header's
+// size before their end, takes a frame's group byte for its first byte of data, follows a v2.4
+// frame whose size a writer gave as a plain number only where the next frame's header shows it,
+// and reads the v2.2 frames of recording dates, original artist and lyricist as other ones.
+// The binding reads such tags itself, and a save finds the frames it keeps by the same rules.
 
+#include <id3v2frame.h>
 #include <id3v2header.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
 #include <tbytevector.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace TagLibC {
 
 // The size of a frame's header in a tag of that major version.
 unsigned int frameHeaderSize(unsigned int version);
 
-// The bytes that hold the frames of a tag (`tagBytes`, from its header on) as TagLib takes them:
-// its body freed of a v2.2 or v2.3 tag's unsynchronisation, the frames from `begin` to `end`,
-// behind the extended header and before the footer. As TagLib does, the extended header's size
-// is taken off the end as well.
-TagLib::ByteVector frameArea(const TagLib::ByteVector &tagBytes,
-                             const TagLib::ID3v2::Header &header, unsigned int &begin,
-                             unsigned int &end);
+// A frame of a tag on disk.
+struct DiskFrame
+{
+    // The frame as it lies in the tag (in a v2.2 or v2.3 tag, freed of the tag's
+    // unsynchronisation).
+    TagLib::ByteVector bytes;
+    // The frame as a tag of its version that is written anew keeps it: in v2.4, with its size as
+    // v2.4 gives it and, in a tag unsynchronised as a whole, its data freed of that.
+    TagLib::ByteVector kept;
+};
 
-// The frame at which TagLib stops reading the tag (an empty one, as some players write them, or
-// one it cannot take) when more frames follow it: they are not read, and a save would drop them.
-// Empty when the whole tag was read.
+struct DiskTag
+{
+    unsigned int version = 0;
+    std::vector<DiskFrame> frames;
+    // The reading stopped at a frame it cannot take (an empty one, as some players write them).
+    bool stopped = false;
+    // That frame's identifier when more frames follow it: they are not read, and a save would
+    // drop them. Empty when the whole tag was read.
+    std::string hidingFrame;
+    // Where the frames end, counted from the tag's start, in a tag without unsynchronisation.
+    unsigned int framesEnd = 0;
+};
+
+// The frames of the complete tag `tagBytes` (from its header on). None when it is no tag of a
+// version TagLib reads (2.2 to 2.4; no compressed v2.2 tag).
+std::optional<DiskTag> readDiskTag(const TagLib::ByteVector &tagBytes);
+
+// Adds the frames of `disk` to `tag` as TagLib's frame factory makes them, in their order, and
+// joins a v2.3 date as TagLib's reading does. A frame TagLib cannot make ends them, as in its own
+// reading. The frames made, in the order of `disk`.
+std::vector<TagLib::ID3v2::Frame *> parseFrames(const DiskTag &disk, TagLib::ID3v2::Tag &tag);
+
+// Reads the ID3v2 tag of `file` again where TagLib's reading of it differs from readDiskTag():
+// the file's tag then holds the frames found here. `fd` is open on the same file. Returns why a
+// save would lose frames that cannot be read (hiddenFramesProblem); empty when none would.
+std::string readTagAsOnDisk(int fd, TagLib::MPEG::File &file);
+
+// The frame at which the reading of the tag stops when more frames follow it (see
+// DiskTag::hidingFrame). Empty when the whole tag was read.
 std::string frameHidingOthers(const TagLib::ByteVector &tagBytes);
 
 // Where the frames of a tag end, counted from its start: what must fit where the old tag was;
 // behind that is padding. For tags rendered here or by TagLib: no extended header, footer or
 // unsynchronisation.
 long long framesEndOf(const TagLib::ByteVector &tagBytes);
-
-// True when the ID3v2 tag at the start of the file is read whole by TagLib, found from its frame
-// headers alone; false also when that cannot be told without reading the whole tag.
-// `headerBytes` are the first bytes of the file, already read.
-bool framesReadableByHeaders(int fd, const TagLib::ByteVector &headerBytes);
 
 // The reason not to save a file whose tag hides frames behind that one.
 std::string hiddenFramesProblem(const std::string &frameId);
