@@ -10,6 +10,7 @@
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
 
+#include <map>
 #include <vector>
 
 namespace TagLibC {
@@ -71,26 +72,24 @@ ByteVector contentOf(const Frame &frame)
     return renderedAs(frame, 4);
 }
 
-// Frames TagLib reads but never writes: of a kind v2.4 dropped, or a v2.2 one it does not know.
-bool neverWritten(const Frame &frame)
-{
-    return FrameHeader::of(frame)->tagAlterPreservation() || frame.frameID().size() != 4;
-}
-
 class Splice
 {
 public:
     Splice(OriginalTag &original, const TagLib::ID3v2::FrameList &current)
         : m_original(original)
         , m_current(current.begin(), current.end())
-        , m_matched(current.size(), false)
+        , m_paired(current.size(), false)
         , m_contents(current.size())
-        , m_version(original.version)
     {
-        for (OriginalFrame &frame : m_original.frames) {
-            if (frame.frame)
-                frame.same = match(*frame.frame);
+        std::map<ByteVector, Kind> kinds;
+        for (size_t i = 0; i < m_original.frames.size(); ++i) {
+            if (const Frame *frame = m_original.frames[i].frame)
+                kinds[frame->frameID()].originals.push_back(i);
         }
+        for (size_t i = 0; i < m_current.size(); ++i)
+            kinds[m_current[i]->frameID()].currents.push_back(i);
+        for (const auto &kind : kinds)
+            pair(kind.second);
     }
 
     bool unchanged() const
@@ -99,52 +98,109 @@ public:
             if (!frame.same)
                 return false;
         }
-        for (size_t i = 0; i < m_current.size(); ++i) {
-            if (!m_matched[i] && !neverWritten(*m_current[i]))
+        for (const bool paired : m_paired) {
+            if (!paired)
                 return false;
         }
         return true;
     }
 
-    // The frames in their order: kept ones as they were, changed ones at the place of the
-    // first frame of their kind, new ones at the end. None, with the reason in `problem`, when
-    // one has no form in the tag's version.
+    // The frames in their order: unchanged ones as they were, changed ones in the place of the
+    // frame they replace, others in the place of the first removed frame of their kind, or at the
+    // end. None, with the reason in `problem`, when one has no form in the tag's version.
     std::optional<ByteVector> frames(std::string &problem)
     {
-        const bool dateChanged = m_version < 4 && changedKind("TDRC");
+        const bool dateRewritten = m_original.version < 4 && changedKind("TDRC");
         ByteVector frames;
         for (const OriginalFrame &frame : m_original.frames) {
             if (frame.same) {
-                if (!(dateChanged && frame.frame && isDatePartId(frame.frame->frameID())))
+                // The day and time of a new date are in its own frames.
+                if (!(dateRewritten && frame.frame && isDatePartId(frame.frame->frameID())))
                     frames.append(frame.kept);
-            } else if (!appendChanged(frame.frame->frameID(), frame.diskId, frames, problem)) {
-                return std::nullopt;
+            } else if (frame.current) {
+                if (!append(*frame.current, frame.diskId, frames, problem))
+                    return std::nullopt;
+            } else {
+                const ByteVector id = frame.frame->frameID();
+                if (!appendNew(&id, frame.diskId, frames, problem))
+                    return std::nullopt;
             }
         }
-        for (size_t i = 0; i < m_current.size(); ++i) {
-            if (!m_matched[i] && !appendChanged(m_current[i]->frameID(), {}, frames, problem))
-                return std::nullopt;
-        }
+        if (!appendNew(nullptr, {}, frames, problem))
+            return std::nullopt;
         return frames;
     }
 
 private:
-    bool match(const Frame &original)
+    // The frames of one kind on disk and in memory, each in its order.
+    struct Kind
     {
-        std::optional<ByteVector> content;
-        for (size_t i = 0; i < m_current.size(); ++i) {
-            if (m_matched[i] || m_current[i]->frameID() != original.frameID())
-                continue;
-            if (!content)
-                content = contentOf(original);
-            if (!m_contents[i])
-                m_contents[i] = contentOf(*m_current[i]);
-            if (*content == *m_contents[i]) {
-                m_matched[i] = true;
-                return true;
+        std::vector<size_t> originals;
+        std::vector<size_t> currents;
+    };
+
+    const ByteVector &currentContent(size_t i)
+    {
+        if (!m_contents[i])
+            m_contents[i] = contentOf(*m_current[i]);
+        return *m_contents[i];
+    }
+
+    // TagLib changes a frame where it is and adds new ones at the end: as many frames as can be
+    // stay unchanged (the longest common run of the two), and between them the others replace
+    // each other in their order.
+    void pair(const Kind &kind)
+    {
+        const size_t count = kind.originals.size();
+        const size_t currents = kind.currents.size();
+        std::vector<ByteVector> originalContents(count);
+        for (size_t i = 0; i < count; ++i)
+            originalContents[i] = contentOf(*m_original.frames[kind.originals[i]].frame);
+        const auto same = [&](size_t i, size_t j) {
+            return originalContents[i] == currentContent(kind.currents[j]);
+        };
+        // common[i][j]: the longest common run of the originals from i and the currents from j.
+        std::vector<std::vector<size_t>> common(count + 1, std::vector<size_t>(currents + 1, 0));
+        for (size_t i = count; i-- > 0;) {
+            for (size_t j = currents; j-- > 0;) {
+                common[i][j] = same(i, j) ? common[i + 1][j + 1] + 1
+                                          : std::max(common[i + 1][j], common[i][j + 1]);
             }
         }
-        return false;
+        std::vector<size_t> removed;
+        std::vector<size_t> added;
+        size_t i = 0;
+        size_t j = 0;
+        while (i < count || j < currents) {
+            if (i < count && j < currents && same(i, j)) {
+                pairGap(kind, removed, added);
+                link(kind.originals[i++], kind.currents[j++], true);
+            } else if (i < count && (j == currents || common[i + 1][j] >= common[i][j + 1])) {
+                // An original is passed over first: the first of two equal frames is the one
+                // that changed.
+                removed.push_back(i++);
+            } else {
+                added.push_back(j++);
+            }
+        }
+        // Behind the last unchanged frame, changed frames and new ones cannot be told apart:
+        // they take the place of the first removed frame (frames()).
+    }
+
+    // Before an unchanged frame, the changed ones replace the removed ones in their order.
+    void pairGap(const Kind &kind, std::vector<size_t> &removed, std::vector<size_t> &added)
+    {
+        for (size_t k = 0; k < removed.size() && k < added.size(); ++k)
+            link(kind.originals[removed[k]], kind.currents[added[k]], false);
+        removed.clear();
+        added.clear();
+    }
+
+    void link(size_t original, size_t current, bool same)
+    {
+        m_original.frames[original].current = m_current[current];
+        m_original.frames[original].same = same;
+        m_paired[current] = true;
     }
 
     bool changedKind(const char *id) const
@@ -154,41 +210,46 @@ private:
                 return true;
         }
         for (size_t i = 0; i < m_current.size(); ++i) {
-            if (!m_matched[i] && m_current[i]->frameID() == id)
+            if (!m_paired[i] && m_current[i]->frameID() == id)
                 return true;
         }
         return false;
     }
 
-    // Appends the frames of that kind not written yet, in the place of a frame named `diskId` on
-    // disk; false, with the reason in `problem`, when one has no form here.
-    bool appendChanged(const ByteVector &id, const ByteVector &diskId, ByteVector &frames,
-                       std::string &problem)
+    bool append(const Frame &frame, const ByteVector &diskId, ByteVector &frames,
+                std::string &problem) const
+    {
+        const std::optional<ByteVector> bytes = changedFrameIn(frame, m_original.version, diskId);
+        if (!bytes) {
+            const ByteVector id = frame.frameID();
+            problem = "its ID3v2." + std::to_string(m_original.version) + " tag has no form for '" +
+                      std::string(id.data(), id.size()) + "' as it was set";
+            return false;
+        }
+        frames.append(*bytes);
+        return true;
+    }
+
+    // Appends the new frames of that kind not written yet, of every kind for none; in the place of
+    // a removed frame they take its name on disk, `diskId`.
+    bool appendNew(const ByteVector *id, const ByteVector &diskId, ByteVector &frames,
+                   std::string &problem)
     {
         for (size_t i = 0; i < m_current.size(); ++i) {
-            if (m_matched[i] || m_current[i]->frameID() != id)
+            if (m_paired[i] || (id && m_current[i]->frameID() != *id))
                 continue;
-            m_matched[i] = true;
-            if (neverWritten(*m_current[i]))
-                continue;
-            const std::optional<ByteVector> bytes =
-                changedFrameIn(*m_current[i], m_version, diskId);
-            if (!bytes) {
-                problem = "its ID3v2." + std::to_string(m_version) + " tag has no form for '" +
-                          std::string(id.data(), id.size()) + "' as it was set";
+            m_paired[i] = true;
+            if (!append(*m_current[i], diskId, frames, problem))
                 return false;
-            }
-            frames.append(*bytes);
         }
         return true;
     }
 
     OriginalTag &m_original;
-    std::vector<Frame *> m_current;
-    std::vector<bool> m_matched;
+    std::vector<const Frame *> m_current;
+    std::vector<bool> m_paired;
     // Rendered when first compared: pictures are large.
     std::vector<std::optional<ByteVector>> m_contents;
-    unsigned int m_version;
 };
 
 // A tag of that version around the frames, as large as `room` when they fit in it. One too large

@@ -20,9 +20,11 @@
 // frames are never changed. The binding keeps process-wide state: use it from one thread at a
 // time.
 //
-// A changed frame of a v2.2 or v2.3 tag takes the form its version has for it: a year before 1000
-// gets zeros in front; a frame only v2.4 has (in a v2.3 tag) or a date of other parts than year,
-// day and time has no form there.
+// A changed frame takes the place of the one it replaces (of two equal frames, the first), without
+// the flags it had (its group, the mark to drop it from a changed tag). A changed frame of a v2.2
+// or v2.3 tag takes the form its version has for it: a year before 1000 gets zeros in front; a
+// frame only v2.4 has (in a v2.3 tag) or a date of other parts than year, day and time has no
+// form there.
 //
 // A tag is read by the rules of its version where TagLib reads it otherwise: the size of a v2.3
 // extended header, frames up to the end of a tag with a footer or an extended header, a frame's

@@ -614,12 +614,19 @@ private slots:
             const QByteArray author = textFrame(version, "TPE1", QStringLiteral("Autor"));
             const QList<QByteArray> after = {textFrame(version, "TIT2", QStringLiteral("Neu")),
                                              author};
+            // A frame to drop when the tag changes and the frame is not known.
+            QTest::addRow("v2.%d, title to drop from a changed tag", version)
+                << Raw::tag(version, flagged(title, version == 3 ? '\x80' : '\x40', 0) + author, 20)
+                << QByteArray() << after;
             // A grouped frame begins with its group's number.
             const QByteArray grouped = flagged(
                 Raw::frame(version, "TIT2", '\x05' + Raw::textBody({QStringLiteral("Titel")})), 0,
                 version == 3 ? '\x20' : '\x40');
             QTest::addRow("v2.%d, grouped title", version)
                 << Raw::tag(version, grouped + author, 20) << QByteArray() << after;
+            QTest::addRow("v2.%d, the same title twice", version)
+                << Raw::tag(version, title + title + author, 20) << QByteArray()
+                << QList<QByteArray>{after[0], title, author};
         }
         // Group 1 reads as the encoding UTF-16, of a text without byte order mark: none.
         const QByteArray author = textFrame(4, "TPE1", QStringLiteral("Autor"));
