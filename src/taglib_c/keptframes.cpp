@@ -50,7 +50,7 @@ struct OriginalTag
 bool parseOriginal(const ByteVector &original, OriginalTag &tag)
 {
     const std::optional<DiskTag> disk = readDiskTag(original);
-    if (!disk)
+    if (!disk || disk->compressed)
         return false;
     tag.version = disk->version;
     tag.flags = original[5];

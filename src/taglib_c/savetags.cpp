@@ -292,11 +292,9 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     }
     const TagLib::ByteVector originalTag =
         bytesAt(source.get(), layout.tagOffset, static_cast<size_t>(layout.tagSize));
-    const std::string hiding = frameHidingOthers(originalTag);
-    if (!hiding.empty()) {
-        problem = hiddenFramesProblem(hiding);
+    problem = unreadFramesProblem(originalTag);
+    if (!problem.empty())
         return false;
-    }
     long long framesEnd = 0;
     TagLib::ByteVector tag;
     if (!renderedTag(file, originalTag, tag, framesEnd, problem))

@@ -298,6 +298,16 @@ bool framesReadableByHeaders(int fd, long long offset, const ByteVector &headerB
     return true;
 }
 
+std::string problemOf(const DiskTag &disk)
+{
+    if (disk.compressed)
+        return "its ID3v2.2 tag is compressed, which TagLib cannot read; saving would lose it";
+    if (disk.hidingFrame.empty())
+        return {};
+    return "its ID3v2 tag holds frames behind an empty or damaged '" + disk.hidingFrame +
+           "' frame that cannot be read; saving would lose them";
+}
+
 // Gives `tag` the frames of `disk` in place of those it holds.
 void replaceFrames(TagLib::ID3v2::Tag &tag, const DiskTag &disk)
 {
@@ -324,9 +334,11 @@ std::optional<DiskTag> readDiskTag(const ByteVector &tagBytes)
     const TagLib::ID3v2::Header header(tagBytes.mid(0, kTagHeaderSize));
     DiskTag disk;
     disk.version = header.majorVersion();
-    // A compressed v2.2 tag is nothing TagLib reads.
-    if (disk.version < 2 || disk.version > 4 || (disk.version == 2 && (tagBytes[5] & 0x40)))
+    if (disk.version < 2 || disk.version > 4)
         return std::nullopt;
+    disk.compressed = disk.version == 2 && (tagBytes[5] & 0x40);
+    if (disk.compressed)
+        return disk;
     const bool unsynchronised = disk.version == 4 && header.unsynchronisation();
     unsigned int position = 0;
     const ByteVector body = frameArea(tagBytes, header, position);
@@ -393,15 +405,16 @@ std::string readTagAsOnDisk(int fd, TagLib::MPEG::File &file)
     const std::optional<DiskTag> disk = readDiskTag(bytesAt(fd, offset, static_cast<size_t>(size)));
     if (!disk)
         return {};
-    if (TagLib::ID3v2::Tag *tag = file.ID3v2Tag())
+    TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+    if (tag && !disk->compressed)
         replaceFrames(*tag, *disk);
-    return disk->hidingFrame.empty() ? std::string() : hiddenFramesProblem(disk->hidingFrame);
+    return problemOf(*disk);
 }
 
-std::string frameHidingOthers(const ByteVector &tagBytes)
+std::string unreadFramesProblem(const ByteVector &tagBytes)
 {
     const std::optional<DiskTag> disk = readDiskTag(tagBytes);
-    return disk ? disk->hidingFrame : std::string();
+    return disk ? problemOf(*disk) : std::string();
 }
 
 long long framesEndOf(const ByteVector &tagBytes)
@@ -413,12 +426,6 @@ long long framesEndOf(const ByteVector &tagBytes)
     if (!disk || disk->stopped)
         return tagBytes.size();
     return disk->framesEnd;
-}
-
-std::string hiddenFramesProblem(const std::string &frameId)
-{
-    return "its ID3v2 tag holds frames behind an empty or damaged '" + frameId +
-           "' frame that cannot be read; saving would lose them";
 }
 
 } // namespace TagLibC

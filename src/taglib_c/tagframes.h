@@ -45,10 +45,12 @@ struct DiskTag
     std::string hidingFrame;
     // Where the frames end, counted from the tag's start, in a tag without unsynchronisation.
     unsigned int framesEnd = 0;
+    // A compressed v2.2 tag, which TagLib does not read: it holds no frames here.
+    bool compressed = false;
 };
 
 // The frames of the complete tag `tagBytes` (from its header on). None when it is no tag of a
-// version TagLib reads (2.2 to 2.4; no compressed v2.2 tag).
+// version TagLib reads (2.2 to 2.4).
 std::optional<DiskTag> readDiskTag(const TagLib::ByteVector &tagBytes);
 
 // Adds the frames of `disk` to `tag` as TagLib's frame factory makes them, in their order, and
@@ -58,19 +60,16 @@ std::vector<TagLib::ID3v2::Frame *> parseFrames(const DiskTag &disk, TagLib::ID3
 
 // Reads the ID3v2 tag of `file` again where TagLib's reading of it differs from readDiskTag():
 // the file's tag then holds the frames found here. `fd` is open on the same file. Returns why a
-// save would lose frames that cannot be read (hiddenFramesProblem); empty when none would.
+// save would lose frames that cannot be read (as unreadFramesProblem); empty when none would.
 std::string readTagAsOnDisk(int fd, TagLib::MPEG::File &file);
 
-// The frame at which the reading of the tag stops when more frames follow it (see
-// DiskTag::hidingFrame). Empty when the whole tag was read.
-std::string frameHidingOthers(const TagLib::ByteVector &tagBytes);
+// Why saving the tag would lose frames that cannot be read: frames behind one the reading stops
+// at (DiskTag::hidingFrame), or a compressed v2.2 tag. Empty when none would be lost.
+std::string unreadFramesProblem(const TagLib::ByteVector &tagBytes);
 
 // Where the frames of a tag end, counted from its start: what must fit where the old tag was;
 // behind that is padding. For tags rendered here or by TagLib: no extended header, footer or
 // unsynchronisation.
 long long framesEndOf(const TagLib::ByteVector &tagBytes);
-
-// The reason not to save a file whose tag hides frames behind that one.
-std::string hiddenFramesProblem(const std::string &frameId);
 
 } // namespace TagLibC

@@ -783,6 +783,25 @@ private slots:
         QVERIFY(readFile(file) == before);
     }
 
+    // A compressed v2.2 tag is nothing TagLib reads: saving it would lose every frame. The file
+    // opens, says so, and is not saved.
+    void compressedV22TagIsNotSaved()
+    {
+        QByteArray tag = Raw::tag(2, QByteArray("\x78\x9C\x0B\xC9\xCC\x49\x55\x00\x00", 9), 10);
+        tag[5] = '\x40';
+        const QString file = fileWithTag(tag);
+        const QByteArray before = readFile(file);
+        {
+            Handle handle(file);
+            QVERIFY(handle.valid());
+            QCOMPARE(handle.unreadFrames(), 1);
+            taglib_tag_set_title(handle.tag(), "Neu");
+            QVERIFY(!handle.save());
+        }
+        QVERIFY2(lastMessage().contains(QStringLiteral("compressed")), qPrintable(lastMessage()));
+        QVERIFY(readFile(file) == before);
+    }
+
     void unsynchronisedTag_data()
     {
         QTest::addColumn<bool>("change");
