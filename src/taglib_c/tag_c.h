@@ -73,8 +73,8 @@ TAGLIB_C_EXPORT void taglib_file_free(TagLib_File *file);
 // its audio.
 TAGLIB_C_EXPORT int taglib_file_is_valid(const TagLib_File *file);
 // 1 for a valid file whose ID3v2 tag holds frames TagLib cannot read (behind an empty or damaged
-// one): taglib_file_save refuses it, and nothing should be made from its tags as if they were
-// whole. 0 otherwise.
+// one, or in a compressed v2.2 tag): taglib_file_save refuses it, and nothing should be made from
+// its tags as if they were whole. 0 otherwise.
 TAGLIB_C_EXPORT int taglib_file_has_unread_frames(const TagLib_File *file);
 // The handles work for an invalid file too: getters give "" and 0, setters do nothing.
 TAGLIB_C_EXPORT TagLib_Tag *taglib_file_tag(const TagLib_File *file);
