@@ -23,6 +23,9 @@ using TagLib::ID3v2::Frame;
 constexpr unsigned int kTagHeaderSize = 10;
 constexpr unsigned int kMinPadding = 1024;
 constexpr char kExperimentalFlag = 0x20;
+// The frames of one kind between unchanged ones are compared each with each up to this many
+// comparisons: a bound for the time and memory that takes.
+constexpr size_t kMostComparisons = 1 << 22;
 
 // A frame of the tag on disk, and what took its place in the tag in memory.
 struct OriginalFrame
@@ -159,32 +162,56 @@ private:
         const auto same = [&](size_t i, size_t j) {
             return originalContents[i] == currentContent(kind.currents[j]);
         };
-        // common[i][j]: the longest common run of the originals from i and the currents from j.
-        std::vector<std::vector<size_t>> common(count + 1, std::vector<size_t>(currents + 1, 0));
-        for (size_t i = count; i-- > 0;) {
-            for (size_t j = currents; j-- > 0;) {
-                common[i][j] = same(i, j) ? common[i + 1][j + 1] + 1
-                                          : std::max(common[i + 1][j], common[i][j + 1]);
+        // Unchanged frames at both ends are part of the longest run; the rest is compared.
+        size_t head = 0;
+        while (head < count && head < currents && same(head, head)) {
+            link(kind.originals[head], kind.currents[head], true);
+            ++head;
+        }
+        size_t tail = 0;
+        while (head + tail < count && head + tail < currents &&
+               same(count - 1 - tail, currents - 1 - tail)) {
+            link(kind.originals[count - 1 - tail], kind.currents[currents - 1 - tail], true);
+            ++tail;
+        }
+        const size_t rows = count - head - tail;
+        const size_t columns = currents - head - tail;
+        // common[i][j]: the longest common run of the middle's originals from i and its currents
+        // from j. For a great many frames of one kind changed in the middle, too many to compare
+        // each with each, an original the next current does not hold counts as removed.
+        const bool compared = rows * columns <= kMostComparisons;
+        std::vector<unsigned int> table(compared ? (rows + 1) * (columns + 1) : 0, 0);
+        const auto common = [&](size_t i, size_t j) -> unsigned int & {
+            return table[i * (columns + 1) + j];
+        };
+        for (size_t i = compared ? rows : 0; i-- > 0;) {
+            for (size_t j = columns; j-- > 0;) {
+                common(i, j) = same(head + i, head + j)
+                                   ? common(i + 1, j + 1) + 1
+                                   : std::max(common(i + 1, j), common(i, j + 1));
             }
         }
         std::vector<size_t> removed;
         std::vector<size_t> added;
         size_t i = 0;
         size_t j = 0;
-        while (i < count || j < currents) {
-            if (i < count && j < currents && same(i, j)) {
+        while (i < rows || j < columns) {
+            if (i < rows && j < columns && same(head + i, head + j)) {
                 pairGap(kind, removed, added);
-                link(kind.originals[i++], kind.currents[j++], true);
-            } else if (i < count && (j == currents || common[i + 1][j] >= common[i][j + 1])) {
+                link(kind.originals[head + i++], kind.currents[head + j++], true);
+            } else if (i < rows &&
+                       (j == columns || !compared || common(i + 1, j) >= common(i, j + 1))) {
                 // An original is passed over first: the first of two equal frames is the one
                 // that changed.
-                removed.push_back(i++);
+                removed.push_back(head + i++);
             } else {
-                added.push_back(j++);
+                added.push_back(head + j++);
             }
         }
         // Behind the last unchanged frame, changed frames and new ones cannot be told apart:
-        // they take the place of the first removed frame (frames()).
+        // they take the place of the first removed frame (frames()). Before one, they pair.
+        if (tail > 0)
+            pairGap(kind, removed, added);
     }
 
     // Before an unchanged frame, the changed ones replace the removed ones in their order.
