@@ -9,6 +9,7 @@
 
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
+#include <unknownframe.h>
 
 #include <map>
 #include <vector>
@@ -93,6 +94,12 @@ public:
             kinds[m_current[i]->frameID()].currents.push_back(i);
         for (const auto &kind : kinds)
             pair(kind.second);
+        // Nothing changes a frame TagLib cannot read: one that the tag on disk does not hold was
+        // left out of the tag written before (the day of a date that changed since).
+        for (size_t i = 0; i < m_current.size(); ++i) {
+            if (dynamic_cast<const TagLib::ID3v2::UnknownFrame *>(m_current[i]))
+                m_paired[i] = true;
+        }
     }
 
     bool unchanged() const

@@ -455,15 +455,20 @@ private slots:
     void changedYearReplacesTheWholeDate_data()
     {
         QTest::addColumn<int>("version");
-        for (const int version : {2, 3})
-            QTest::addRow("v2.%d", version) << version;
+        QTest::addColumn<bool>("savedAgain"); // with another change, through the same handle
+        for (const int version : {2, 3}) {
+            QTest::addRow("v2.%d", version) << version << false;
+            QTest::addRow("v2.%d, saved again", version) << version << true;
+        }
     }
 
     // In v2.2 and v2.3 the date is year, day and month in frames of their own: a new year
-    // replaces them all, as it replaces the whole date of v2.4.
+    // replaces them all, as it replaces the whole date of v2.4; the old day does not come back
+    // with the next save.
     void changedYearReplacesTheWholeDate()
     {
         QFETCH(int, version);
+        QFETCH(bool, savedAgain);
         const bool v22 = version == 2;
         const QByteArray title =
             Raw::frame(version, v22 ? "TT2" : "TIT2", Raw::textBody({QStringLiteral("Kapitel")}));
@@ -477,8 +482,15 @@ private slots:
             handle.writeBackAsRead();
             taglib_tag_set_year(handle.tag(), 2020);
             QVERIFY(handle.save());
+            if (savedAgain) {
+                taglib_tag_set_title(handle.tag(), "Kapitel");
+                taglib_tag_set_tag_value(handle.tag(), "TPE3", "Ольга");
+                QVERIFY(handle.save());
+            }
         }
-        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        if (savedAgain)
+            QVERIFY(frames.takeLast().startsWith(v22 ? "TP3" : "TPE3"));
         QCOMPARE(frames.size(), 2);
         QCOMPARE(frames.first(), title);
         QCOMPARE(frames.last(), Raw::frame(version, v22 ? "TYE" : "TYER",
