@@ -2,6 +2,7 @@
 
 #include "diskio.h"
 #include "framechain.h"
+#include "tagframes.h"
 
 #include <tdebuglistener.h>
 
@@ -197,8 +198,9 @@ std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, const FileIde
         problem = "no chain of MPEG audio frames after its tag";
         return nullptr;
     }
+    const std::string hidden = readTagAsOnDisk(fd.get(), *file);
     if (hiddenNote)
-        *hiddenNote = hiddenFramesNote(fd.get());
+        *hiddenNote = hidden;
     return file;
 }
 

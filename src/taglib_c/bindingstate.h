@@ -50,8 +50,9 @@ FileIdentity identityOf(const struct stat &info);
 // the file), when it is missing, not a regular file, unreadable or holds no MPEG audio frames.
 // A read-only file opens: its tags can be read.
 std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &problem);
-// The same with the identity the caller took of `path` just before; when `hiddenNote` is given,
-// it gets hiddenFramesNote() of the opened file.
+// The same with the identity the caller took of `path` just before. The ID3v2 tag is read again
+// where TagLib reads it otherwise than it lies on disk (see readTagAsOnDisk); when `hiddenNote` is
+// given, it gets why a save would lose frames that cannot be read.
 std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, const FileIdentity &identity,
                                                  std::string &problem,
                                                  std::string *hiddenNote = nullptr);
@@ -79,10 +80,6 @@ struct SavedFile
 // another program changed since the first. False when the file could not be written, with the
 // reason in `problem` when it is known; the old file then stays as it was.
 bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem);
-
-// Why saving the file open on `fd` would lose frames of its ID3v2 tag that TagLib did not read;
-// empty when it would not.
-std::string hiddenFramesNote(int fd);
 
 // Gives the tag of `file` the image file's bytes as the picture of that type, or removes every
 // picture of that type without one; a tag that holds them already stays as it is. The picture's

@@ -5,10 +5,9 @@
 
 #include "diskio.h"
 #include "filelayout.h"
+#include "tagframes.h"
 
 #include <commentsframe.h>
-#include <id3v2framefactory.h>
-#include <id3v2header.h>
 #include <id3v2tag.h>
 #include <tbytevectorlist.h>
 
@@ -16,7 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 namespace TagLibC {
 
@@ -61,28 +60,19 @@ bool unreadDescription(const ByteVector &body)
 // description unread. False when the tag cannot be read.
 bool unreadDescriptions(const ByteVector &tagBytes, std::vector<bool> &unread)
 {
-    if (tagBytes.size() < TagLib::ID3v2::Header::size())
+    const std::optional<DiskTag> disk = readDiskTag(tagBytes);
+    if (!disk)
         return false;
-    const TagLib::ID3v2::Header header(tagBytes.mid(0, TagLib::ID3v2::Header::size()));
-    const unsigned int version = header.majorVersion();
-    unsigned int begin = 0;
-    unsigned int end = 0;
-    const ByteVector data = frameArea(tagBytes, header, begin, end);
-    const TagLib::ID3v2::FrameFactory *factory = TagLib::ID3v2::FrameFactory::instance();
-    const long long headerSize = frameHeaderSize(version);
-    for (long long position = begin;
-         position < static_cast<long long>(end) - headerSize && data.at(position) != 0;) {
-        const std::unique_ptr<Frame> frame(
-            factory->createFrame(data.mid(static_cast<unsigned int>(position)), &header));
-        if (!frame || frame->size() == 0)
-            break;
-        const ByteVector bytes =
-            data.mid(static_cast<unsigned int>(position), headerSize + frame->size());
-        if (frame->frameID() == "COMM") {
-            unread.push_back(!bodyAsWritten(bytes, version) ||
-                             unreadDescription(bytes.mid(headerSize)));
-        }
-        position += headerSize + frame->size();
+    // The frames as the binding reads them, so that the n-th comment is the n-th TagLib holds.
+    TagLib::ID3v2::Tag parsed;
+    const std::vector<Frame *> frames = parseFrames(*disk, parsed);
+    const unsigned int headerSize = frameHeaderSize(disk->version);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i]->frameID() != "COMM")
+            continue;
+        const ByteVector &bytes = disk->frames[i].kept;
+        unread.push_back(!bodyAsWritten(bytes, disk->version) ||
+                         unreadDescription(bytes.mid(headerSize)));
     }
     return true;
 }

@@ -1,17 +1,17 @@
 // An ID3v2 tag written back in its own version, with its unchanged frames as they were: the frames
-// of the tag on disk are parsed one by one as TagLib parses them, so that each keeps its bytes,
-// and compared with the frames of the tag in memory.
+// of the tag on disk are read one by one as the binding reads them, so that each keeps its bytes,
+// and paired with the frames of the tag in memory.
 
 #include "keptframes.h"
 
-#include "filelayout.h"
+#include "frameforms.h"
+#include "tagframes.h"
 
-#include <id3v2framefactory.h>
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
-#include <textidentificationframe.h>
+#include <unknownframe.h>
 
-#include <cstring>
+#include <map>
 #include <vector>
 
 namespace TagLibC {
@@ -23,78 +23,50 @@ using TagLib::ID3v2::Frame;
 
 constexpr unsigned int kTagHeaderSize = 10;
 constexpr unsigned int kMinPadding = 1024;
-constexpr unsigned int kLargestV22Frame = (1u << 24) - 1;
-constexpr char kUnsynchronisedFlag = '\x80';
+constexpr char kExperimentalFlag = 0x20;
+// The frames of one kind between unchanged ones are compared each with each up to this many
+// comparisons: a bound for the time and memory that takes.
+constexpr size_t kMostComparisons = 1 << 22;
 
-// A frame of the tag on disk: its bytes and what TagLib makes of them.
+// A frame of the tag on disk, and what took its place in the tag in memory.
 struct OriginalFrame
 {
-    ByteVector bytes;
-    Frame *frame = nullptr; // owned by OriginalTag::parsed
-    bool kept = false;
+    // Its bytes in a tag written anew (DiskFrame::kept).
+    ByteVector kept;
+    // Its name on disk, which TagLib may hold under another.
+    ByteVector diskId;
+    // What TagLib makes of it, owned by OriginalTag::parsed; none for a frame behind one TagLib
+    // cannot make, which nothing can have changed.
+    Frame *frame = nullptr;
+    // The frame in memory in its place, unchanged when `same`; none when it was removed.
+    const Frame *current = nullptr;
+    bool same = false;
 };
 
 struct OriginalTag
 {
-    TagLib::ID3v2::Header header;
+    unsigned int version = 0;
+    char flags = 0;
     TagLib::ID3v2::Tag parsed;
     std::vector<OriginalFrame> frames;
 };
 
-// The frames as TagLib's own reading finds them: the same steps, the same stops.
 bool parseOriginal(const ByteVector &original, OriginalTag &tag)
 {
-    if (original.size() < kTagHeaderSize ||
-        !original.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+    const std::optional<DiskTag> disk = readDiskTag(original);
+    if (!disk || disk->compressed)
         return false;
-    tag.header.setData(original.mid(0, kTagHeaderSize));
-    const unsigned int version = tag.header.majorVersion();
-    // A compressed v2.2 tag is nothing TagLib reads.
-    if (version < 2 || version > 4 || (version == 2 && (original[5] & 0x40)))
-        return false;
-    unsigned int begin = 0;
-    unsigned int end = 0;
-    const ByteVector data = frameArea(original, tag.header, begin, end);
-    long long position = begin;
-    const long long length = end;
-    tag.parsed.header()->setMajorVersion(version);
-    const TagLib::ID3v2::FrameFactory *factory = TagLib::ID3v2::FrameFactory::instance();
-    while (position < length - frameHeaderSize(version) && data.at(position) != 0) {
-        Frame *frame =
-            factory->createFrame(data.mid(static_cast<unsigned int>(position)), &tag.header);
-        if (!frame)
-            break;
-        if (frame->size() == 0) {
-            delete frame;
-            break;
-        }
-        const unsigned int size = frameHeaderSize(version) + frame->size();
-        tag.parsed.addFrame(frame);
-        tag.frames.push_back({data.mid(static_cast<unsigned int>(position), size), frame});
-        position += size;
+    tag.version = disk->version;
+    tag.flags = original[5];
+    const std::vector<Frame *> parsed = parseFrames(*disk, tag.parsed);
+    for (size_t i = 0; i < disk->frames.size(); ++i) {
+        const DiskFrame &frame = disk->frames[i];
+        tag.frames.push_back({frame.kept, frame.bytes.mid(0, tag.version < 3 ? 3 : 4),
+                              i < parsed.size() ? parsed[i] : nullptr});
+        if (!tag.frames.back().frame)
+            tag.frames.back().same = true;
     }
-    // As TagLib does: a v2.3 date is year, day and time in three frames, read as one.
-    factory->rebuildAggregateFrames(&tag.parsed);
     return true;
-}
-
-// TagLib leaves a frame's header (its version, its flags) to the frame and its tag; the version
-// decides how the frame renders.
-struct FrameHeader : Frame
-{
-    using Header = Frame::Header;
-    static Header *of(const Frame &frame) { return (frame.*&FrameHeader::header)(); }
-};
-
-// The frame as it would be written in that version; the frame itself is left as it was.
-ByteVector renderedAs(const Frame &frame, unsigned int version)
-{
-    FrameHeader::Header *header = FrameHeader::of(frame);
-    const unsigned int own = header->version();
-    header->setVersion(version);
-    const ByteVector bytes = frame.render();
-    header->setVersion(own);
-    return bytes;
 }
 
 // What a frame holds, in one form whatever version it was read in: two frames of one kind hold
@@ -104,238 +76,227 @@ ByteVector contentOf(const Frame &frame)
     return renderedAs(frame, 4);
 }
 
-bool isDateId(const ByteVector &id)
-{
-    return id == "TDRC";
-}
-
-// The day and time frames that stand beside the year in v2.2 and v2.3.
-bool isDatePartId(const ByteVector &id)
-{
-    return id == "TDAT" || id == "TIME" || id == "TDA" || id == "TIM";
-}
-
-// Frames that v2.3 does not have.
-bool onlyInV24(const ByteVector &id)
-{
-    static const char *const ids[] = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN",
-                                      "TDOR", "TDRL", "TDTG", "TIPL", "TMCL", "TMOO",
-                                      "TPRO", "TSOA", "TSOP", "TSOT", "TSST"};
-    for (const char *known : ids) {
-        if (id == known)
-            return true;
-    }
-    return false;
-}
-
-// The v2.2 name of the frames the program writes; null for others.
-const char *v22Id(const ByteVector &id)
-{
-    static const char *const names[][2] = {
-        {"TIT2", "TT2"}, {"TIT3", "TT3"}, {"TPE1", "TP1"}, {"TPE2", "TP2"}, {"TPE3", "TP3"},
-        {"TALB", "TAL"}, {"TCON", "TCO"}, {"TRCK", "TRK"}, {"TCOM", "TCM"}, {"TPUB", "TPB"},
-        {"TMED", "TMT"}, {"TCOP", "TCR"}, {"COMM", "COM"}, {"APIC", "PIC"}};
-    for (const auto &name : names) {
-        if (id == name[0])
-            return name[1];
-    }
-    return nullptr;
-}
-
-// A v2.2 picture names its image format in three letters where later versions have a MIME type.
-ByteVector v22PictureBody(const ByteVector &body)
-{
-    const int end = body.find('\0', 1);
-    if (end < 0)
-        return {};
-    const TagLib::String mime =
-        TagLib::String(body.mid(1, static_cast<unsigned int>(end) - 1), TagLib::String::Latin1)
-            .upper();
-    const int slash = mime.find("/");
-    TagLib::String format =
-        mime == "IMAGE/JPEG" ? TagLib::String("JPG") : mime.substr(slash < 0 ? 0 : slash + 1, 3);
-    while (format.size() < 3)
-        format += " ";
-    return body.mid(0, 1) + format.data(TagLib::String::Latin1) +
-           body.mid(static_cast<unsigned int>(end) + 1);
-}
-
-// A frame rendered for v2.3, in the form of v2.2: three letters and three bytes of size.
-std::optional<ByteVector> asV22(const ByteVector &v23Frame, const char *id)
-{
-    ByteVector body = v23Frame.mid(10);
-    if (std::strcmp(id, "PIC") == 0)
-        body = v22PictureBody(body);
-    if (body.isEmpty() || body.size() > kLargestV22Frame)
-        return std::nullopt;
-    const ByteVector size = ByteVector::fromUInt(body.size());
-    return ByteVector(id, 3) + size.mid(1) + body;
-}
-
-std::optional<ByteVector> textFrameIn(const char *v23Id, const char *v22Name,
-                                      const TagLib::String &text, unsigned int version)
-{
-    TagLib::ID3v2::TextIdentificationFrame frame(ByteVector(v23Id, 4), TagLib::String::Latin1);
-    frame.setText(text);
-    const ByteVector v23 = renderedAs(frame, 3);
-    return version == 3 ? std::optional<ByteVector>(v23) : asV22(v23, v22Name);
-}
-
-// A v2.4 date ("2019-05-03T10:30") as v2.2 and v2.3 keep it: year, day and month, time.
-std::optional<ByteVector> dateIn(const Frame &frame, unsigned int version)
-{
-    const TagLib::String date = frame.toString();
-    bool isYear = date.size() >= 4;
-    for (unsigned int i = 0; isYear && i < 4; ++i)
-        isYear = date[i] >= '0' && date[i] <= '9';
-    // Another text has no place in the year frame of v2.2 and v2.3.
-    if (!isYear)
-        return std::nullopt;
-    std::optional<ByteVector> frames = textFrameIn("TYER", "TYE", date.substr(0, 4), version);
-    if (frames && date.size() >= 10 && date[4] == '-' && date[7] == '-') {
-        const auto day = textFrameIn("TDAT", "TDA", date.substr(8, 2) + date.substr(5, 2), version);
-        frames = day ? std::optional<ByteVector>(*frames + *day) : std::nullopt;
-        if (frames && date.size() >= 16 && date[10] == 'T' && date[13] == ':') {
-            const auto time =
-                textFrameIn("TIME", "TIM", date.substr(11, 2) + date.substr(14, 2), version);
-            frames = time ? std::optional<ByteVector>(*frames + *time) : std::nullopt;
-        }
-    }
-    return frames;
-}
-
-// A changed or new frame in the tag's version; none when that version has no place for it.
-std::optional<ByteVector> changedFrameIn(const Frame &frame, unsigned int version)
-{
-    const ByteVector id = frame.frameID();
-    if (version == 4)
-        return renderedAs(frame, 4);
-    if (isDateId(id))
-        return dateIn(frame, version);
-    if (version == 3)
-        return onlyInV24(id) ? std::nullopt : std::optional<ByteVector>(renderedAs(frame, 3));
-    const char *name = v22Id(id);
-    return name ? asV22(renderedAs(frame, 3), name) : std::nullopt;
-}
-
-// Frames TagLib reads but never writes: of a kind v2.4 dropped, or a v2.2 one it does not know.
-bool neverWritten(const Frame &frame)
-{
-    return FrameHeader::of(frame)->tagAlterPreservation() || frame.frameID().size() != 4;
-}
-
 class Splice
 {
 public:
     Splice(OriginalTag &original, const TagLib::ID3v2::FrameList &current)
         : m_original(original)
         , m_current(current.begin(), current.end())
-        , m_matched(current.size(), false)
+        , m_paired(current.size(), false)
         , m_contents(current.size())
-        , m_version(original.header.majorVersion())
     {
-        for (OriginalFrame &frame : m_original.frames)
-            frame.kept = match(*frame.frame);
+        std::map<ByteVector, Kind> kinds;
+        for (size_t i = 0; i < m_original.frames.size(); ++i) {
+            if (const Frame *frame = m_original.frames[i].frame)
+                kinds[frame->frameID()].originals.push_back(i);
+        }
+        for (size_t i = 0; i < m_current.size(); ++i)
+            kinds[m_current[i]->frameID()].currents.push_back(i);
+        for (const auto &kind : kinds)
+            pair(kind.second);
+        // Nothing changes a frame TagLib cannot read: one that the tag on disk does not hold was
+        // left out of the tag written before (the day of a date that changed since).
+        for (size_t i = 0; i < m_current.size(); ++i) {
+            if (dynamic_cast<const TagLib::ID3v2::UnknownFrame *>(m_current[i]))
+                m_paired[i] = true;
+        }
     }
 
     bool unchanged() const
     {
         for (const OriginalFrame &frame : m_original.frames) {
-            if (!frame.kept)
+            if (!frame.same)
                 return false;
         }
-        for (size_t i = 0; i < m_current.size(); ++i) {
-            if (!m_matched[i] && !neverWritten(*m_current[i]))
+        for (const bool paired : m_paired) {
+            if (!paired)
                 return false;
         }
         return true;
     }
 
-    // The frames in their order: kept ones as they were, changed ones at the place of the
-    // first frame of their kind, new ones at the end.
-    std::optional<ByteVector> frames()
+    // The frames in their order: unchanged ones as they were, changed ones in the place of the
+    // frame they replace, others in the place of the first removed frame of their kind, or at the
+    // end. None, with the reason in `problem`, when one has no form in the tag's version.
+    std::optional<ByteVector> frames(std::string &problem)
     {
-        const bool dateChanged = m_version < 4 && changedKind("TDRC");
+        const bool dateRewritten = m_original.version < 4 && changedKind("TDRC");
         ByteVector frames;
         for (const OriginalFrame &frame : m_original.frames) {
-            if (frame.kept && !(dateChanged && isDatePartId(frame.frame->frameID()))) {
-                frames.append(frame.bytes);
-            } else if (!appendChanged(frame.frame->frameID(), frames)) {
-                return std::nullopt;
+            if (frame.same) {
+                // The day and time of a new date are in its own frames.
+                if (!(dateRewritten && frame.frame && isDatePartId(frame.frame->frameID())))
+                    frames.append(frame.kept);
+            } else if (frame.current) {
+                if (!append(*frame.current, frame.diskId, frames, problem))
+                    return std::nullopt;
+            } else {
+                const ByteVector id = frame.frame->frameID();
+                if (!appendNew(&id, frame.diskId, frames, problem))
+                    return std::nullopt;
             }
         }
-        for (size_t i = 0; i < m_current.size(); ++i) {
-            if (!m_matched[i] && !appendChanged(m_current[i]->frameID(), frames))
-                return std::nullopt;
-        }
+        if (!appendNew(nullptr, {}, frames, problem))
+            return std::nullopt;
         return frames;
     }
 
 private:
-    bool match(const Frame &original)
+    // The frames of one kind on disk and in memory, each in its order.
+    struct Kind
     {
-        std::optional<ByteVector> content;
-        for (size_t i = 0; i < m_current.size(); ++i) {
-            if (m_matched[i] || m_current[i]->frameID() != original.frameID())
-                continue;
-            if (!content)
-                content = contentOf(original);
-            if (!m_contents[i])
-                m_contents[i] = contentOf(*m_current[i]);
-            if (*content == *m_contents[i]) {
-                m_matched[i] = true;
-                return true;
+        std::vector<size_t> originals;
+        std::vector<size_t> currents;
+    };
+
+    const ByteVector &currentContent(size_t i)
+    {
+        if (!m_contents[i])
+            m_contents[i] = contentOf(*m_current[i]);
+        return *m_contents[i];
+    }
+
+    // TagLib changes a frame where it is and adds new ones at the end: as many frames as can be
+    // stay unchanged (the longest common run of the two), and between them the others replace
+    // each other in their order.
+    void pair(const Kind &kind)
+    {
+        const size_t count = kind.originals.size();
+        const size_t currents = kind.currents.size();
+        std::vector<ByteVector> originalContents(count);
+        for (size_t i = 0; i < count; ++i)
+            originalContents[i] = contentOf(*m_original.frames[kind.originals[i]].frame);
+        const auto same = [&](size_t i, size_t j) {
+            return originalContents[i] == currentContent(kind.currents[j]);
+        };
+        // Unchanged frames at both ends are part of the longest run; the rest is compared.
+        size_t head = 0;
+        while (head < count && head < currents && same(head, head)) {
+            link(kind.originals[head], kind.currents[head], true);
+            ++head;
+        }
+        size_t tail = 0;
+        while (head + tail < count && head + tail < currents &&
+               same(count - 1 - tail, currents - 1 - tail)) {
+            link(kind.originals[count - 1 - tail], kind.currents[currents - 1 - tail], true);
+            ++tail;
+        }
+        const size_t rows = count - head - tail;
+        const size_t columns = currents - head - tail;
+        // common[i][j]: the longest common run of the middle's originals from i and its currents
+        // from j. For a great many frames of one kind changed in the middle, too many to compare
+        // each with each, an original the next current does not hold counts as removed.
+        const bool compared = rows * columns <= kMostComparisons;
+        std::vector<unsigned int> table(compared ? (rows + 1) * (columns + 1) : 0, 0);
+        const auto common = [&](size_t i, size_t j) -> unsigned int & {
+            return table[i * (columns + 1) + j];
+        };
+        for (size_t i = compared ? rows : 0; i-- > 0;) {
+            for (size_t j = columns; j-- > 0;) {
+                common(i, j) = same(head + i, head + j)
+                                   ? common(i + 1, j + 1) + 1
+                                   : std::max(common(i + 1, j), common(i, j + 1));
             }
         }
-        return false;
+        std::vector<size_t> removed;
+        std::vector<size_t> added;
+        size_t i = 0;
+        size_t j = 0;
+        while (i < rows || j < columns) {
+            if (i < rows && j < columns && same(head + i, head + j)) {
+                pairGap(kind, removed, added);
+                link(kind.originals[head + i++], kind.currents[head + j++], true);
+            } else if (i < rows &&
+                       (j == columns || !compared || common(i + 1, j) >= common(i, j + 1))) {
+                // An original is passed over first: the first of two equal frames is the one
+                // that changed.
+                removed.push_back(head + i++);
+            } else {
+                added.push_back(head + j++);
+            }
+        }
+        // Behind the last unchanged frame, changed frames and new ones cannot be told apart:
+        // they take the place of the first removed frame (frames()). Before one, they pair.
+        if (tail > 0)
+            pairGap(kind, removed, added);
+    }
+
+    // Before an unchanged frame, the changed ones replace the removed ones in their order.
+    void pairGap(const Kind &kind, std::vector<size_t> &removed, std::vector<size_t> &added)
+    {
+        for (size_t k = 0; k < removed.size() && k < added.size(); ++k)
+            link(kind.originals[removed[k]], kind.currents[added[k]], false);
+        removed.clear();
+        added.clear();
+    }
+
+    void link(size_t original, size_t current, bool same)
+    {
+        m_original.frames[original].current = m_current[current];
+        m_original.frames[original].same = same;
+        m_paired[current] = true;
     }
 
     bool changedKind(const char *id) const
     {
         for (const OriginalFrame &frame : m_original.frames) {
-            if (!frame.kept && frame.frame->frameID() == id)
+            if (!frame.same && frame.frame->frameID() == id)
                 return true;
         }
         for (size_t i = 0; i < m_current.size(); ++i) {
-            if (!m_matched[i] && m_current[i]->frameID() == id)
+            if (!m_paired[i] && m_current[i]->frameID() == id)
                 return true;
         }
         return false;
     }
 
-    // Appends the frames of that kind not written yet; false when one has no form here.
-    bool appendChanged(const ByteVector &id, ByteVector &frames)
+    bool append(const Frame &frame, const ByteVector &diskId, ByteVector &frames,
+                std::string &problem) const
+    {
+        const std::optional<ByteVector> bytes = changedFrameIn(frame, m_original.version, diskId);
+        if (!bytes) {
+            const ByteVector id = frame.frameID();
+            problem = "its ID3v2." + std::to_string(m_original.version) + " tag has no form for '" +
+                      std::string(id.data(), id.size()) + "' as it was set";
+            return false;
+        }
+        frames.append(*bytes);
+        return true;
+    }
+
+    // Appends the new frames of that kind not written yet, of every kind for none; in the place of
+    // a removed frame they take its name on disk, `diskId`.
+    bool appendNew(const ByteVector *id, const ByteVector &diskId, ByteVector &frames,
+                   std::string &problem)
     {
         for (size_t i = 0; i < m_current.size(); ++i) {
-            if (m_matched[i] || m_current[i]->frameID() != id)
+            if (m_paired[i] || (id && m_current[i]->frameID() != *id))
                 continue;
-            m_matched[i] = true;
-            if (neverWritten(*m_current[i]))
-                continue;
-            const std::optional<ByteVector> bytes = changedFrameIn(*m_current[i], m_version);
-            if (!bytes)
+            m_paired[i] = true;
+            if (!append(*m_current[i], diskId, frames, problem))
                 return false;
-            frames.append(*bytes);
         }
         return true;
     }
 
     OriginalTag &m_original;
-    std::vector<Frame *> m_current;
-    std::vector<bool> m_matched;
+    std::vector<const Frame *> m_current;
+    std::vector<bool> m_paired;
     // Rendered when first compared: pictures are large.
     std::vector<std::optional<ByteVector>> m_contents;
-    unsigned int m_version;
 };
 
 // A tag of that version around the frames, as large as `room` when they fit in it. One too large
-// for the sizes of ID3v2 is refused where every tag is saved.
-ByteVector tagAround(unsigned int version, const ByteVector &frames, unsigned int room)
+// for the sizes of ID3v2 is refused where every tag is saved. Of the old header's flags only
+// "experimental" still holds: the frames are not unsynchronised, and neither an extended header
+// nor a footer is written.
+ByteVector tagAround(const OriginalTag &original, const ByteVector &frames, unsigned int room)
 {
     const unsigned int body = frames.size() <= room ? room : frames.size() + kMinPadding;
     ByteVector tag = TagLib::ID3v2::Header::fileIdentifier();
-    tag.append(static_cast<char>(version));
-    tag.append(ByteVector(2, '\0'));
+    tag.append(static_cast<char>(original.version));
+    tag.append('\0');
+    tag.append(original.version > 2 ? static_cast<char>(original.flags & kExperimentalFlag) : '\0');
     tag.append(TagLib::ID3v2::SynchData::fromUInt(body));
     tag.append(frames);
     tag.resize(kTagHeaderSize + body, '\0');
@@ -345,26 +306,24 @@ ByteVector tagAround(unsigned int version, const ByteVector &frames, unsigned in
 } // namespace
 
 std::optional<ByteVector> keptFramesTag(const ByteVector &original, const TagLib::ID3v2::Tag &tag,
-                                        unsigned int &framesEnd)
+                                        unsigned int &framesEnd, std::string &problem)
 {
     OriginalTag parsed;
     if (!parseOriginal(original, parsed))
         return std::nullopt;
     Splice splice(parsed, tag.frameList());
-    // A footer is not kept: a tag written in place gets a size that leaves no room for it.
-    if (splice.unchanged() && !parsed.header.footerPresent()) {
+    if (splice.unchanged()) {
         framesEnd = original.size();
         return original;
     }
-    // Frames of a v2.4 tag that says all are unsynchronised would be read wrongly beside new ones.
-    const unsigned int version = parsed.header.majorVersion();
-    if (version == 4 && (original[5] & kUnsynchronisedFlag))
-        return std::nullopt;
-    const std::optional<ByteVector> frames = splice.frames();
+    framesEnd = 0;
+    if (tag.isEmpty())
+        return ByteVector();
+    const std::optional<ByteVector> frames = splice.frames(problem);
     if (!frames)
         return std::nullopt;
     framesEnd = kTagHeaderSize + frames->size();
-    return tagAround(version, *frames, original.size() - kTagHeaderSize);
+    return tagAround(parsed, *frames, original.size() - kTagHeaderSize);
 }
 
 } // namespace TagLibC

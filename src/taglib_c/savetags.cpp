@@ -11,6 +11,7 @@
 #include "keptframes.h"
 #include "kepttrailer.h"
 #include "newfile.h"
+#include "tagframes.h"
 
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
@@ -37,24 +38,30 @@ constexpr size_t kCopyBufferSize = 1 << 20;
 constexpr long long kLargestTagBody = (1LL << 28) - 1;
 constexpr long long kMaxKernelCopy = 1LL << 30;
 
-// The ID3v2 tag to write, in the version of the tag on disk (`original`) with the frames that
-// did not change as they were, or rendered as v2.4 by TagLib; empty when it is to go.
-// `framesEnd` gets where its frames end: behind that is padding.
-TagLib::ByteVector renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVector &original,
-                               long long &framesEnd)
+// The ID3v2 tag to write into `rendered`, in the version of the tag on disk (`original`) with the
+// frames that did not change as they were, or rendered as v2.4 by TagLib; empty when it is to go.
+// `framesEnd` gets where its frames end: behind that is padding. False, with the reason in
+// `problem`, when a changed frame has no form in the tag's version.
+bool renderedTag(TagLib::MPEG::File &file, const TagLib::ByteVector &original,
+                 TagLib::ByteVector &rendered, long long &framesEnd, std::string &problem)
 {
     framesEnd = 0;
     const TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
-    if (!id3 || id3->isEmpty())
-        return {};
+    if (!id3)
+        return true;
     unsigned int keptEnd = 0;
-    if (std::optional<TagLib::ByteVector> kept = keptFramesTag(original, *id3, keptEnd)) {
+    if (std::optional<TagLib::ByteVector> kept = keptFramesTag(original, *id3, keptEnd, problem)) {
+        rendered = *kept;
         framesEnd = keptEnd;
-        return *kept;
+        return true;
     }
-    const TagLib::ByteVector rendered = id3->render(TagLib::ID3v2::v4);
-    framesEnd = framesEndOf(rendered);
-    return rendered;
+    if (!problem.empty())
+        return false;
+    if (!id3->isEmpty()) {
+        rendered = id3->render(TagLib::ID3v2::v4);
+        framesEnd = framesEndOf(rendered);
+    }
+    return true;
 }
 
 // The file itself behind a symbolic link: the link stays, its target gets the new file.
@@ -177,9 +184,12 @@ bool writeAnew(int source, const struct stat &original, const std::string &path,
     return true;
 }
 
-// An ID3v2 tag of exactly `size` bytes: the rendered one, or an empty one, padded with zeros.
+// An ID3v2 tag of exactly `size` bytes: the rendered one, or an empty one, padded with zeros. A
+// tag of that size already stays as it is: a footer counts in its size.
 TagLib::ByteVector paddedTag(const TagLib::ByteVector &tag, long long size)
 {
+    if (static_cast<long long>(tag.size()) == size)
+        return tag;
     TagLib::ByteVector padded = tag;
     if (padded.isEmpty()) {
         padded = TagLib::ID3v2::Header::fileIdentifier();
@@ -282,13 +292,13 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     }
     const TagLib::ByteVector originalTag =
         bytesAt(source.get(), layout.tagOffset, static_cast<size_t>(layout.tagSize));
-    const std::string hiding = frameHidingOthers(originalTag);
-    if (!hiding.empty()) {
-        problem = hiddenFramesProblem(hiding);
+    problem = unreadFramesProblem(originalTag);
+    if (!problem.empty())
         return false;
-    }
     long long framesEnd = 0;
-    const TagLib::ByteVector tag = renderedTag(file, originalTag, framesEnd);
+    TagLib::ByteVector tag;
+    if (!renderedTag(file, originalTag, tag, framesEnd, problem))
+        return false;
     if (static_cast<long long>(tag.size()) - TagLib::ID3v2::Header::size() > kLargestTagBody) {
         problem = "its tag would be larger than the 256 MB that ID3v2 holds";
         return false;

@@ -61,10 +61,24 @@ char *textOf(const TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() cons
     return pooledCopy(mpeg ? (mpeg->tag()->*getter)() : TagLib::String());
 }
 
+// A frame TagLib cannot read (an encrypted one) takes no text, and TagLib sets the first frame of
+// a field: a new value replaces such frames, so that it is not lost.
+void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId)
+{
+    for (;;) {
+        const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
+        if (frames.isEmpty() ||
+            dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frames.front()))
+            return;
+        id3.removeFrame(frames.front());
+    }
+}
+
 // A field is written only when it changes: writing the text that was read would merge the
 // values of a frame that holds several ("A\0B" into "A B") and change its encoding.
 void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
-             void (TagLib::Tag::*setter)(const TagLib::String &), const char *text)
+             void (TagLib::Tag::*setter)(const TagLib::String &), const char *frameId,
+             const char *text)
 {
     TagLib::MPEG::File *mpeg = mpegOf(tag);
     const TagLib::String value = fromC(text);
@@ -72,7 +86,7 @@ void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
         return;
     // The ID3v2 tag carries every field; an ID3v1 or APE tag the file has gets the same values so
     // that no stale value shows through when a field is cleared.
-    mpeg->ID3v2Tag(true);
+    dropUnreadable(*mpeg->ID3v2Tag(true), frameId);
     (mpeg->tag()->*setter)(value);
 }
 
@@ -139,6 +153,7 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
     if (mpeg.tag()->track() == track)
         return;
     TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true);
+    dropUnreadable(*id3, "TRCK");
     const TagLib::ID3v2::FrameList &frames = id3->frameList("TRCK");
     if (id3->track() != track) {
         if (track == 0 || frames.isEmpty())
@@ -163,11 +178,12 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
 // save that keeps track 3 keeps "3/12" and a full date such as "2019-05-03", which TagLib would
 // cut to the bare number.
 void setNumber(TagLib_Tag *tag, unsigned int (TagLib::Tag::*getter)() const,
-               void (TagLib::Tag::*setter)(unsigned int), unsigned int number)
+               void (TagLib::Tag::*setter)(unsigned int), const char *frameId, unsigned int number)
 {
     TagLib::MPEG::File *mpeg = mpegOf(tag);
     if (!mpeg || (mpeg->tag()->*getter)() == number)
         return;
+    dropUnreadable(*mpeg->ID3v2Tag(true), frameId);
     TagLib::Tag *const tags[] = {mpeg->ID3v2Tag(true), mpeg->ID3v1Tag(), mpeg->APETag()};
     for (TagLib::Tag *target : tags) {
         if (target && (target->*getter)() != number)
@@ -192,6 +208,20 @@ bool isFrameId(const char *frameId)
             return false;
     }
     return true;
+}
+
+// The year and the original release year of v2.2 and v2.3, asked for by their v2.3 names, are the
+// frames TagLib holds under the names of v2.4.
+TagLib::ByteVector heldFrameId(const TagLib::ID3v2::Tag &id3, const char *frameId)
+{
+    const TagLib::ByteVector id(frameId, 4);
+    if (id3.header()->majorVersion() < 4) {
+        if (id == "TYER")
+            return "TDRC";
+        if (id == "TORY")
+            return "TDOR";
+    }
+    return id;
 }
 
 TagLib::String frameText(const TagLib::ID3v2::Frame &frame)
@@ -339,17 +369,17 @@ unsigned int taglib_tag_track(const TagLib_Tag *tag)
 
 void taglib_tag_set_title(TagLib_Tag *tag, const char *title)
 {
-    setText(tag, &TagLib::Tag::title, &TagLib::Tag::setTitle, title);
+    setText(tag, &TagLib::Tag::title, &TagLib::Tag::setTitle, "TIT2", title);
 }
 
 void taglib_tag_set_artist(TagLib_Tag *tag, const char *artist)
 {
-    setText(tag, &TagLib::Tag::artist, &TagLib::Tag::setArtist, artist);
+    setText(tag, &TagLib::Tag::artist, &TagLib::Tag::setArtist, "TPE1", artist);
 }
 
 void taglib_tag_set_album(TagLib_Tag *tag, const char *album)
 {
-    setText(tag, &TagLib::Tag::album, &TagLib::Tag::setAlbum, album);
+    setText(tag, &TagLib::Tag::album, &TagLib::Tag::setAlbum, "TALB", album);
 }
 
 void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment)
@@ -367,12 +397,12 @@ void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment)
 
 void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre)
 {
-    setText(tag, &TagLib::Tag::genre, &TagLib::Tag::setGenre, genre);
+    setText(tag, &TagLib::Tag::genre, &TagLib::Tag::setGenre, "TCON", genre);
 }
 
 void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
 {
-    setNumber(tag, &TagLib::Tag::year, &TagLib::Tag::setYear, year);
+    setNumber(tag, &TagLib::Tag::year, &TagLib::Tag::setYear, "TDRC", year);
 }
 
 void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track)
@@ -416,7 +446,7 @@ char *taglib_tag_value(const TagLib_Tag *tag, const char *frameId)
     const TagLib::ID3v2::Tag *id3 = mpeg ? mpeg->ID3v2Tag() : nullptr;
     if (!id3 || !isFrameId(frameId))
         return pooledCopy(TagLib::String());
-    const TagLib::ID3v2::FrameList &frames = id3->frameList(TagLib::ByteVector(frameId, 4));
+    const TagLib::ID3v2::FrameList &frames = id3->frameList(heldFrameId(*id3, frameId));
     return pooledCopy(frames.isEmpty() ? TagLib::String() : frameText(*frames.front()));
 }
 
@@ -430,9 +460,9 @@ void taglib_tag_set_tag_value(TagLib_Tag *tag, const char *frameId, const char *
         setMessage("Not a text frame: '" + std::string(frameId ? frameId : "") + "'");
         return;
     }
-    const TagLib::ByteVector id(frameId, 4);
     const TagLib::String text = fromC(value);
     TagLib::ID3v2::Tag *id3 = mpeg->ID3v2Tag(true);
+    const TagLib::ByteVector id = heldFrameId(*id3, frameId);
     const TagLib::ID3v2::FrameList &frames = id3->frameList(id);
     // Unchanged, it stays as it was read: several values, their encoding.
     if (frames.isEmpty() ? text.isEmpty() : frameText(*frames.front()) == text)

@@ -10,8 +10,8 @@
 // Files are opened as MPEG audio. An ID3v2 tag keeps its version (2.2, 2.3 or 2.4; a file
 // without one gets a v2.4 tag): a save writes every frame that did not change back as it was
 // read, frames TagLib does not know or that v2.4 dropped included, and writes changed frames in
-// the tag's version (texts beyond Latin-1 in UTF-8 in v2.4, UTF-16 before); a tag with a changed
-// frame its version has no form for becomes v2.4. A setter changes nothing when its value is the
+// the tag's version (texts beyond Latin-1 in UTF-8 in v2.4, UTF-16 before); a save with a changed
+// frame its version has no form for is refused. A setter changes nothing when its value is the
 // one the getter gives, so that a frame of several values ("A\0B", read as "A B") stays whole.
 // An ID3v1 or APE tag the file already has is kept and gets the same title, artist, album,
 // comment, genre, year and track (ID3v1 takes Latin-1 texts only and stays empty for others), so
@@ -19,6 +19,19 @@
 // written back byte for byte but for the ID3v1 fields or APE items whose value changed. The audio
 // frames are never changed. The binding keeps process-wide state: use it from one thread at a
 // time.
+//
+// A changed frame takes the place of the one it replaces (of two equal frames, the first), without
+// the flags it had (its group, the mark to drop it from a changed tag). A changed frame of a v2.2
+// or v2.3 tag takes the form its version has for it: a year before 1000 gets zeros in front; a
+// frame only v2.4 has (in a v2.3 tag) or a date of other parts than year, day and time has no
+// form there.
+//
+// A tag is read by the rules of its version where TagLib reads it otherwise: the size of a v2.3
+// extended header, frames up to the end of a tag with a footer or an extended header, a frame's
+// group byte, v2.4 frame sizes written as plain numbers, and the v2.2 frames of recording dates,
+// original artist and lyricist (as "TRDA", "TOPE" and "TEXT"). An untouched tag is written back
+// as it is, extended header, footer and unsynchronisation included; a changed one without them,
+// its frames freed of unsynchronisation and their v2.4 sizes given as v2.4 gives them.
 //
 // Every save writes the file, with the audio and any ID3v1 or APE tag unchanged but for their
 // values, into a new file in the same folder that is synced and then replaces the old one (on
@@ -60,8 +73,8 @@ TAGLIB_C_EXPORT void taglib_file_free(TagLib_File *file);
 // its audio.
 TAGLIB_C_EXPORT int taglib_file_is_valid(const TagLib_File *file);
 // 1 for a valid file whose ID3v2 tag holds frames TagLib cannot read (behind an empty or damaged
-// one): taglib_file_save refuses it, and nothing should be made from its tags as if they were
-// whole. 0 otherwise.
+// one, or in a compressed v2.2 tag): taglib_file_save refuses it, and nothing should be made from
+// its tags as if they were whole. 0 otherwise.
 TAGLIB_C_EXPORT int taglib_file_has_unread_frames(const TagLib_File *file);
 // The handles work for an invalid file too: getters give "" and 0, setters do nothing.
 TAGLIB_C_EXPORT TagLib_Tag *taglib_file_tag(const TagLib_File *file);
@@ -80,6 +93,8 @@ TAGLIB_C_EXPORT char *taglib_tag_genre(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_year(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_track(const TagLib_Tag *tag);
 
+// A new title, artist, album, genre, year or track whose ID3v2 frame TagLib cannot read (an
+// encrypted one, which reads as "") replaces that frame.
 TAGLIB_C_EXPORT void taglib_tag_set_title(TagLib_Tag *tag, const char *title);
 TAGLIB_C_EXPORT void taglib_tag_set_artist(TagLib_Tag *tag, const char *artist);
 TAGLIB_C_EXPORT void taglib_tag_set_album(TagLib_Tag *tag, const char *album);
@@ -100,6 +115,9 @@ TAGLIB_C_EXPORT int taglib_audioproperties_channels(const TagLib_AudioProperties
 // The text of the first ID3v2 frame with that identifier ("TPE2"; several values of one text
 // frame are joined by a blank), "" when absent. "POPM" gives "email|rating|counter" in decimal
 // ("reader@example.org|196|42"); other frames give TagLib's text form of them.
+// In a v2.2 or v2.3 tag, "TYER" and "TORY" are the year and the original release year, which
+// TagLib holds as "TDRC" (with the day and time of "TDAT" and "TIME": "2019-05-03T10:30") and
+// "TDOR"; both functions take either name.
 TAGLIB_C_EXPORT char *taglib_tag_value(const TagLib_Tag *tag, const char *frameId);
 // Creates or replaces the text frame (an identifier of four capitals or digits beginning with
 // "T", but not "TXXX"); an empty text removes it. Written out by taglib_file_save. Other

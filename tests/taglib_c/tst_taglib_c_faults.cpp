@@ -688,6 +688,8 @@ private slots:
     void inPlaceOnlyWhenTagFits();
     void inPlaceFramesEndingInZeros_data();
     void inPlaceFramesEndingInZeros();
+    void inPlaceTagWithFooter_data();
+    void inPlaceTagWithFooter();
     void permissionsOnFileSystemWithoutModes_data();
     void permissionsOnFileSystemWithoutModes();
     void crashInPlaceLeavesAudioWhole();
@@ -1406,10 +1408,10 @@ void TestTagLibCFaults::inPlaceFramesEndingInZeros_data()
     QTest::newRow("v2.3, counter 0, as large") << 3 << popm3 << QByteArray("Neu") << true;
     QTest::newRow("v2.3, closing null, larger") << 3 << closedText << QByteArray("Alte") << false;
     QTest::newRow("v2.3, closing null, as large") << 3 << closedText << QByteArray("Neu") << true;
-    // All frames said to be unsynchronised: the tag is rendered anew as a whole.
-    QTest::newRow("v2.4 rendered anew, counter 0, larger")
+    // All frames said to be unsynchronised: the tag is written without that, around the frames.
+    QTest::newRow("v2.4 unsynchronised, counter 0, larger")
         << 4 << popm4 << QByteArray("Alte") << false;
-    QTest::newRow("v2.4 rendered anew, counter 0, as large")
+    QTest::newRow("v2.4 unsynchronised, counter 0, as large")
         << 4 << popm4 << QByteArray("Neu") << true;
 }
 
@@ -1467,6 +1469,61 @@ void TestTagLibCFaults::inPlaceFramesEndingInZeros()
     Handle reader(file);
     QCOMPARE(reader.title(), QString::fromLatin1(title));
     QCOMPARE(reader.album(), QStringLiteral("Buch"));
+}
+
+void TestTagLibCFaults::inPlaceTagWithFooter_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::newRow("untouched") << false;
+    QTest::newRow("title changed") << true;
+}
+
+// A v2.4 tag with a footer, saved in place: untouched, it stays as it was, footer and all; with a
+// changed title it is written without the footer, into the same room, and no frame is lost.
+void TestTagLibCFaults::inPlaceTagWithFooter()
+{
+    QFETCH(bool, change);
+    const QByteArray frames = textFrame(4, "TIT2", QStringLiteral("Alt")) +
+                              textFrame(4, "TALB", QStringLiteral("Buch")) +
+                              textFrame(4, "TRCK", QStringLiteral("3"));
+    QByteArray tagBytes = id3v2Tag(4, frames, 0);
+    tagBytes[5] = '\x10';
+    tagBytes += "3DI" + tagBytes.mid(3, 7);
+    const QByteArray stream = Mp3Synth::mpegStream(optionsFor(Kind::NoTag));
+    const QString file = path(QStringLiteral("Fußzeile.mp3"));
+    QVERIFY(writeBytes(file, tagBytes + stream));
+    const QByteArray before = readFile(file);
+
+    const bool givenAway = ::chown(native(file).constData(), 4321, 4321) == 0;
+    std::unique_ptr<LockedFolder> locked;
+    if (!givenAway) {
+        locked = std::make_unique<LockedFolder>(m_folder);
+        if (locked->takesNewFiles())
+            QSKIP("this system gives no way to keep a new file from replacing the file");
+    }
+    bool saved = false;
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        handle.writeBackAsRead();
+        if (change)
+            taglib_tag_set_title(handle.tag(), "Neu");
+        const InjectedCalls injected(givenAway ? Call::Fchown : Call::None);
+        saved = handle.save();
+    }
+    locked.reset();
+    QVERIFY2(saved, qPrintable(lastMessage()));
+    const QByteArray after = readFile(file);
+    if (!change) {
+        QVERIFY(after == before);
+        return;
+    }
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.indexOf(stream), tagBytes.size());
+    Handle reader(file);
+    QCOMPARE(reader.title(), QStringLiteral("Neu"));
+    QCOMPARE(reader.album(), QStringLiteral("Buch"));
+    QCOMPARE(taglib_tag_track(reader.tag()), 3u);
 }
 
 void TestTagLibCFaults::permissionsOnFileSystemWithoutModes_data()
