@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <apetag.h>
 #include <attachedpictureframe.h>
+#include <id3v1tag.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <textidentificationframe.h>
@@ -17,6 +19,22 @@ QString text(const TagLib::String &value)
     return QString::fromStdString(value.to8Bit(true));
 }
 
+TrailerTags trailerTags(const TagLib::Tag *tag)
+{
+    TrailerTags tags;
+    if (!tag)
+        return tags;
+    tags.present = true;
+    tags.title = text(tag->title());
+    tags.artist = text(tag->artist());
+    tags.album = text(tag->album());
+    tags.comment = text(tag->comment());
+    tags.genre = text(tag->genre());
+    tags.year = tag->year();
+    tags.track = tag->track();
+    return tags;
+}
+
 } // namespace
 
 FileTags read(const QString &path)
@@ -24,6 +42,10 @@ FileTags read(const QString &path)
     FileTags tags;
     const QByteArray name = QFile::encodeName(path);
     TagLib::MPEG::File file(name.constData(), false);
+    if (file.isValid()) {
+        tags.ape = trailerTags(file.hasAPETag() ? file.APETag() : nullptr);
+        tags.id3v1 = trailerTags(file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr);
+    }
     TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag(false) : nullptr;
     if (!tag)
         return tags;

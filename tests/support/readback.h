@@ -9,6 +9,19 @@
 // class of the same name cannot meet in one source file.
 namespace ReadBack {
 
+// The common fields of an APE or ID3v1 tag after the audio.
+struct TrailerTags
+{
+    bool present = false;
+    QString title;
+    QString artist;
+    QString album;
+    QString comment;
+    QString genre;
+    unsigned int year = 0;
+    unsigned int track = 0;
+};
+
 struct FileTags
 {
     bool valid = false;
@@ -25,6 +38,9 @@ struct FileTags
     // The front cover's picture bytes (type 3) and their MIME type; empty without one.
     QByteArray frontCover;
     QString frontCoverMimeType;
+    // The tags after the audio, also in a file without an ID3v2 tag.
+    TrailerTags ape;
+    TrailerTags id3v1;
 };
 
 FileTags read(const QString &path);
