@@ -14,37 +14,50 @@ namespace EditCommands {
 
 namespace {
 
+void deleteSelection(QLineEdit *edit)
+{
+    if (edit->hasSelectedText())
+        edit->del();
+}
+
 // QPlainTextEdit and QTextEdit have the same functions but no common base that holds them.
 template <typename Area>
-void onArea(Area *area, EditCommand command)
+void deleteSelection(Area *area)
+{
+    QTextCursor cursor = area->textCursor();
+    cursor.removeSelectedText();
+    area->setTextCursor(cursor);
+}
+
+// Text fields and text areas have the same editing functions under the same names, but for
+// Delete.
+template <typename Editor>
+void onEditor(Editor *editor, EditCommand command)
 {
     // Read-only text is only copied and selected, whatever the slots check themselves.
-    const bool editable = !area->isReadOnly();
+    const bool editable = !editor->isReadOnly();
     switch (command) {
     case EditCommand::Undo:
         if (editable)
-            area->undo();
+            editor->undo();
         break;
     case EditCommand::Cut:
         if (editable)
-            area->cut();
+            editor->cut();
         break;
     case EditCommand::Copy:
-        area->copy();
+        editor->copy();
         break;
     case EditCommand::Paste:
         if (editable)
-            area->paste();
+            editor->paste();
         break;
     case EditCommand::Delete:
-        if (editable) {
-            QTextCursor cursor = area->textCursor();
-            cursor.removeSelectedText();
-            area->setTextCursor(cursor);
-        }
+        if (editable)
+            deleteSelection(editor);
         break;
     case EditCommand::SelectAll:
-        area->selectAll();
+        editor->selectAll();
         break;
     }
 }
@@ -65,42 +78,17 @@ QWidget *ownFieldOf(const QWidget *control)
 
 void onLineEdit(QLineEdit *edit, EditCommand command)
 {
-    // Read-only text is only copied and selected, whatever the slots check themselves.
-    const bool editable = !edit->isReadOnly();
-    switch (command) {
-    case EditCommand::Undo:
-        if (editable)
-            edit->undo();
-        break;
-    case EditCommand::Cut:
-        if (editable)
-            edit->cut();
-        break;
-    case EditCommand::Copy:
-        edit->copy();
-        break;
-    case EditCommand::Paste:
-        if (editable)
-            edit->paste();
-        break;
-    case EditCommand::Delete:
-        if (editable && edit->hasSelectedText())
-            edit->del();
-        break;
-    case EditCommand::SelectAll:
-        edit->selectAll();
-        break;
-    }
+    onEditor(edit, command);
 }
 
 void onTextArea(QPlainTextEdit *area, EditCommand command)
 {
-    onArea(area, command);
+    onEditor(area, command);
 }
 
 void onTextArea(QTextEdit *area, EditCommand command)
 {
-    onArea(area, command);
+    onEditor(area, command);
 }
 
 void carryOut(QWidget *control, EditCommand command)

@@ -13,14 +13,12 @@
 #include "widgets/canvas.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/listbox.h"
-#include "widgets/windowmsg.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -385,18 +383,9 @@ void TestEditor::coverTooLargeToReadBackIsRefused()
 
     QString caption;
     QString message;
-    const auto answerMessage = [&caption, &message] {
-        ModalAnswer::whenShown([&caption, &message](QWidget *dialog) {
-            auto *box = qobject_cast<WindowMsg *>(dialog);
-            QVERIFY(box);
-            caption = box->lbCaption->text();
-            message = box->lbMessage->text();
-            QTest::mouseClick(box->btnOk, Qt::LeftButton);
-        });
-    };
     if (how == QLatin1String("drop")) {
         if (!applied)
-            answerMessage();
+            answerMessage(caption, message);
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(large)});
         QVERIFY(dropOn(canvas(), mime));
@@ -405,7 +394,7 @@ void TestEditor::coverTooLargeToReadBackIsRefused()
             [](QMenu *menu) { PopupAnswer::choose(menu, QStringLiteral("mnSelectImage")); });
         answerChooser(large);
         if (!applied)
-            answerMessage();
+            answerMessage(caption, message);
         openContextMenu(canvas());
         QVERIFY(!PopupAnswer::pending());
     }

@@ -18,6 +18,7 @@
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 #include "widgets/windowbase.h"
+#include "widgets/windowmsg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -264,6 +266,17 @@ void TestEditor::clickRow(int row)
 void TestEditor::clickUnlock()
 {
     QTest::mouseClick(WindowMainTestAccess::itemButton(window(), "tbUnlock"), Qt::LeftButton);
+}
+
+void TestEditor::answerMessage(QString &caption, QString &message)
+{
+    ModalAnswer::whenShown([&caption, &message](QWidget *dialog) {
+        auto *box = qobject_cast<WindowMsg *>(dialog);
+        QVERIFY(box);
+        caption = box->lbCaption->text();
+        message = box->lbMessage->text();
+        QTest::mouseClick(box->btnOk, Qt::LeftButton);
+    });
 }
 
 bool TestEditor::hasChanges() const

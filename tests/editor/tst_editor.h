@@ -72,6 +72,8 @@ private:
     void chooseTitleMode(const QString &item);
     // Runs the renumber prompt through the track field's button and answers it.
     void renumberThroughPrompt(const std::function<void(QWidget *prompt)> &answer);
+    // Answers the next dialog, which must be a message box, with OK and keeps what it said.
+    static void answerMessage(QString &caption, QString &message);
 
     QTemporaryDir m_files;
     QString m_book;

@@ -12,13 +12,10 @@
 #include "support/testhelpers.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/picklistcombobox.h"
-#include "widgets/windowmsg.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -64,13 +61,7 @@ void TestEditor::picklistOnAFullDisk()
 
     QString caption;
     QString message;
-    ModalAnswer::whenShown([&caption, &message](QWidget *dialog) {
-        auto *box = qobject_cast<WindowMsg *>(dialog);
-        QVERIFY(box);
-        caption = box->lbCaption->text();
-        message = box->lbMessage->text();
-        QTest::mouseClick(box->btnOk, Qt::LeftButton);
-    });
+    answerMessage(caption, message);
     {
         // No file grows beyond what the old one holds.
         FileSizeLimit full(old.size() - 1);
