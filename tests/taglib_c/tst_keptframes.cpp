@@ -441,6 +441,47 @@ private slots:
             QCOMPARE(ReadBack::read(file).comment, comment);
     }
 
+    void commentOfItsLanguageOnce_data()
+    {
+        QTest::addColumn<int>("version");
+        for (const int version : {2, 3, 4})
+            QTest::addRow("v2.%d", version) << version;
+    }
+
+    // Two comments of one language without a description are the same field twice: a changed
+    // comment takes the first one's place and the second goes, so that no reader shows the old
+    // one. A comment of another language or with a description is another field and stays.
+    void commentOfItsLanguageOnce()
+    {
+        QFETCH(int, version);
+        const QByteArray id = version == 2 ? "COM" : "COMM";
+        const QByteArray title = textFrame(version, version == 2 ? "TT2" : "TIT2", "Kapitel 3");
+        const QByteArray first = Raw::frame(version, id, Raw::commentBody({}, "Ungekürzt"));
+        const QByteArray german =
+            Raw::frame(version, id, Raw::commentBody({}, "Vollständig", Encoding::Latin1, "deu"));
+        const QByteArray second = Raw::frame(version, id, Raw::commentBody({}, "Alt"));
+        const QByteArray described =
+            Raw::frame(version, id, Raw::commentBody(QStringLiteral("Quelle"), "Archiv"));
+        const QString file =
+            fileWithTag(Raw::tag(version, title + first + german + described + second, 10));
+        const QString comment = QStringLiteral("Gekürzt – 東京");
+        {
+            Handle handle(file);
+            QCOMPARE(handle.comment(), QStringLiteral("Ungekürzt"));
+            handle.writeBackAsRead();
+            taglib_tag_set_comment(handle.tag(), comment.toUtf8().constData());
+            QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        }
+        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        QCOMPARE(frames.size(), 4);
+        QCOMPARE(frames.at(0), title);
+        QVERIFY(frames.at(1).startsWith(id));
+        QCOMPARE(frames.at(2).toHex(' '), german.toHex(' '));
+        QCOMPARE(frames.at(3).toHex(' '), described.toHex(' '));
+        QCOMPARE(Handle(file).comment(), comment);
+        QCOMPARE(ReadBack::read(file).comment, comment);
+    }
+
     void describedCommentWithoutTextStays_data()
     {
         QTest::addColumn<int>("version");
@@ -780,9 +821,9 @@ private slots:
                 version == 3 ? '\x20' : '\x40');
             QTest::addRow("v2.%d, grouped title", version)
                 << Raw::tag(version, grouped + author, 20) << QByteArray() << after;
+            // The second is the same field again: it would show the old title to some readers.
             QTest::addRow("v2.%d, the same title twice", version)
-                << Raw::tag(version, title + title + author, 20) << QByteArray()
-                << QList<QByteArray>{after[0], title, author};
+                << Raw::tag(version, title + title + author, 20) << QByteArray() << after;
         }
         // Group 1 reads as the encoding UTF-16, of a text without byte order mark: none.
         const QByteArray author = textFrame(4, "TPE1", QStringLiteral("Autor"));

@@ -411,6 +411,11 @@ void TestRandomTags::classes_data()
     row("v2.4 grouped frame", 600, "v2.4 grouping");
     row("v2.3 frame twice", 529, "v2.3 duplicates");
     row("v2.4 frame twice", 728, "v2.4 duplicates");
+    row("v2.2 frame twice", 1790, "v2.2 duplicates popm unknown-frames");
+    row("v2.3 year twice", 982, "v2.3 duplicates plain-comments popm pictures");
+    row("v2.4 track twice", 1513, "v2.4 duplicates popm dates");
+    row("v2.2 comment twice", 351, "v2.2 duplicates plain-comments txxx");
+    row("v2.3 comment twice", 197, "v2.3 duplicates plain-comments described-comments pictures");
     row("v2.2 described comment without text", 998, "v2.2 described-comments");
     row("v2.3 described comment without text", 998, "v2.3 described-comments");
     row("v2.4 described comment without text", 841, "v2.4 described-comments");
