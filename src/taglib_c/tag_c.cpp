@@ -99,6 +99,13 @@ void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
     keepFirstOnly(*mpeg->ID3v2Tag(), frameId);
 }
 
+// A comment frame whose description TagLib did not read.
+bool isDescribed(const TagLib_File &file, const TagLib::ID3v2::Frame *frame)
+{
+    return std::find(file.describedComments.begin(), file.describedComments.end(), frame) !=
+           file.describedComments.end();
+}
+
 // The comment is the comment frame without a description; described ones hold data of players
 // (gapless playback, volume) and stay. With `after`, the next one of its language.
 TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3, const TagLib_File &file,
@@ -107,9 +114,7 @@ TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3, const 
     for (TagLib::ID3v2::Frame *frame : id3.frameList("COMM")) {
         auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
         if (comment && comment != after && comment->description().isEmpty() &&
-            (!after || comment->language() == after->language()) &&
-            std::find(file.describedComments.begin(), file.describedComments.end(), frame) ==
-                file.describedComments.end())
+            (!after || comment->language() == after->language()) && !isDescribed(file, frame))
             return comment;
     }
     return nullptr;

@@ -89,7 +89,10 @@ TAGLIB_C_EXPORT char *taglib_tag_title(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_artist(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_album(const TagLib_Tag *tag);
 // The comment is the comment frame without a description; described ones (data of players such
-// as "iTunNORM") are neither read nor changed by the comment functions.
+// as "iTunNORM") are neither read nor changed by the comment functions. A comment set goes before
+// the described ones that readers built on TagLib take for the comment (one without text, a
+// grouped one), and a year set before the recording dates of a v2.2 tag, which they take for the
+// year.
 TAGLIB_C_EXPORT char *taglib_tag_comment(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_genre(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_year(const TagLib_Tag *tag);

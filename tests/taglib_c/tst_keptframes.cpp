@@ -504,7 +504,8 @@ private slots:
     }
 
     // A comment frame with a description and no text at all (TagLib reads neither) is no plain
-    // comment: it is neither read as the comment nor changed or removed with it.
+    // comment: it is neither read as the comment nor changed or removed with it. A comment set
+    // stands before it, where TagLib, which takes it for a comment, finds the comment first.
     void describedCommentWithoutTextStays()
     {
         QFETCH(int, version);
@@ -534,7 +535,9 @@ private slots:
         QCOMPARE(handle.comment(), comment);
         const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
         QCOMPARE(frames.size(), comment.isEmpty() ? 2 : 3);
-        QCOMPARE(frames.at(1).toHex(' '), described.toHex(' '));
+        QCOMPARE(frames.last().toHex(' '), described.toHex(' '));
+        if (!comment.isEmpty())
+            QCOMPARE(ReadBack::read(file).comment, comment);
     }
 
     void emptyCommentFrameIsThePlainComment_data()
@@ -909,14 +912,19 @@ private slots:
         v23Year[2] = textFrame(3, "TYER", QStringLiteral("2020"));
         QTest::newRow("v2.3, the year frame by its own name")
             << v23 << QStringLiteral("TYER=2020") << v23Year << 2019u;
-        // v2.2 has a frame for recording dates beside the year.
+        // v2.2 has a frame for recording dates beside the year. TagLib reads it as the year: a
+        // new year goes before it, where readers built on TagLib find the year first.
         const QList<QByteArray> dates = {textFrame(2, "TRD", QStringLiteral("3rd May 2019")),
                                          textFrame(2, "TYE", QStringLiteral("2019")),
                                          textFrame(2, "TT2", QStringLiteral("Kapitel"))};
         QTest::newRow("v2.2, recording dates before the year")
             << Raw::tag(2, dates.join(), 10) << QStringLiteral("year=2020")
-            << QList<QByteArray>{dates[0], textFrame(2, "TYE", QStringLiteral("2020")), dates[2]}
+            << QList<QByteArray>{textFrame(2, "TYE", QStringLiteral("2020")), dates[0], dates[2]}
             << 2019u;
+        QTest::newRow("v2.2, recording dates, no year")
+            << Raw::tag(2, dates[0] + dates[2], 10) << QStringLiteral("year=2020")
+            << QList<QByteArray>{textFrame(2, "TYE", QStringLiteral("2020")), dates[0], dates[2]}
+            << 0u;
     }
 
     // A changed frame is written in the form its tag's version has for it, beside every other
@@ -940,9 +948,11 @@ private slots:
         QCOMPARE(Raw::framesOf(saved), after);
         Handle handle(file);
         const QString value = change.mid(change.indexOf(QLatin1Char('=')) + 1);
-        if (change.startsWith(QStringLiteral("year")) || change.startsWith(QStringLiteral("TYER")))
+        if (change.startsWith(QStringLiteral("year")) ||
+            change.startsWith(QStringLiteral("TYER"))) {
             QCOMPARE(taglib_tag_year(handle.tag()), value.toUInt());
-        else
+            QCOMPARE(ReadBack::read(file).year, value.toUInt());
+        } else
             QCOMPARE(handle.value(change.left(4).toLatin1().constData()), value);
     }
 

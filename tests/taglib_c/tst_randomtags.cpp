@@ -419,6 +419,12 @@ void TestRandomTags::classes_data()
     row("v2.2 described comment without text", 998, "v2.2 described-comments");
     row("v2.3 described comment without text", 998, "v2.3 described-comments");
     row("v2.4 described comment without text", 841, "v2.4 described-comments");
+    row("v2.3 described comment without text before the comment", 474,
+        "v2.3 plain-comments described-comments");
+    row("v2.4 described comment without text before the comment", 1333,
+        "v2.4 plain-comments described-comments");
+    row("v2.3 grouped described comment before the comment", 868,
+        "v2.3 grouping plain-comments described-comments");
     row("APEv2 empty item", 594, "no-id3v2 ape2 ape-empty-items");
     row("APEv1 empty item", 13, "no-id3v2 ape1 ape-empty-items");
     row("APE tag of 131 bytes", 4, "no-id3v2 ape2 ape-header ape-131");
