@@ -403,6 +403,7 @@ void TestRandomTags::classes_data()
     row("v2.4 unsynchronised, encrypted frame", 909, "v2.4 unsync encryption");
     row("v2.4 encrypted frame with a length indicator", 411, "v2.4 encryption");
     row("v2.4 encrypted frame with a length indicator, untouched", 997, "v2.4 encryption");
+    row("v2.4 encrypted frames of one kind", 2155, "v2.4 encryption plain-comments unknown-frames");
     row("v2.4 unsynchronised, popularimeter", 302, "v2.4 unsync popm");
     row("v2.4 unsynchronised, described comment", 825, "v2.4 unsync described-comments");
     row("v2.3 changed frame of tag alter preservation", 1016, "v2.3 preservation");
