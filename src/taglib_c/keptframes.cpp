@@ -7,11 +7,14 @@
 #include "frameforms.h"
 #include "tagframes.h"
 
+#include <commentsframe.h>
+#include <id3v2framefactory.h>
 #include <id3v2header.h>
 #include <id3v2synchdata.h>
 #include <unknownframe.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace TagLibC {
@@ -40,6 +43,7 @@ struct OriginalFrame
     Frame *frame = nullptr;
     // The frame in memory in its place, unchanged when `same`; none when it was removed.
     const Frame *current = nullptr;
+    size_t currentIndex = 0;
     bool same = false;
 };
 
@@ -76,6 +80,30 @@ ByteVector contentOf(const Frame &frame)
     return renderedAs(frame, 4);
 }
 
+// The field TagLib takes a frame for where it reads the first frame of a field: the comment (in a
+// comment frame in which it reads no description) or the year. Empty for others.
+ByteVector fieldOf(const Frame *frame)
+{
+    if (const auto *comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame *>(frame))
+        return comment->description().isEmpty() ? ByteVector("COMM") : ByteVector();
+    return frame && frame->frameID() == "TDRC" ? ByteVector("TDRC") : ByteVector();
+}
+
+// The field TagLib's own reading takes a frame on disk for, where the binding reads it otherwise:
+// a described comment in which TagLib reads no description (one without text, a grouped one), a
+// v2.2 frame of recording dates, which it reads as the year.
+ByteVector misreadField(const OriginalFrame &original, unsigned int version)
+{
+    const bool dates = version == 2 && original.diskId == "TRD";
+    if (!original.frame || (original.frame->frameID() != "COMM" && !dates))
+        return {};
+    TagLib::ID3v2::Header header;
+    header.setMajorVersion(version);
+    const std::unique_ptr<Frame> own(
+        TagLib::ID3v2::FrameFactory::instance()->createFrame(original.kept, &header));
+    return fieldOf(own.get());
+}
+
 class Splice
 {
 public:
@@ -83,6 +111,7 @@ public:
         : m_original(original)
         , m_current(current.begin(), current.end())
         , m_paired(current.size(), false)
+        , m_written(current.size(), false)
         , m_contents(current.size())
     {
         std::map<ByteVector, Kind> kinds;
@@ -97,8 +126,10 @@ public:
         // Nothing changes a frame TagLib cannot read: one that the tag on disk does not hold was
         // left out of the tag written before (the day of a date that changed since).
         for (size_t i = 0; i < m_current.size(); ++i) {
-            if (dynamic_cast<const TagLib::ID3v2::UnknownFrame *>(m_current[i]))
+            if (dynamic_cast<const TagLib::ID3v2::UnknownFrame *>(m_current[i])) {
+                m_written[i] = m_written[i] || !m_paired[i];
                 m_paired[i] = true;
+            }
         }
     }
 
@@ -117,18 +148,28 @@ public:
 
     // The frames in their order: unchanged ones as they were, changed ones in the place of the
     // frame they replace, others in the place of the first removed frame of their kind, or at the
-    // end. None, with the reason in `problem`, when one has no form in the tag's version.
+    // end; but a changed or new comment or year before the first unchanged frame that TagLib's
+    // reading takes for it, so that readers built on TagLib find it. None, with the reason in
+    // `problem`, when one has no form in the tag's version.
     std::optional<ByteVector> frames(std::string &problem)
     {
         const bool dateRewritten = m_original.version < 4 && changedKind("TDRC");
+        std::vector<size_t> fieldFrames;
+        for (size_t i = 0; i < m_current.size(); ++i) {
+            if (!m_written[i] && !fieldOf(m_current[i]).isEmpty())
+                fieldFrames.push_back(i);
+        }
         ByteVector frames;
         for (const OriginalFrame &frame : m_original.frames) {
             if (frame.same) {
+                if (!fieldFrames.empty() && !appendFieldBefore(frame, fieldFrames, frames, problem))
+                    return std::nullopt;
                 // The day and time of a new date are in its own frames.
                 if (!(dateRewritten && frame.frame && isDatePartId(frame.frame->frameID())))
                     frames.append(frame.kept);
             } else if (frame.current) {
-                if (!append(*frame.current, frame.diskId, frames, problem))
+                if (!m_written[frame.currentIndex] &&
+                    !write(frame.currentIndex, frame.diskId, frames, problem))
                     return std::nullopt;
             } else {
                 const ByteVector id = frame.frame->frameID();
@@ -233,8 +274,40 @@ private:
     void link(size_t original, size_t current, bool same)
     {
         m_original.frames[original].current = m_current[current];
+        m_original.frames[original].currentIndex = current;
         m_original.frames[original].same = same;
         m_paired[current] = true;
+        m_written[current] = same;
+    }
+
+    // Of the changed and new frames of a field (`fieldFrames`), those of the field that TagLib's
+    // reading takes the unchanged `original` for, not written yet: they go first.
+    bool appendFieldBefore(const OriginalFrame &original, const std::vector<size_t> &fieldFrames,
+                           ByteVector &frames, std::string &problem)
+    {
+        const ByteVector field = misreadField(original, m_original.version);
+        if (field.isEmpty())
+            return true;
+        for (const size_t i : fieldFrames) {
+            if (m_written[i] || fieldOf(m_current[i]) != field)
+                continue;
+            // A changed frame keeps the name its frame had on disk.
+            ByteVector diskId;
+            for (const OriginalFrame &frame : m_original.frames) {
+                if (!frame.same && frame.current == m_current[i])
+                    diskId = frame.diskId;
+            }
+            if (!write(i, diskId, frames, problem))
+                return false;
+        }
+        return true;
+    }
+
+    bool write(size_t current, const ByteVector &diskId, ByteVector &frames, std::string &problem)
+    {
+        m_paired[current] = true;
+        m_written[current] = true;
+        return append(*m_current[current], diskId, frames, problem);
     }
 
     bool changedKind(const char *id) const
@@ -272,8 +345,7 @@ private:
         for (size_t i = 0; i < m_current.size(); ++i) {
             if (m_paired[i] || (id && m_current[i]->frameID() != *id))
                 continue;
-            m_paired[i] = true;
-            if (!append(*m_current[i], diskId, frames, problem))
+            if (!write(i, diskId, frames, problem))
                 return false;
         }
         return true;
@@ -282,6 +354,9 @@ private:
     OriginalTag &m_original;
     std::vector<const Frame *> m_current;
     std::vector<bool> m_paired;
+    // The frames in memory that are written, or never will be: unchanged ones as their originals,
+    // those TagLib cannot read that the tag on disk does not hold.
+    std::vector<bool> m_written;
     // Rendered when first compared: pictures are large.
     std::vector<std::optional<ByteVector>> m_contents;
 };

@@ -17,7 +17,9 @@ namespace TagLibC {
 // The tag to write for `tag`, which was read from `original` (the complete tag as it is on disk)
 // and may have been changed since: each frame of `original` that `tag` still holds unchanged
 // keeps its bytes and its place, a changed frame takes the place of the one it replaces, new ones
-// that of the first removed frame of their kind or the end, all in the version of `original`.
+// that of the first removed frame of their kind or the end, all in the version of `original`; but
+// a changed or new comment or year goes before an unchanged frame that TagLib's own reading takes
+// for that field (a described comment in which it reads no description, v2.2 recording dates).
 // `original` itself, padding, extended header and footer included, when nothing changed; an
 // empty vector when the tag lost every frame. None when `original` is no tag that can be written
 // so (absent, of an unknown version, compressed): then the tag is to be rendered as v2.4; none,

@@ -74,6 +74,14 @@ void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId)
     }
 }
 
+// Two frames of one field are invalid, and readers take either of them: once the field changed,
+// the first holds the new value and the others go.
+void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
+{
+    while (id3.frameList(frameId).size() > 1)
+        id3.removeFrame(id3.frameList(frameId)[1]);
+}
+
 // A field is written only when it changes: writing the text that was read would merge the
 // values of a frame that holds several ("A\0B" into "A B") and change its encoding.
 void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
@@ -88,17 +96,25 @@ void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
     // that no stale value shows through when a field is cleared.
     dropUnreadable(*mpeg->ID3v2Tag(true), frameId);
     (mpeg->tag()->*setter)(value);
+    keepFirstOnly(*mpeg->ID3v2Tag(), frameId);
+}
+
+// A comment frame whose description TagLib did not read.
+bool isDescribed(const TagLib_File &file, const TagLib::ID3v2::Frame *frame)
+{
+    return std::find(file.describedComments.begin(), file.describedComments.end(), frame) !=
+           file.describedComments.end();
 }
 
 // The comment is the comment frame without a description; described ones hold data of players
-// (gapless playback, volume) and stay.
-TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3, const TagLib_File &file)
+// (gapless playback, volume) and stay. With `after`, the next one of its language.
+TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3, const TagLib_File &file,
+                                           const TagLib::ID3v2::CommentsFrame *after = nullptr)
 {
     for (TagLib::ID3v2::Frame *frame : id3.frameList("COMM")) {
         auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
-        if (comment && comment->description().isEmpty() &&
-            std::find(file.describedComments.begin(), file.describedComments.end(), frame) ==
-                file.describedComments.end())
+        if (comment && comment != after && comment->description().isEmpty() &&
+            (!after || comment->language() == after->language()) && !isDescribed(file, frame))
             return comment;
     }
     return nullptr;
@@ -131,6 +147,10 @@ void setPlainComment(TagLib::ID3v2::Tag &id3, const TagLib_File &file, const Tag
         id3.addFrame(plain);
     }
     plain->setText(text);
+    // Another comment of its language is the same field again, with the old value.
+    for (TagLib::ID3v2::CommentsFrame *other = plainComment(id3, file, plain); other;
+         other = plainComment(id3, file, plain))
+        id3.removeFrame(other);
 }
 
 // "7/30" renumbered to 8 is "8/30", "07" is "08": a new number keeps the form of the old one.
@@ -162,6 +182,7 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
             frames.front()->setText(numberInForm(frames.front()->toString(), track));
     }
     TagLib::APE::Tag *ape = mpeg.APETag();
+    keepFirstOnly(*id3, "TRCK");
     if (ape && ape->track() != track) {
         const TagLib::APE::ItemListMap &items = ape->itemListMap();
         const auto item = items.find("TRACK");
@@ -189,6 +210,7 @@ void setNumber(TagLib_Tag *tag, unsigned int (TagLib::Tag::*getter)() const,
         if (target && (target->*getter)() != number)
             (target->*setter)(number);
     }
+    keepFirstOnly(*mpeg->ID3v2Tag(), frameId);
 }
 
 const TagLib::AudioProperties *propertiesOf(const TagLib_AudioProperties *properties)

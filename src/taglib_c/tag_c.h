@@ -21,8 +21,10 @@
 // time.
 //
 // A changed frame takes the place of the one it replaces (of two equal frames, the first), without
-// the flags it had (its group, the mark to drop it from a changed tag). A changed frame of a v2.2
-// or v2.3 tag takes the form its version has for it: a year before 1000 gets zeros in front; a
+// the flags it had (its group, the mark to drop it from a changed tag). A changed field keeps one
+// frame: further frames of its identifier (of the comment, further comments of its language without
+// a description), which readers may take for the field with its old value, go. A changed frame of a
+// v2.2 or v2.3 tag takes the form its version has for it: a year before 1000 gets zeros in front; a
 // frame only v2.4 has (in a v2.3 tag) or a date of other parts than year, day and time has no
 // form there.
 //
@@ -87,7 +89,10 @@ TAGLIB_C_EXPORT char *taglib_tag_title(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_artist(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_album(const TagLib_Tag *tag);
 // The comment is the comment frame without a description; described ones (data of players such
-// as "iTunNORM") are neither read nor changed by the comment functions.
+// as "iTunNORM") are neither read nor changed by the comment functions. A comment set goes before
+// the described ones that readers built on TagLib take for the comment (one without text, a
+// grouped one), and a year set before the recording dates of a v2.2 tag, which they take for the
+// year.
 TAGLIB_C_EXPORT char *taglib_tag_comment(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_genre(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_year(const TagLib_Tag *tag);

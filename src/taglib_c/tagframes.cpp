@@ -94,6 +94,15 @@ bool grouped(const RawHeader &raw, unsigned int version)
     return version == 3 ? (raw.flags & 0x20) != 0 : version == 4 && (raw.flags & 0x40) != 0;
 }
 
+// TagLib reads the length an encrypted frame gives for its data where the encryption method stands
+// (v2.4), or takes the length of the data before compression (v2.3), and then takes that much of
+// the tag from the frame's data on, the frames behind it included: what it holds of the frame
+// depends on them.
+bool encrypted(const RawHeader &raw, unsigned int version)
+{
+    return version == 3 ? (raw.flags & 0x40) != 0 : version == 4 && (raw.flags & 0x04) != 0;
+}
+
 // The v2.2 frames TagLib reads under the v2.4 name of another frame, and the names they have.
 const char *renamedV22Frame(const ByteVector &id)
 {
@@ -280,7 +289,8 @@ bool framesReadableByHeaders(int fd, long long offset, const ByteVector &headerB
         if (bytes[0] == '\0')
             return true;
         const RawHeader raw = rawHeader(bytes, version);
-        if (grouped(raw, version) || (version == 2 && renamedV22Frame(raw.id)))
+        if (grouped(raw, version) || encrypted(raw, version) ||
+            (version == 2 && renamedV22Frame(raw.id)))
             return false;
         // A v2.4 size read as v2.4 gives it, unless the next header shows the plain number.
         // Where neither the next header nor the end of the tag tells, the whole tag is read.

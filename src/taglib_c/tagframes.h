@@ -5,7 +5,8 @@
 // frames then seem to start 4 bytes early), ends the frames a footer's and an extended header's
 // size before their end, takes a frame's group byte for its first byte of data, follows a v2.4
 // frame whose size a writer gave as a plain number only where the next frame's header shows it,
-// and reads the v2.2 frames of recording dates, original artist and lyricist as other ones.
+// reads an encrypted frame's data on into the frames behind it, and reads the v2.2 frames of
+// recording dates, original artist and lyricist as other ones.
 // The binding reads such tags itself, and a save finds the frames it keeps by the same rules.
 
 #include <id3v2frame.h>

@@ -32,6 +32,7 @@ private:
     void numberReadsBack(const QByteArray &name);
     void yearReadsBack();
     void commentReadsBack();
+    unsigned int clearedYearAsTagLibReadsIt() const;
 
     QByteArray apeKey() const;
     void apeReadsBack();

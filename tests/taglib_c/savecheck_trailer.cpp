@@ -245,6 +245,25 @@ void Checker::id3v1CommentAndTrack()
                   .arg(TagBytes::id3v1Text(before.comment), TagBytes::id3v1Text(after.comment)));
 }
 
+// TagLib reads a v2.2 frame of recording dates ("TRD", which the binding keeps as it is: it is no
+// year) as the year. With the year cleared, TagLib therefore gives the number at the start of the
+// first such frame, when no year frame stands before it: that is TagLib's reading of a frame the
+// change did not touch, not the save's fault. A year set must still read back.
+unsigned int Checker::clearedYearAsTagLibReadsIt() const
+{
+    if (m_after.id3v2.version != 2)
+        return 0;
+    for (const TagBytes::Frame &frame : m_after.id3v2.frames) {
+        if (frame.id == "TYE")
+            return 0;
+        if (frame.id == "TRD") {
+            const QStringList texts = TagBytes::texts(frame.data);
+            return texts.isEmpty() ? 0 : leadingNumber(texts.first().left(4));
+        }
+    }
+    return 0;
+}
+
 // TagLib reads the changed field as set from the ID3v2 tag, and from the APE and ID3v1 tags where
 // they hold it.
 void Checker::readsBackInTagLib(const ReadBack::FileTags &read)
@@ -283,8 +302,10 @@ void Checker::readsBackInTagLib(const ReadBack::FileTags &read)
     // Without a comment TagLib gives a described one.
     const bool comparable = c.kind != Change::Nothing && c.kind != Change::Frame &&
                             !(c.kind == Change::Comment && clears());
+    const bool yearCleared = c.kind == Change::Year && clears();
     if (comparable && (read.valid || !clears()))
-        check("ID3v2's", field(read), expected);
+        check("ID3v2's", field(read),
+              yearCleared ? QString::number(clearedYearAsTagLibReadsIt()) : expected);
     if (comparable && read.ape.present && !apeKey().isEmpty()) {
         bool holds = false;
         for (const TagBytes::ApeItem &item : m_after.ape.items)

@@ -441,6 +441,47 @@ private slots:
             QCOMPARE(ReadBack::read(file).comment, comment);
     }
 
+    void commentOfItsLanguageOnce_data()
+    {
+        QTest::addColumn<int>("version");
+        for (const int version : {2, 3, 4})
+            QTest::addRow("v2.%d", version) << version;
+    }
+
+    // Two comments of one language without a description are the same field twice: a changed
+    // comment takes the first one's place and the second goes, so that no reader shows the old
+    // one. A comment of another language or with a description is another field and stays.
+    void commentOfItsLanguageOnce()
+    {
+        QFETCH(int, version);
+        const QByteArray id = version == 2 ? "COM" : "COMM";
+        const QByteArray title = textFrame(version, version == 2 ? "TT2" : "TIT2", "Kapitel 3");
+        const QByteArray first = Raw::frame(version, id, Raw::commentBody({}, "Ungekürzt"));
+        const QByteArray german =
+            Raw::frame(version, id, Raw::commentBody({}, "Vollständig", Encoding::Latin1, "deu"));
+        const QByteArray second = Raw::frame(version, id, Raw::commentBody({}, "Alt"));
+        const QByteArray described =
+            Raw::frame(version, id, Raw::commentBody(QStringLiteral("Quelle"), "Archiv"));
+        const QString file =
+            fileWithTag(Raw::tag(version, title + first + german + described + second, 10));
+        const QString comment = QStringLiteral("Gekürzt – 東京");
+        {
+            Handle handle(file);
+            QCOMPARE(handle.comment(), QStringLiteral("Ungekürzt"));
+            handle.writeBackAsRead();
+            taglib_tag_set_comment(handle.tag(), comment.toUtf8().constData());
+            QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        }
+        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        QCOMPARE(frames.size(), 4);
+        QCOMPARE(frames.at(0), title);
+        QVERIFY(frames.at(1).startsWith(id));
+        QCOMPARE(frames.at(2).toHex(' '), german.toHex(' '));
+        QCOMPARE(frames.at(3).toHex(' '), described.toHex(' '));
+        QCOMPARE(Handle(file).comment(), comment);
+        QCOMPARE(ReadBack::read(file).comment, comment);
+    }
+
     void describedCommentWithoutTextStays_data()
     {
         QTest::addColumn<int>("version");
@@ -463,7 +504,8 @@ private slots:
     }
 
     // A comment frame with a description and no text at all (TagLib reads neither) is no plain
-    // comment: it is neither read as the comment nor changed or removed with it.
+    // comment: it is neither read as the comment nor changed or removed with it. A comment set
+    // stands before it, where TagLib, which takes it for a comment, finds the comment first.
     void describedCommentWithoutTextStays()
     {
         QFETCH(int, version);
@@ -493,7 +535,9 @@ private slots:
         QCOMPARE(handle.comment(), comment);
         const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
         QCOMPARE(frames.size(), comment.isEmpty() ? 2 : 3);
-        QCOMPARE(frames.at(1).toHex(' '), described.toHex(' '));
+        QCOMPARE(frames.last().toHex(' '), described.toHex(' '));
+        if (!comment.isEmpty())
+            QCOMPARE(ReadBack::read(file).comment, comment);
     }
 
     void emptyCommentFrameIsThePlainComment_data()
@@ -780,9 +824,9 @@ private slots:
                 version == 3 ? '\x20' : '\x40');
             QTest::addRow("v2.%d, grouped title", version)
                 << Raw::tag(version, grouped + author, 20) << QByteArray() << after;
+            // The second is the same field again: it would show the old title to some readers.
             QTest::addRow("v2.%d, the same title twice", version)
-                << Raw::tag(version, title + title + author, 20) << QByteArray()
-                << QList<QByteArray>{after[0], title, author};
+                << Raw::tag(version, title + title + author, 20) << QByteArray() << after;
         }
         // Group 1 reads as the encoding UTF-16, of a text without byte order mark: none.
         const QByteArray author = textFrame(4, "TPE1", QStringLiteral("Autor"));
@@ -868,14 +912,19 @@ private slots:
         v23Year[2] = textFrame(3, "TYER", QStringLiteral("2020"));
         QTest::newRow("v2.3, the year frame by its own name")
             << v23 << QStringLiteral("TYER=2020") << v23Year << 2019u;
-        // v2.2 has a frame for recording dates beside the year.
+        // v2.2 has a frame for recording dates beside the year. TagLib reads it as the year: a
+        // new year goes before it, where readers built on TagLib find the year first.
         const QList<QByteArray> dates = {textFrame(2, "TRD", QStringLiteral("3rd May 2019")),
                                          textFrame(2, "TYE", QStringLiteral("2019")),
                                          textFrame(2, "TT2", QStringLiteral("Kapitel"))};
         QTest::newRow("v2.2, recording dates before the year")
             << Raw::tag(2, dates.join(), 10) << QStringLiteral("year=2020")
-            << QList<QByteArray>{dates[0], textFrame(2, "TYE", QStringLiteral("2020")), dates[2]}
+            << QList<QByteArray>{textFrame(2, "TYE", QStringLiteral("2020")), dates[0], dates[2]}
             << 2019u;
+        QTest::newRow("v2.2, recording dates, no year")
+            << Raw::tag(2, dates[0] + dates[2], 10) << QStringLiteral("year=2020")
+            << QList<QByteArray>{textFrame(2, "TYE", QStringLiteral("2020")), dates[0], dates[2]}
+            << 0u;
     }
 
     // A changed frame is written in the form its tag's version has for it, beside every other
@@ -899,9 +948,11 @@ private slots:
         QCOMPARE(Raw::framesOf(saved), after);
         Handle handle(file);
         const QString value = change.mid(change.indexOf(QLatin1Char('=')) + 1);
-        if (change.startsWith(QStringLiteral("year")) || change.startsWith(QStringLiteral("TYER")))
+        if (change.startsWith(QStringLiteral("year")) ||
+            change.startsWith(QStringLiteral("TYER"))) {
             QCOMPARE(taglib_tag_year(handle.tag()), value.toUInt());
-        else
+            QCOMPARE(ReadBack::read(file).year, value.toUInt());
+        } else
             QCOMPARE(handle.value(change.left(4).toLatin1().constData()), value);
     }
 

@@ -401,6 +401,9 @@ void TestRandomTags::classes_data()
     row("v2.4 unsynchronised, read-only frames", 451, "v2.4 unsync read-only");
     row("v2.4 unsynchronised, user text of no description", 600, "v2.4 unsync txxx");
     row("v2.4 unsynchronised, encrypted frame", 909, "v2.4 unsync encryption");
+    row("v2.4 encrypted frame with a length indicator", 411, "v2.4 encryption");
+    row("v2.4 encrypted frame with a length indicator, untouched", 997, "v2.4 encryption");
+    row("v2.4 encrypted frames of one kind", 2155, "v2.4 encryption plain-comments unknown-frames");
     row("v2.4 unsynchronised, popularimeter", 302, "v2.4 unsync popm");
     row("v2.4 unsynchronised, described comment", 825, "v2.4 unsync described-comments");
     row("v2.3 changed frame of tag alter preservation", 1016, "v2.3 preservation");
@@ -409,9 +412,20 @@ void TestRandomTags::classes_data()
     row("v2.4 grouped frame", 600, "v2.4 grouping");
     row("v2.3 frame twice", 529, "v2.3 duplicates");
     row("v2.4 frame twice", 728, "v2.4 duplicates");
+    row("v2.2 frame twice", 1790, "v2.2 duplicates popm unknown-frames");
+    row("v2.3 year twice", 982, "v2.3 duplicates plain-comments popm pictures");
+    row("v2.4 track twice", 1513, "v2.4 duplicates popm dates");
+    row("v2.2 comment twice", 351, "v2.2 duplicates plain-comments txxx");
+    row("v2.3 comment twice", 197, "v2.3 duplicates plain-comments described-comments pictures");
     row("v2.2 described comment without text", 998, "v2.2 described-comments");
     row("v2.3 described comment without text", 998, "v2.3 described-comments");
     row("v2.4 described comment without text", 841, "v2.4 described-comments");
+    row("v2.3 described comment without text before the comment", 474,
+        "v2.3 plain-comments described-comments");
+    row("v2.4 described comment without text before the comment", 1333,
+        "v2.4 plain-comments described-comments");
+    row("v2.3 grouped described comment before the comment", 868,
+        "v2.3 grouping plain-comments described-comments");
     row("APEv2 empty item", 594, "no-id3v2 ape2 ape-empty-items");
     row("APEv1 empty item", 13, "no-id3v2 ape1 ape-empty-items");
     row("APE tag of 131 bytes", 4, "no-id3v2 ape2 ape-header ape-131");

@@ -84,12 +84,28 @@ QByteArray id3v1(const QByteArray &artist)
     return Raw::id3v1("Kapitel 3", artist, "Die Steppe", "1888", "Ungekuerzt", 3, 101);
 }
 
-Change titleChange()
+// "title" sets the title, "year=N" the year; nothing else changes nothing.
+Change changeNamed(const QString &name)
 {
     Change change;
-    change.kind = Change::Title;
-    change.text = QStringLiteral("Neuer Titel");
+    if (name == QStringLiteral("title")) {
+        change.kind = Change::Title;
+        change.text = QStringLiteral("Neuer Titel");
+    } else if (name.startsWith(QStringLiteral("year="))) {
+        change.kind = Change::Year;
+        change.number = name.mid(5).toUInt();
+    }
     return change;
+}
+
+// A v2.2 tag of a title, the recording dates (which TagLib reads as the year) and the year.
+QByteArray v22Dates(const QByteArray &year)
+{
+    const QByteArray dates = Raw::frame(2, "TRD", Raw::textBody({QStringLiteral("3rd May 2019")}));
+    const QByteArray title = Raw::frame(2, "TT2", Raw::textBody({QStringLiteral("Kapitel 3")}));
+    const QByteArray yearFrame =
+        year.isEmpty() ? QByteArray() : Raw::frame(2, "TYE", Raw::textBody({QString(year)}));
+    return Raw::tag(2, dates + yearFrame + title, 20);
 }
 
 } // namespace
@@ -98,15 +114,20 @@ void TestRandomTags::checkJudgesContent_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
-    QTest::addColumn<bool>("titleChanged");
-    QTest::addColumn<QString>("fault"); // the kind expected, none when empty
+    QTest::addColumn<QString>("change"); // as changeNamed() takes it
+    QTest::addColumn<QString>("fault");  // the kind expected, none when empty
 
     const QByteArray a = audio();
     const QByteArray frames = kTitle + kArtist + kUser + kComment;
     const QByteArray before = tag(frames) + a;
-    const auto row = [](const char *name, const QByteArray &was, const QByteArray &now,
-                        bool titleChanged, const char *fault) {
-        QTest::newRow(name) << was << now << titleChanged << QString::fromLatin1(fault);
+    const auto changed = [](const char *name, const QByteArray &was, const QByteArray &now,
+                            const char *change, const char *fault) {
+        QTest::newRow(name) << was << now << QString::fromLatin1(change)
+                            << QString::fromLatin1(fault);
+    };
+    const auto row = [&changed](const char *name, const QByteArray &was, const QByteArray &now,
+                                bool titleChanged, const char *fault) {
+        changed(name, was, now, titleChanged ? "title" : "", fault);
     };
     row("frames in another order, other padding", before,
         tag(kComment + kUser + kArtist + kTitle, 300) + a, false, "");
@@ -142,6 +163,10 @@ void TestRandomTags::checkJudgesContent_data()
     row("ID3v1 padded with blanks", before + id3v1("Tschechow"), before + blanks, false, "");
     row("an ID3v1 field altered", before + id3v1("Tschechow"), before + id3v1("Tolstoi"), false,
         "altered");
+    changed("v2.2 year cleared, TagLib reads the recording dates as the year", v22Dates("2019") + a,
+            v22Dates({}) + a, "year=0", "");
+    changed("v2.2 year set behind the recording dates", v22Dates("2019") + a, v22Dates("2020") + a,
+            "year=2020", "not set");
 }
 
 // The check sees what a save lost or altered, and only that: the judge of every random save.
@@ -149,11 +174,11 @@ void TestRandomTags::checkJudgesContent()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    QFETCH(bool, titleChanged);
+    QFETCH(QString, change);
     QFETCH(QString, fault);
     QVERIFY(writeBytes(path(), after));
-    const QStringList faults = SaveCheck::faults(
-        before, after, titleChanged ? titleChange() : Change(), ReadBack::read(path()));
+    const QStringList faults =
+        SaveCheck::faults(before, after, changeNamed(change), ReadBack::read(path()));
     QStringList kinds;
     for (const QString &line : faults)
         kinds.append(SaveCheck::kindOf(line));
