@@ -803,6 +803,50 @@ private slots:
         QCOMPARE(handle.album(), QStringLiteral("Album"));
     }
 
+    void lastFrameLongerThanTheTag_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>(
+            "beyond"); // how many bytes the album frame says it has beyond the tag
+
+        for (const int version : {2, 3, 4}) {
+            QTest::addRow("v2.%d, 3 bytes beyond", version) << version << 3;
+            QTest::addRow("v2.%d, a frame header beyond", version)
+                << version << (version == 2 ? 6 : 10);
+        }
+    }
+
+    // A last frame that says it is longer than the tag reads with what there is; a save that adds
+    // a frame behind it gives it the size of what there is, so that it does not take in the new
+    // frame.
+    void lastFrameLongerThanTheTag()
+    {
+        QFETCH(int, version);
+        QFETCH(int, beyond);
+        const bool v22 = version == 2;
+        const QByteArray title = textFrame(version, v22 ? "TT2" : "TIT2", QStringLiteral("Titel"));
+        const QByteArray album = textFrame(version, v22 ? "TAL" : "TALB", QStringLiteral("Album"));
+        QByteArray longer = album;
+        longer[v22 ? 5 : 7] = char(longer.at(v22 ? 5 : 7) + beyond);
+        const QString file = fileWithTag(Raw::tag(version, title + longer));
+        {
+            Handle handle(file);
+            QCOMPARE(handle.album(), QStringLiteral("Album"));
+            taglib_tag_set_artist(handle.tag(), "Autor");
+            QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        }
+        const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(frames.mid(0, 2), (QList<QByteArray>{title, album}));
+        QVERIFY(frames.at(2).startsWith(v22 ? "TP1" : "TPE1"));
+        const ReadBack::FileTags read = ReadBack::read(file);
+        QCOMPARE(read.album, QStringLiteral("Album"));
+        QCOMPARE(read.artist, QStringLiteral("Autor"));
+        Handle handle(file);
+        QCOMPARE(handle.album(), QStringLiteral("Album"));
+        QCOMPARE(text(taglib_tag_artist(handle.tag())), QStringLiteral("Autor"));
+    }
+
     void changedTitleAmongOddFrames_data()
     {
         QTest::addColumn<QByteArray>("tag");
