@@ -5,6 +5,7 @@
 #include "support/handle.h"
 #include "support/mp3synth.h"
 #include "support/readback.h"
+#include "support/tagbytes.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 #include "taglib_c/tag_c.h"
@@ -124,31 +125,6 @@ QByteArray frameWithId(const QByteArray &tag, const QByteArray &id)
     return {};
 }
 
-// The bytes as an unsynchronised tag holds them: a zero after every 0xFF that a byte of three
-// high bits or a zero follows, so that no reader takes them for an MPEG header.
-QByteArray unsynchronised(const QByteArray &bytes)
-{
-    QByteArray encoded;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        encoded.append(bytes[i]);
-        const uchar next = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
-        if (uchar(bytes[i]) == 0xFF && (next >= 0xE0 || next == 0))
-            encoded.append('\0');
-    }
-    return encoded;
-}
-
-QByteArray synchronised(const QByteArray &bytes)
-{
-    QByteArray decoded;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        decoded.append(bytes[i]);
-        if (uchar(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0')
-            ++i;
-    }
-    return decoded;
-}
-
 // A v2.4 frame's identifier and content, with the unsynchronisation its tag or its own flags
 // say it has undone, and its data length indicator left out.
 QByteArray v24FrameContent(const QByteArray &frame, bool tagUnsynchronised)
@@ -156,7 +132,7 @@ QByteArray v24FrameContent(const QByteArray &frame, bool tagUnsynchronised)
     const char formatFlags = frame.at(9);
     QByteArray body = frame.mid(10);
     if (tagUnsynchronised || (formatFlags & 0x02))
-        body = synchronised(body);
+        body = TagBytes::resynchronised(body);
     if (formatFlags & 0x01)
         body = body.mid(4);
     return frame.left(4) + body;
@@ -1117,7 +1093,7 @@ private slots:
             Raw::frame(4, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")}));
         QByteArray frames;
         for (const QByteArray &frame : QList<QByteArray>{title} + others)
-            frames += Raw::frame(4, frame.left(4), unsynchronised(frame.mid(10)));
+            frames += Raw::frame(4, frame.left(4), TagBytes::unsynchronised(frame.mid(10)));
         QByteArray tag = Raw::tag(4, frames, 10);
         tag[5] = '\x80';
         const QString file = fileWithTag(tag);
