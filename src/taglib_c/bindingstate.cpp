@@ -204,4 +204,23 @@ std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, const FileIde
     return file;
 }
 
+void removeFrames(TagLib::ID3v2::Tag &tag,
+                  const std::unordered_set<const TagLib::ID3v2::Frame *> &gone)
+{
+    if (gone.empty())
+        return;
+    // The tag is emptied from its start, where TagLib finds each frame at once, and the frames
+    // that stay go back in their order.
+    const std::vector<TagLib::ID3v2::Frame *> frames(tag.frameList().begin(),
+                                                     tag.frameList().end());
+    for (TagLib::ID3v2::Frame *frame : frames)
+        tag.removeFrame(frame, false);
+    for (TagLib::ID3v2::Frame *frame : frames) {
+        if (gone.count(frame) != 0)
+            delete frame;
+        else
+            tag.addFrame(frame);
+    }
+}
+
 } // namespace TagLibC

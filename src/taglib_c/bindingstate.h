@@ -4,6 +4,7 @@
 // texts, the last diagnostic, and opening and saving MPEG files. Callers use the binding from
 // one thread at a time.
 
+#include <id3v2tag.h>
 #include <mpegfile.h>
 #include <tstring.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace TagLibC {
 
@@ -94,5 +96,10 @@ void forgetPictures(const char *path);
 void rememberPictures(const char *path, const FileIdentity &identity, TagLib::MPEG::File &file);
 
 std::string quoted(const char *path);
+
+// Takes the frames `gone` out of `tag` and deletes them. TagLib looks for each frame it removes
+// from the start of the tag, which for thousands of frames of one field takes quadratic time.
+void removeFrames(TagLib::ID3v2::Tag &tag,
+                  const std::unordered_set<const TagLib::ID3v2::Frame *> &gone);
 
 } // namespace TagLibC

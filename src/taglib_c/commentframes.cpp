@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace TagLibC {
 
@@ -79,9 +80,10 @@ bool unreadDescriptions(const ByteVector &tagBytes, std::vector<bool> &unread)
 
 } // namespace
 
-std::vector<const Frame *> commentsWithUnreadDescription(const char *path, TagLib::MPEG::File &file)
+std::unordered_set<const Frame *> commentsWithUnreadDescription(const char *path,
+                                                                TagLib::MPEG::File &file)
 {
-    std::vector<const Frame *> found;
+    std::unordered_set<const Frame *> found;
     const TagLib::ID3v2::Tag *id3 = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
     if (!id3)
         return found;
@@ -104,7 +106,7 @@ std::vector<const Frame *> commentsWithUnreadDescription(const char *path, TagLi
     size_t index = 0;
     for (const Frame *frame : comments) {
         if (readAsEmpty(frame) && (!known || index >= unread.size() || unread[index]))
-            found.push_back(frame);
+            found.insert(frame);
         ++index;
     }
     return found;

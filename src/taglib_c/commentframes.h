@@ -7,14 +7,14 @@
 #include <id3v2frame.h>
 #include <mpegfile.h>
 
-#include <vector>
+#include <unordered_set>
 
 namespace TagLibC {
 
 // The comment frames of `file`, just opened on `path`, whose description TagLib did not read.
 // Their bytes on disk are looked at only where TagLib read a comment frame as empty; a frame that
 // cannot be judged from them counts as described.
-std::vector<const TagLib::ID3v2::Frame *> commentsWithUnreadDescription(const char *path,
-                                                                        TagLib::MPEG::File &file);
+std::unordered_set<const TagLib::ID3v2::Frame *>
+commentsWithUnreadDescription(const char *path, TagLib::MPEG::File &file);
 
 } // namespace TagLibC

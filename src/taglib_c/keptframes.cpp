@@ -121,8 +121,10 @@ public:
         }
         for (size_t i = 0; i < m_current.size(); ++i)
             kinds[m_current[i]->frameID()].currents.push_back(i);
-        for (const auto &kind : kinds)
+        for (const auto &kind : kinds) {
             pair(kind.second);
+            m_currentsOfKind[kind.first] = kind.second.currents;
+        }
         // Nothing changes a frame TagLib cannot read: one that the tag on disk does not hold was
         // left out of the tag written before (the day of a date that changed since).
         for (size_t i = 0; i < m_current.size(); ++i) {
@@ -342,17 +344,28 @@ private:
     bool appendNew(const ByteVector *id, const ByteVector &diskId, ByteVector &frames,
                    std::string &problem)
     {
-        for (size_t i = 0; i < m_current.size(); ++i) {
-            if (m_paired[i] || (id && m_current[i]->frameID() != *id))
-                continue;
-            if (!write(i, diskId, frames, problem))
+        if (!id) {
+            for (size_t i = 0; i < m_current.size(); ++i) {
+                if (!m_paired[i] && !write(i, diskId, frames, problem))
+                    return false;
+            }
+            return true;
+        }
+        // Once they are written, a further removed frame of their kind finds none: a tag of
+        // thousands of removed frames of one kind is not gone through for each of them.
+        std::vector<size_t> &currents = m_currentsOfKind[*id];
+        for (const size_t i : currents) {
+            if (!m_paired[i] && !write(i, diskId, frames, problem))
                 return false;
         }
+        currents.clear();
         return true;
     }
 
     OriginalTag &m_original;
     std::vector<const Frame *> m_current;
+    // The frames in memory of each kind, by their index; emptied once those not paired are written.
+    std::map<ByteVector, std::vector<size_t>> m_currentsOfKind;
     std::vector<bool> m_paired;
     // The frames in memory that are written, or never will be: unchanged ones as their originals,
     // those TagLib cannot read that the tag on disk does not hold.

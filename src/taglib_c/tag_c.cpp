@@ -15,9 +15,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 using namespace TagLibC;
 
@@ -43,7 +44,7 @@ struct TagLib_File
     // Set when the ID3v2 tag holds frames behind one TagLib cannot read.
     bool unreadFrames = false;
     // Comment frames with a description TagLib could not read: never the plain comment.
-    std::vector<const TagLib::ID3v2::Frame *> describedComments;
+    std::unordered_set<const TagLib::ID3v2::Frame *> describedComments;
     TagLib_Tag tag{this};
     TagLib_AudioProperties properties{this};
 };
@@ -65,21 +66,22 @@ char *textOf(const TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() cons
 // a field: a new value replaces such frames, so that it is not lost.
 void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId)
 {
-    for (;;) {
-        const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
-        if (frames.isEmpty() ||
-            dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frames.front()))
-            return;
-        id3.removeFrame(frames.front());
+    std::unordered_set<const TagLib::ID3v2::Frame *> gone;
+    for (const TagLib::ID3v2::Frame *frame : id3.frameList(frameId)) {
+        if (dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(frame))
+            break;
+        gone.insert(frame);
     }
+    removeFrames(id3, gone);
 }
 
 // Two frames of one field are invalid, and readers take either of them: once the field changed,
 // the first holds the new value and the others go.
 void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
 {
-    while (id3.frameList(frameId).size() > 1)
-        id3.removeFrame(id3.frameList(frameId)[1]);
+    const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
+    if (frames.size() > 1)
+        removeFrames(id3, {std::next(frames.begin()), frames.end()});
 }
 
 // A field is written only when it changes: writing the text that was read would merge the
@@ -99,23 +101,20 @@ void setText(TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() const,
     keepFirstOnly(*mpeg->ID3v2Tag(), frameId);
 }
 
-// A comment frame whose description TagLib did not read.
-bool isDescribed(const TagLib_File &file, const TagLib::ID3v2::Frame *frame)
+// The comment is a comment frame without a description; described ones hold data of players
+// (gapless playback, volume) and stay, also those whose description TagLib did not read.
+bool isPlainComment(const TagLib_File &file, const TagLib::ID3v2::Frame *frame)
 {
-    return std::find(file.describedComments.begin(), file.describedComments.end(), frame) !=
-           file.describedComments.end();
+    const auto *comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame *>(frame);
+    return comment && comment->description().isEmpty() && file.describedComments.count(frame) == 0;
 }
 
-// The comment is the comment frame without a description; described ones hold data of players
-// (gapless playback, volume) and stay. With `after`, the next one of its language.
-TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3, const TagLib_File &file,
-                                           const TagLib::ID3v2::CommentsFrame *after = nullptr)
+// The first plain comment.
+TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &id3, const TagLib_File &file)
 {
     for (TagLib::ID3v2::Frame *frame : id3.frameList("COMM")) {
-        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
-        if (comment && comment != after && comment->description().isEmpty() &&
-            (!after || comment->language() == after->language()) && !isDescribed(file, frame))
-            return comment;
+        if (isPlainComment(file, frame))
+            return dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
     }
     return nullptr;
 }
@@ -135,22 +134,25 @@ TagLib::String commentOf(const TagLib_File &file)
 
 void setPlainComment(TagLib::ID3v2::Tag &id3, const TagLib_File &file, const TagLib::String &text)
 {
-    TagLib::ID3v2::CommentsFrame *plain = plainComment(id3, file);
-    if (text.isEmpty()) {
-        for (; plain; plain = plainComment(id3, file))
-            id3.removeFrame(plain);
-        return;
+    TagLib::ID3v2::CommentsFrame *plain = text.isEmpty() ? nullptr : plainComment(id3, file);
+    if (!text.isEmpty()) {
+        if (!plain) {
+            plain = new TagLib::ID3v2::CommentsFrame(
+                TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
+            id3.addFrame(plain);
+        }
+        plain->setText(text);
     }
-    if (!plain) {
-        plain = new TagLib::ID3v2::CommentsFrame(
-            TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
-        id3.addFrame(plain);
+    // A cleared comment goes whole; a set one's other comments of its language are the same field
+    // again, with the old value.
+    std::unordered_set<const TagLib::ID3v2::Frame *> gone;
+    for (const TagLib::ID3v2::Frame *frame : id3.frameList("COMM")) {
+        if (frame != plain && isPlainComment(file, frame) &&
+            (!plain || static_cast<const TagLib::ID3v2::CommentsFrame *>(frame)->language() ==
+                           plain->language()))
+            gone.insert(frame);
     }
-    plain->setText(text);
-    // Another comment of its language is the same field again, with the old value.
-    for (TagLib::ID3v2::CommentsFrame *other = plainComment(id3, file, plain); other;
-         other = plainComment(id3, file, plain))
-        id3.removeFrame(other);
+    removeFrames(id3, gone);
 }
 
 // "7/30" renumbered to 8 is "8/30", "07" is "08": a new number keeps the form of the old one.

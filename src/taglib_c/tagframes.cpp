@@ -137,14 +137,18 @@ unsigned int v24Size(const ByteVector &body, unsigned int position, unsigned int
     return raw.plain;
 }
 
+// The frame with the size of the bytes it holds, as its version gives sizes (v2.2 in three bytes
+// behind a three-letter identifier).
 ByteVector withSize(const ByteVector &frame, unsigned int version)
 {
-    const unsigned int size = frame.size() - kTagHeaderSize;
+    const unsigned int size = frame.size() - frameHeaderSize(version);
     const ByteVector sizeBytes =
-        version == 3 ? ByteVector::fromUInt(size) : TagLib::ID3v2::SynchData::fromUInt(size);
+        version == 4 ? TagLib::ID3v2::SynchData::fromUInt(size) : ByteVector::fromUInt(size);
+    // The size follows the identifier and is as long as it.
+    const unsigned int idSize = version < 3 ? 3 : 4;
     ByteVector result = frame;
-    for (unsigned int i = 0; i < 4; ++i)
-        result[4 + i] = sizeBytes[i];
+    for (unsigned int i = 0; i < idSize; ++i)
+        result[idSize + i] = sizeBytes[4 - idSize + i];
     return result;
 }
 
@@ -367,7 +371,12 @@ std::optional<DiskTag> readDiskTag(const ByteVector &tagBytes)
             break;
         }
         const ByteVector bytes = body.mid(position, headerSize + size);
-        disk.frames.push_back({bytes, disk.version == 4 ? keptForm(bytes, unsynchronised) : bytes});
+        ByteVector kept = bytes;
+        if (disk.version == 4)
+            kept = keptForm(bytes, unsynchronised);
+        else if (bytes.size() < headerSize + size)
+            kept = withSize(bytes, disk.version);
+        disk.frames.push_back({bytes, kept});
         position += headerSize + size;
     }
     disk.framesEnd = kTagHeaderSize + position;

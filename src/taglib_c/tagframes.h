@@ -31,7 +31,9 @@ struct DiskFrame
     // unsynchronisation).
     TagLib::ByteVector bytes;
     // The frame as a tag of its version that is written anew keeps it: in v2.4, with its size as
-    // v2.4 gives it and, in a tag unsynchronised as a whole, its data freed of that.
+    // v2.4 gives it and, in a tag unsynchronised as a whole, its data freed of that. A last frame
+    // that says it is longer than the tag (TagLib reads what there is) gets the size of what there
+    // is, lest it take in the frames written behind it.
     TagLib::ByteVector kept;
 };
 

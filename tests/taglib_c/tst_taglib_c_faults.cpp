@@ -335,6 +335,29 @@ public:
     InjectedCalls &operator=(const InjectedCalls &) = delete;
 };
 
+// Keeps a new file from taking the place of a file, so that a save writes it in place: the
+// superuser may give the file away, and a new file then cannot get its owner (once the change of
+// owner fails, `failingCall()`); others keep the new file out of a locked folder.
+class InPlaceOnly
+{
+public:
+    InPlaceOnly(const QString &file, const QString &folder)
+        : m_givenAway(::chown(native(file).constData(), 4321, 4321) == 0)
+    {
+        if (!m_givenAway)
+            m_locked = std::make_unique<LockedFolder>(folder);
+    }
+    // False where this system gives no way to.
+    bool works() const { return m_givenAway || !m_locked->takesNewFiles(); }
+    Call failingCall() const { return m_givenAway ? Call::Fchown : Call::None; }
+    // The folder takes new files again.
+    void release() { m_locked.reset(); }
+
+private:
+    bool m_givenAway;
+    std::unique_ptr<LockedFolder> m_locked;
+};
+
 // Runs `work` in a child process and gives its exit code, or -signal when a signal ended it.
 // The child leaves through _exit: nothing of the test's own state runs down twice.
 int inChild(const std::function<bool()> &work, const std::function<void()> &prepare = {})
@@ -1435,24 +1458,18 @@ void TestTagLibCFaults::inPlaceFramesEndingInZeros()
     QVERIFY(writeBytes(file, tagBytes + stream));
     const QByteArray before = readFile(file);
 
-    // The superuser may give the file away, and a new file then cannot get its owner; others
-    // keep the new file out of a locked folder.
-    const bool givenAway = ::chown(native(file).constData(), 4321, 4321) == 0;
-    std::unique_ptr<LockedFolder> locked;
-    if (!givenAway) {
-        locked = std::make_unique<LockedFolder>(m_folder);
-        if (locked->takesNewFiles())
-            QSKIP("this system gives no way to keep a new file from replacing the file");
-    }
+    InPlaceOnly inPlace(file, m_folder);
+    if (!inPlace.works())
+        QSKIP("this system gives no way to keep a new file from replacing the file");
     bool saved = false;
     {
         Handle handle(file);
         QVERIFY(handle.valid());
         taglib_tag_set_title(handle.tag(), title.constData());
-        const InjectedCalls injected(givenAway ? Call::Fchown : Call::None);
+        const InjectedCalls injected(inPlace.failingCall());
         saved = handle.save();
     }
-    locked.reset();
+    inPlace.release();
     const QByteArray after = readFile(file);
     if (!fits) {
         QVERIFY(!saved);
@@ -1494,13 +1511,9 @@ void TestTagLibCFaults::inPlaceTagWithFooter()
     QVERIFY(writeBytes(file, tagBytes + stream));
     const QByteArray before = readFile(file);
 
-    const bool givenAway = ::chown(native(file).constData(), 4321, 4321) == 0;
-    std::unique_ptr<LockedFolder> locked;
-    if (!givenAway) {
-        locked = std::make_unique<LockedFolder>(m_folder);
-        if (locked->takesNewFiles())
-            QSKIP("this system gives no way to keep a new file from replacing the file");
-    }
+    InPlaceOnly inPlace(file, m_folder);
+    if (!inPlace.works())
+        QSKIP("this system gives no way to keep a new file from replacing the file");
     bool saved = false;
     {
         Handle handle(file);
@@ -1508,10 +1521,10 @@ void TestTagLibCFaults::inPlaceTagWithFooter()
         handle.writeBackAsRead();
         if (change)
             taglib_tag_set_title(handle.tag(), "Neu");
-        const InjectedCalls injected(givenAway ? Call::Fchown : Call::None);
+        const InjectedCalls injected(inPlace.failingCall());
         saved = handle.save();
     }
-    locked.reset();
+    inPlace.release();
     QVERIFY2(saved, qPrintable(lastMessage()));
     const QByteArray after = readFile(file);
     if (!change) {
@@ -1706,26 +1719,20 @@ void TestTagLibCFaults::inPlaceWrittenInPieces()
     const QString file = bookFile(QStringLiteral("Stückweise.mp3"), Kind::ApeAndId3v1);
     const QByteArray stream = Mp3Synth::mpegStream(optionsFor(Kind::ApeAndId3v1));
     const QByteArray before = readFile(file);
-    // The superuser may give the file away, and a new file then cannot get its owner; others
-    // keep the new file out of a locked folder.
-    const bool givenAway = ::chown(native(file).constData(), 4321, 4321) == 0;
-    std::unique_ptr<LockedFolder> locked;
-    if (!givenAway) {
-        locked = std::make_unique<LockedFolder>(m_folder);
-        if (locked->takesNewFiles())
-            QSKIP("this system gives no way to keep a new file from replacing the file");
-    }
+    InPlaceOnly inPlace(file, m_folder);
+    if (!inPlace.works())
+        QSKIP("this system gives no way to keep a new file from replacing the file");
     long pieces = 0;
     {
         Handle handle(file);
         QVERIFY(handle.valid());
         taglib_tag_set_title(handle.tag(), "Neu");
-        const InjectedCalls injected(givenAway ? Call::Fchown : Call::None);
+        const InjectedCalls injected(inPlace.failingCall());
         g_writePiece = 7;
         QVERIFY2(handle.save(), qPrintable(lastMessage()));
         pieces = g_writes;
     }
-    locked.reset();
+    inPlace.release();
     QVERIFY(pieces > 10);
     const QByteArray after = readFile(file);
     QCOMPARE(after.size(), before.size());
