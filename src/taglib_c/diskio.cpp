@@ -81,9 +81,9 @@ ssize_t realCopyFileRange(int from, off_t *fromOffset, int to, off_t *toOffset, 
 #endif
 }
 
-const SystemCalls kRealCalls{realWrite,  realPwrite,    realFtruncate,    realFsync,
-                             realClose,  realFchown,    realFchmod,       realLinkat,
-                             realRename, realFsetxattr, realCopyFileRange};
+const SystemCalls kRealCalls{realWrite,  realPwrite,    realFtruncate,     realFsync,
+                             realClose,  realFchown,    realFchmod,        realLinkat,
+                             realRename, realFsetxattr, realCopyFileRange, ::pread};
 SystemCalls g_calls = kRealCalls;
 
 } // namespace
@@ -107,7 +107,7 @@ ssize_t readAt(int fd, char *buffer, size_t size, off_t offset)
 {
     ssize_t count;
     do
-        count = ::pread(fd, buffer, size, offset);
+        count = systemCalls().pread(fd, buffer, size, offset);
     while (count < 0 && errno == EINTR);
     return count;
 }

@@ -292,6 +292,11 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     }
     const TagLib::ByteVector originalTag =
         bytesAt(source.get(), layout.tagOffset, static_cast<size_t>(layout.tagSize));
+    // Without the tag's bytes its frames cannot be kept: TagLib would write only those it knows.
+    if (static_cast<long long>(originalTag.size()) != layout.tagSize) {
+        problem = withError("cannot read it");
+        return false;
+    }
     problem = unreadFramesProblem(originalTag);
     if (!problem.empty())
         return false;

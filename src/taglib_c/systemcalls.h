@@ -1,8 +1,9 @@
 #pragma once
 
-// The system calls through which a save changes the disk. Tests replace them to make a write,
-// sync, close, change of owner or mode, rename or the copy of an attribute fail, or to stop the
-// process in the middle of a save; the program never does. Not exported from the library.
+// The system calls through which a save reads and changes the disk. Tests replace them to make a
+// read, write, sync, close, change of owner or mode, rename or the copy of an attribute fail, or
+// to stop the process in the middle of a save; the program never does. Not exported from the
+// library.
 
 #include <sys/types.h>
 
@@ -25,6 +26,7 @@ struct SystemCalls
     // with ENOSYS.
     ssize_t (*copyFileRange)(int from, off_t *fromOffset, int to, off_t *toOffset, size_t size,
                              unsigned int flags);
+    ssize_t (*pread)(int fd, void *data, size_t size, off_t offset);
 };
 
 // The calls in use; starts with the real ones.

@@ -147,6 +147,8 @@ enum class Call {
     WriteOfTag,
     WriteOfTrailingTags,
     CopyFileRange,
+    // The read of the whole ID3v2 tag (g_tagSize bytes from the start) fails.
+    ReadOfTag,
 };
 
 Call g_failing = Call::None;
@@ -169,6 +171,8 @@ bool g_skipSync = false;
 size_t g_writePiece = 0;
 // The renames and syncs in their order: "rename", "sync file", "sync folder".
 QStringList g_order;
+// The size of the tag whose read fails with Call::ReadOfTag.
+size_t g_tagSize = 0;
 
 const SystemCalls &real()
 {
@@ -301,6 +305,13 @@ ssize_t testCopyFileRange(int from, off_t *fromOffset, int to, off_t *toOffset, 
     return real().copyFileRange(from, fromOffset, to, toOffset, size, flags);
 }
 
+ssize_t testPread(int fd, void *data, size_t size, off_t offset)
+{
+    if (offset == 0 && size == g_tagSize && failing(Call::ReadOfTag))
+        return -1;
+    return real().pread(fd, data, size, offset);
+}
+
 // Routes the binding's system calls through the ones above while it lives.
 class InjectedCalls
 {
@@ -318,9 +329,9 @@ public:
         g_renames = 0;
         g_writePiece = 0;
         g_order.clear();
-        TagLibC::systemCalls() = {testWrite,  testPwrite,    testFtruncate,    testFsync,
-                                  testClose,  testFchown,    testFchmod,       testLinkat,
-                                  testRename, testFsetxattr, testCopyFileRange};
+        TagLibC::systemCalls() = {testWrite,  testPwrite,    testFtruncate,     testFsync,
+                                  testClose,  testFchown,    testFchmod,        testLinkat,
+                                  testRename, testFsetxattr, testCopyFileRange, testPread};
     }
     ~InjectedCalls()
     {
@@ -719,6 +730,7 @@ private slots:
     void fullDiskWhileCopyingThroughTheProcess_data();
     void fullDiskWhileCopyingThroughTheProcess();
     void inPlaceWrittenInPieces();
+    void unreadTagLeavesFileWhole();
     void folderSyncedAfterTheRename();
     void killedSaveLeavesNothingAfterNextSave_data();
     void killedSaveLeavesNothingAfterNextSave();
@@ -1743,6 +1755,32 @@ void TestTagLibCFaults::inPlaceWrittenInPieces()
     QCOMPARE(view.id3v1Title, QStringLiteral("Neu"));
     Handle reader(file);
     QCOMPARE(reader.album(), QStringLiteral("Buch"));
+}
+
+// A tag whose bytes cannot be read when the file is saved: its frames cannot be kept (TagLib
+// would write only those it knows, not the volume frame of v2.3), so the save fails with the
+// reason and the file stays as it was.
+void TestTagLibCFaults::unreadTagLeavesFileWhole()
+{
+    using namespace Mp3Synth::Raw;
+    const QByteArray frames = frame(3, "TIT2", textBody({QStringLiteral("Alt")})) +
+                              frame(3, "RVAD", QByteArray("\x03\x10\x01\x00\x01\x00", 6));
+    const QByteArray tagBytes = tag(3, frames, 64);
+    const QString file = path(QStringLiteral("Unlesbar.mp3"));
+    QVERIFY(writeBytes(file, tagBytes + Mp3Synth::mpegStream(optionsFor(Kind::Id3v2))));
+    const QByteArray before = readFile(file);
+    {
+        Handle handle(file);
+        QVERIFY(handle.valid());
+        taglib_tag_set_title(handle.tag(), "Neu");
+        const InjectedCalls injected(Call::ReadOfTag);
+        g_tagSize = size_t(tagBytes.size());
+        QVERIFY(!handle.save());
+        QCOMPARE(g_failures, 1);
+    }
+    g_tagSize = 0;
+    QVERIFY2(lastMessage().contains(QLatin1String("cannot read it")), qPrintable(lastMessage()));
+    QVERIFY(readFile(file) == before);
 }
 
 // The new file's name is durable only once its folder is synced: after the rename, not before.
