@@ -10,6 +10,7 @@
 #include "support/filesizelimit.h"
 #include "support/mp3synth.h"
 #include "support/readback.h"
+#include "support/runningprocess.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 
@@ -1298,11 +1299,7 @@ private slots:
         for (int i = 0; i < dieAtChapter; ++i)
             madeBefore.append(readFile(folder + "/" + chapterName(i, "Book.mp3")));
         // What a tagging killed between naming its new file and the rename leaves.
-        const pid_t gone = ::fork();
-        if (gone == 0)
-            ::_exit(0);
-        ::waitpid(gone, nullptr, 0);
-        const QString tagCopy = QStringLiteral(".tag_c-%1-1").arg(gone);
+        const QString tagCopy = QStringLiteral(".tag_c-%1-1").arg(goneProcess());
         QVERIFY(TestHelpers::writeBytes(folder + "/" + tagCopy, madeBefore.value(0, source)));
         const QStringList others{".000_Other.mp3.0123abcd.part", ".notes"};
         for (const QString &name : others)
@@ -1767,27 +1764,9 @@ private slots:
         QVERIFY(track);
         const QString part = folder + "/.000_Book.mp3.0123abcd.part";
         QVERIFY(TestHelpers::writeBytes(part, "running"));
-        int ready[2];
-        int stop[2];
-        QVERIFY(::pipe(ready) == 0 && ::pipe(stop) == 0);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::alarm(60);
-            ::close(ready[0]);
-            ::close(stop[1]);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'l' : 'n';
-            [[maybe_unused]] const auto told = ::write(ready[1], &locked, 1);
-            char none = 0;
-            [[maybe_unused]] const auto stopped = ::read(stop[0], &none, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(stop[0]);
-        char answer = 0;
-        const bool locked = ::read(ready[0], &answer, 1) == 1 && answer == 'l';
-        ::close(ready[0]);
+        // Another split of the same file, which holds the lock on it.
+        RunningProcess otherSplit(path);
+        QVERIFY(otherSplit.pid() > 0);
 
         std::optional<QString> failure;
         try {
@@ -1796,9 +1775,8 @@ private slots:
             failure = error.Message();
         }
         const QByteArray partWhileRunning = readFile(part);
-        ::close(stop[1]);
-        ::waitpid(child, nullptr, 0);
-        QVERIFY(locked);
+        otherSplit.end();
+        QVERIFY(otherSplit.locked());
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QCOMPARE(partWhileRunning, QByteArray("running"));
         const QStringList chapters{"000_Book.mp3", "001_Book.mp3", "002_Book.mp3"};

@@ -5,6 +5,7 @@
 #include "support/handle.h"
 #include "support/lockedfolder.h"
 #include "support/mp3synth.h"
+#include "support/runningprocess.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 #include "taglib_c/systemcalls.h"
@@ -579,65 +580,6 @@ QByteArray attributeOf(const QString &path, const char *key)
 constexpr quint32 kNoId = 0xffffffff;
 #endif
 
-// The id of a process that has ended.
-pid_t goneProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
-// A process that runs while this object lives, holding a lock on the file when asked, as a save
-// does on its new file.
-class RunningProcess
-{
-public:
-    RunningProcess(const QString &lockedFile = {})
-    {
-        int ready[2];
-        int stop[2];
-        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
-            return;
-        const QByteArray path = native(lockedFile);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(stop[1]);
-            const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY);
-            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'l' : 'n';
-            [[maybe_unused]] const auto told = ::write(ready[1], &locked, 1);
-            char none = 0;
-            [[maybe_unused]] const auto stopped = ::read(stop[0], &none, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(stop[0]);
-        m_stop = stop[1];
-        char answer = 0;
-        m_locked = ::read(ready[0], &answer, 1) == 1 && answer == 'l';
-        ::close(ready[0]);
-    }
-    ~RunningProcess()
-    {
-        if (m_stop >= 0)
-            ::close(m_stop);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-    }
-    RunningProcess(const RunningProcess &) = delete;
-    RunningProcess &operator=(const RunningProcess &) = delete;
-
-    pid_t pid() const { return m_pid; }
-    bool locked() const { return m_locked; }
-
-private:
-    pid_t m_pid = -1;
-    int m_stop = -1;
-    bool m_locked = false;
-};
-
 // Sets the time the file was last written to a day long before any process running now began.
 bool writtenLongAgo(const QString &path)
 {
@@ -656,6 +598,16 @@ QStringList hiddenNewFiles(const QString &folder)
     return hidden;
 }
 
+// The errors with which the kernel refuses to copy between two files (no such call, across file
+// systems, not supported, not for these files), as table rows of a column "error".
+void kernelCopyRefusals()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no such call") << int(ENOSYS);
+    QTest::newRow("across file systems") << int(EXDEV);
+    QTest::newRow("not supported") << int(EOPNOTSUPP);
+    QTest::newRow("not for these files") << int(EINVAL);
+}
 } // namespace
 
 class TestTagLibCFaults : public QObject
@@ -1092,11 +1044,7 @@ void TestTagLibCFaults::setPictureRefused()
 
 void TestTagLibCFaults::audioCopiedWhereKernelCannot_data()
 {
-    QTest::addColumn<int>("error");
-    QTest::newRow("no such call") << int(ENOSYS);
-    QTest::newRow("across file systems") << int(EXDEV);
-    QTest::newRow("not supported") << int(EOPNOTSUPP);
-    QTest::newRow("not for these files") << int(EINVAL);
+    kernelCopyRefusals();
 }
 
 // Where the kernel cannot copy between the files, the audio passes through the process: the save
@@ -1684,11 +1632,7 @@ void TestTagLibCFaults::crashInPlaceLeavesAudioWhole()
 
 void TestTagLibCFaults::fullDiskWhileCopyingThroughTheProcess_data()
 {
-    QTest::addColumn<int>("error");
-    QTest::newRow("no such call") << int(ENOSYS);
-    QTest::newRow("across file systems") << int(EXDEV);
-    QTest::newRow("not supported") << int(EOPNOTSUPP);
-    QTest::newRow("not for these files") << int(EINVAL);
+    kernelCopyRefusals();
 }
 
 // Where the kernel cannot copy, the audio passes through the process; a disk that fills up
