@@ -90,14 +90,15 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
         // "cover.jpg" only when asked for and the cover has a JPEG form, where the files will
         // lie, or, after a Cancel, beside the selected track's file as it lies now; settled
         // first, so that a place that takes no file ends the save before it begins.
-        const auto coverJpegIn = [&](const QString &folder) {
-            return request.writeCoverImage && selected
-                       ? coverStep([&] { return SaveFileOps::coverJpeg(*selected, folder); })
-                       : SaveFileOps::CoverJpeg();
-        };
-        const SaveFileOps::CoverJpeg coverJpeg = coverJpegIn(request.targetFolder);
+        // The picture is encoded once for both places.
         const SaveFileOps::CoverJpeg cancelledCoverJpeg =
-            request.targetFolder.isEmpty() ? coverJpeg : coverJpegIn(QString());
+            request.writeCoverImage && selected
+                ? coverStep([&] { return SaveFileOps::coverJpeg(*selected, QString()); })
+                : SaveFileOps::CoverJpeg();
+        const SaveFileOps::CoverJpeg coverJpeg =
+            request.targetFolder.isEmpty() ? cancelledCoverJpeg : coverStep([&] {
+                return SaveFileOps::coverJpegIn(cancelledCoverJpeg, request.targetFolder);
+            });
         // The files get the cover's own bytes.
         const QString tagCover = coverFile(selected, false);
         temporaryCover.take(tagCover);

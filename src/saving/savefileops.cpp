@@ -353,23 +353,36 @@ QString writeCoverFile(const AudioFile &track, bool besideAudioFile)
     return target;
 }
 
+namespace {
+
+// "cover.jpg" of those bytes in the folder, once the place is known to take a file.
+CoverJpeg coverJpegPlaced(const QByteArray &bytes, const QString &folder)
+{
+    const QString path = QDir(folder).filePath(kCoverFileName);
+    refuseSymbolicLink(path);
+    if (QFileInfo(path).isDir())
+        throw IOException(StringUtils::Format2(kText_CannotWriteFile(),
+                                               QDir::toNativeSeparators(path),
+                                               qt_error_string(EISDIR)),
+                          EISDIR);
+    return {path, bytes};
+}
+
+} // namespace
+
 CoverJpeg coverJpeg(const AudioFile &track, const QString &folder)
 {
     if (track.File.isEmpty() || !track.HasCoverImage())
         return {};
-    CoverJpeg cover;
-    cover.bytes = CoverBytes::asJpeg(track);
-    if (cover.bytes.isEmpty())
+    const QByteArray bytes = CoverBytes::asJpeg(track);
+    if (bytes.isEmpty())
         return {};
-    const QString where = folder.isEmpty() ? QFileInfo(track.File).absolutePath() : folder;
-    cover.path = QDir(where).filePath(kCoverFileName);
-    refuseSymbolicLink(cover.path);
-    if (QFileInfo(cover.path).isDir())
-        throw IOException(StringUtils::Format2(kText_CannotWriteFile(),
-                                               QDir::toNativeSeparators(cover.path),
-                                               qt_error_string(EISDIR)),
-                          EISDIR);
-    return cover;
+    return coverJpegPlaced(bytes, folder.isEmpty() ? QFileInfo(track.File).absolutePath() : folder);
+}
+
+CoverJpeg coverJpegIn(const CoverJpeg &cover, const QString &folder)
+{
+    return cover.path.isEmpty() ? CoverJpeg() : coverJpegPlaced(cover.bytes, folder);
 }
 
 void writeCoverJpeg(const CoverJpeg &cover)

@@ -88,6 +88,9 @@ struct CoverJpeg
 // refused, a folder cannot be replaced).
 CoverJpeg coverJpeg(const AudioFile &track, const QString &folder);
 
+// The same "cover.jpg" in another folder, checked as above; none for none.
+CoverJpeg coverJpegIn(const CoverJpeg &cover, const QString &folder);
+
 // Writes it whole (writeWhole); nothing for none. Throws IOException.
 void writeCoverJpeg(const CoverJpeg &cover);
 
