@@ -269,6 +269,14 @@ private:
     mutable ByteVector m_window;
 };
 
+// Chapter frames and tables of contents hold frames of their own, which TagLib reads with the
+// tag's header: in a v2.4 tag unsynchronised as a whole it undoes the unsynchronisation of their
+// data a second time, and misreads every 0xFF 0x00 in them.
+bool holdsFrames(const ByteVector &id)
+{
+    return id == "CHAP" || id == "CTOC";
+}
+
 // True when TagLib reads the tag at `offset` whole, and the same frames as readDiskTag(), found
 // from its frame headers alone; false also when that cannot be told without reading the whole
 // tag. `headerBytes` are the tag's header, already read.
@@ -294,7 +302,8 @@ bool framesReadableByHeaders(int fd, long long offset, const ByteVector &headerB
             return true;
         const RawHeader raw = rawHeader(bytes, version);
         if (grouped(raw, version) || encrypted(raw, version) ||
-            (version == 2 && renamedV22Frame(raw.id)))
+            (version == 2 && renamedV22Frame(raw.id)) ||
+            (version == 4 && header.unsynchronisation() && holdsFrames(raw.id)))
             return false;
         // A v2.4 size read as v2.4 gives it, unless the next header shows the plain number.
         // Where neither the next header nor the end of the tag tells, the whole tag is read.
