@@ -115,11 +115,19 @@ void TestKeptFrames::chapterFramesOfUnsynchronisedTags()
     const TagBytes::Id3v2 saved = TagBytes::parseId3v2(after);
     QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
     QList<QByteArray> kept;
+    TagBytes::Frame savedChapter;
     for (const TagBytes::Frame &frame : saved.frames) {
         if (frame.id != "TIT2")
             kept.append(frame.id + ' ' + frame.data.toHex(' '));
+        if (frame.id == "CHAP")
+            savedChapter = frame;
     }
     const QList<QByteArray> expected = {"CHAP " + chapter.mid(10).toHex(' '),
                                         "CTOC " + contents.mid(10).toHex(' ')};
     QCOMPARE(kept, expected);
+    const TagBytes::Id3v2 inChapter = TagBytes::embeddedFrames(savedChapter, version);
+    QVERIFY2(inChapter.problem.isEmpty(), qPrintable(inChapter.problem));
+    QCOMPARE(inChapter.frames.size(), 3);
+    QCOMPARE(inChapter.frames.at(1).id, QByteArray("TRCK"));
+    QCOMPARE(inChapter.frames.at(1).data.toHex(' '), QByteArray("01 fe ff 00 30 00 33"));
 }

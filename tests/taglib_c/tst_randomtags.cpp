@@ -435,6 +435,12 @@ void TestRandomTags::classes_data()
     row("v2.2 recording dates, year cleared", 1497, "v2.2 dates");
     row("v2.2 recording dates, year changed", 338, "v2.2 dates");
     row("v2.4 plain frame sizes", 231, "v2.4 plain-sizes pictures");
+    row("v2.4 unsynchronised, chapter frames", 132, "v2.4 unsync chapters");
+    row("v2.4 unsynchronised, chapter frames, untouched", 1712, "v2.4 unsync chapters");
+    row("v2.4 unsynchronised, chapter frames among pictures and texts of every encoding", 331,
+        "v2.4 unsync encodings pictures chapters");
+    row("v2.4 chapter frames unsynchronised alone", 132, "v2.4 frame-unsync chapters");
+    row("v2.3 unsynchronised, chapter frames", 132, "v2.3 unsync chapters");
 }
 
 void TestRandomTags::classes()
