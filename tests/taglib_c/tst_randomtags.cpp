@@ -181,9 +181,9 @@ struct Tally
     {
         QString reason = message;
         reason.replace(QStringLiteral("'") + path + QStringLiteral("'"), QStringLiteral("'…'"));
-        // The name of a frame that stops the reading is whatever bytes stand there.
-        reason.replace(QRegularExpression(QStringLiteral("'[^']*' frame")),
-                       QStringLiteral("'…' frame"));
+        // Where the reading stops depends on the frames in front.
+        reason.replace(QRegularExpression(QStringLiteral("damaged frame [^;]*;")),
+                       QStringLiteral("damaged frame …;"));
         QStringList &seeds = refusals[reason];
         if (seeds.size() < 12)
             seeds.append(QString::number(seed));
