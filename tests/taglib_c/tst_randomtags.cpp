@@ -41,8 +41,8 @@ constexpr quint64 kPlainFeatures =
     RandomTags::Version22 | RandomTags::Version23 | RandomTags::Version24 | RandomTags::NoId3v2 |
     RandomTags::Padding | RandomTags::Encodings | RandomTags::SeveralValues |
     RandomTags::PlainComments | RandomTags::UserTexts | RandomTags::Popularimeter |
-    RandomTags::Pictures | RandomTags::Ape2 | RandomTags::ApeHeader | RandomTags::Id3v10 |
-    RandomTags::Id3v11;
+    RandomTags::Pictures | RandomTags::Chapters | RandomTags::Ape2 | RandomTags::ApeHeader |
+    RandomTags::Id3v10 | RandomTags::Id3v11;
 
 quint32 fromEnvironment(const char *name, quint32 fallback)
 {
