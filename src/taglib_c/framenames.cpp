@@ -42,7 +42,7 @@ constexpr FrameName kNames[] = {
     {"TCOP", "TCR", "the copyright"},
     {"APIC", "PIC", "the cover"},
     {"POPM", "POP", "the rating"},
-    {"TXXX", "TXX", "a text of its own name"},
+    {"TXXX", "TXX", "a user-defined text"},
     {"TORY", "TOR", "the original release year"},
     {"TDOR", nullptr, "the original release year"},
     {"TDRL", nullptr, "the release time"},
