@@ -5,6 +5,7 @@
 #include "keptframes.h"
 
 #include "frameforms.h"
+#include "framenames.h"
 #include "tagframes.h"
 
 #include <commentsframe.h>
@@ -330,9 +331,7 @@ private:
     {
         const std::optional<ByteVector> bytes = changedFrameIn(frame, m_original.version, diskId);
         if (!bytes) {
-            const ByteVector id = frame.frameID();
-            problem = "its ID3v2." + std::to_string(m_original.version) + " tag has no form for '" +
-                      std::string(id.data(), id.size()) + "' as it was set";
+            problem = noFormProblem(frame, m_original.version);
             return false;
         }
         frames.append(*bytes);

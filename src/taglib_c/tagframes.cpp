@@ -6,6 +6,7 @@
 #include "diskio.h"
 #include "filelayout.h"
 #include "frameforms.h"
+#include "framenames.h"
 
 #include <id3v2framefactory.h>
 #include <id3v2synchdata.h>
@@ -42,16 +43,6 @@ bool anyByteSet(const ByteVector &bytes, unsigned int from, unsigned int end)
             return true;
     }
     return false;
-}
-
-std::string printable(const ByteVector &id)
-{
-    std::string text(id.data(), id.size());
-    for (char &c : text) {
-        if (c < ' ' || c > '~')
-            c = '?';
-    }
-    return text;
 }
 
 // A frame header as it lies on disk.
@@ -269,6 +260,14 @@ private:
     mutable ByteVector m_window;
 };
 
+// Chapter frames and tables of contents hold frames of their own, which TagLib reads with the
+// tag's header: in a v2.4 tag unsynchronised as a whole it undoes the unsynchronisation of their
+// data a second time, and misreads every 0xFF 0x00 in them.
+bool holdsFrames(const ByteVector &id)
+{
+    return id == "CHAP" || id == "CTOC";
+}
+
 // True when TagLib reads the tag at `offset` whole, and the same frames as readDiskTag(), found
 // from its frame headers alone; false also when that cannot be told without reading the whole
 // tag. `headerBytes` are the tag's header, already read.
@@ -294,7 +293,8 @@ bool framesReadableByHeaders(int fd, long long offset, const ByteVector &headerB
             return true;
         const RawHeader raw = rawHeader(bytes, version);
         if (grouped(raw, version) || encrypted(raw, version) ||
-            (version == 2 && renamedV22Frame(raw.id)))
+            (version == 2 && renamedV22Frame(raw.id)) ||
+            (version == 4 && header.unsynchronisation() && holdsFrames(raw.id)))
             return false;
         // A v2.4 size read as v2.4 gives it, unless the next header shows the plain number.
         // Where neither the next header nor the end of the tag tells, the whole tag is read.
@@ -315,11 +315,16 @@ bool framesReadableByHeaders(int fd, long long offset, const ByteVector &headerB
 std::string problemOf(const DiskTag &disk)
 {
     if (disk.compressed)
-        return "its ID3v2.2 tag is compressed, which TagLib cannot read; saving would lose it";
-    if (disk.hidingFrame.empty())
+        return "its ID3v2.2 tag is marked as compressed, which ID3v2.2 gives no way to read; "
+               "saving would lose it";
+    if (!disk.framesHidden)
         return {};
-    return "its ID3v2 tag holds frames behind an empty or damaged '" + disk.hidingFrame +
-           "' frame that cannot be read; saving would lose them";
+    const ByteVector before = disk.frames.empty()
+                                  ? ByteVector()
+                                  : disk.frames.back().bytes.mid(0, disk.version < 3 ? 3 : 4);
+    return "its ID3v2 tag holds an empty or damaged frame " +
+           damagedFramePlace(before, disk.frames.size()) +
+           "; saving would lose the frames behind it";
 }
 
 // Gives `tag` the frames of `disk` in place of those it holds.
@@ -366,8 +371,7 @@ std::optional<DiskTag> readDiskTag(const ByteVector &tagBytes)
         if (!isFrameIdentifier(raw.id, disk.version) || size <= shortestData(raw, disk.version) ||
             size > end - position) {
             disk.stopped = true;
-            if (anyByteSet(body, position + headerSize, end))
-                disk.hidingFrame = printable(raw.id);
+            disk.framesHidden = anyByteSet(body, position + headerSize, end);
             break;
         }
         const ByteVector bytes = body.mid(position, headerSize + size);

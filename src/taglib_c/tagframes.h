@@ -43,9 +43,8 @@ struct DiskTag
     std::vector<DiskFrame> frames;
     // The reading stopped at a frame it cannot take (an empty one, as some players write them).
     bool stopped = false;
-    // That frame's identifier when more frames follow it: they are not read, and a save would
-    // drop them. Empty when the whole tag was read.
-    std::string hidingFrame;
+    // More frames follow that one: they are not read, and a save would drop them.
+    bool framesHidden = false;
     // Where the frames end, counted from the tag's start, in a tag without unsynchronisation.
     unsigned int framesEnd = 0;
     // A compressed v2.2 tag, which TagLib does not read: it holds no frames here.
@@ -67,7 +66,7 @@ std::vector<TagLib::ID3v2::Frame *> parseFrames(const DiskTag &disk, TagLib::ID3
 std::string readTagAsOnDisk(int fd, TagLib::MPEG::File &file);
 
 // Why saving the tag would lose frames that cannot be read: frames behind one the reading stops
-// at (DiskTag::hidingFrame), or a compressed v2.2 tag. Empty when none would be lost.
+// at (DiskTag::framesHidden), or a compressed v2.2 tag. Empty when none would be lost.
 std::string unreadFramesProblem(const TagLib::ByteVector &tagBytes);
 
 // Where the frames of a tag end, counted from its start: what must fit where the old tag was;

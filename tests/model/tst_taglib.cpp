@@ -674,6 +674,8 @@ void TestModel::unreadFramesLoggedAndNotSaved()
     const QString path = tempPath(QStringLiteral("leerer Rahmen.mp3"));
     QVERIFY(writeBytes(path, tag + Mp3Synth::mpegStream(chapter())));
     const QByteArray before = readFile(path);
+    // Where the frame is, in words: the user knows no frame identifiers.
+    const QString damaged = QStringLiteral("an empty or damaged frame at its start");
 
     std::shared_ptr<AudioFile> track;
     {
@@ -683,14 +685,16 @@ void TestModel::unreadFramesLoggedAndNotSaved()
         QCOMPARE(track->Album, QString());
         const QStringList entries = log.entries().filter(QStringLiteral("Last TagLib message: "));
         QCOMPARE(entries.size(), 1);
-        QVERIFY2(entries.first().contains(QLatin1String("'TENC'")), qPrintable(entries.first()));
+        QVERIFY2(entries.first().contains(damaged) && !entries.first().contains("TENC"),
+                 qPrintable(entries.first()));
     }
     track->Album = QStringLiteral("Neu");
     LogCapture log;
     QVERIFY(!TagLib().SaveTags(path, track, QString()));
     const QStringList errors = log.withLevel(QStringLiteral("ERROR"));
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QLatin1String("'TENC'")), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(damaged) && !errors.first().contains("TENC"),
+             qPrintable(errors.first()));
     QCOMPARE(readFile(path), before);
 }
 

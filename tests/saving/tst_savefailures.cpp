@@ -4,7 +4,6 @@
 #include "tst_saving.h"
 
 #include "support/filesizelimit.h"
-#include "support/lockedfolder.h"
 #include "support/modalanswer.h"
 #include "support/readback.h"
 #include "support/withoutoverride.h"
@@ -13,17 +12,6 @@
 #include <QFile>
 
 #include <optional>
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
-namespace {
-
-const QString kNotSaved =
-    QStringLiteral("Could not save changes. Please open log-window and try save again.");
-
-} // namespace
 
 void TestSaving::readOnlyFileInTheMiddle_data()
 {
@@ -90,88 +78,6 @@ void TestSaving::readOnlyFileInTheMiddle()
     QCOMPARE(coverTemporaries(), QStringList());
     QVERIFY(m_window->usage.last().startsWith(QStringLiteral("SaveFiles, fileCount:10;")));
     QFile::setPermissions(files.at(4), QFile::ReadOwner | QFile::WriteOwner);
-}
-
-void TestSaving::failureShowsItsReason_data()
-{
-    QTest::addColumn<QString>("cause");
-    QTest::addColumn<QString>("reason"); // what the message must say beside the path
-    QTest::newRow("full disk") << "full disk" << QString::fromLocal8Bit(std::strerror(EFBIG));
-    QTest::newRow("read-only file") << "read-only" << QStringLiteral("read-only");
-    QTest::newRow("write-protected folder, larger tag")
-        << "locked folder" << QStringLiteral("write-protected");
-    QTest::newRow("owner and group a new file cannot take")
-        << "other owner" << QStringLiteral("owner and group");
-    QTest::newRow("file gone") << "gone" << QString::fromLocal8Bit(std::strerror(ENOENT));
-}
-
-// Whatever stops the first file, the message box says why, not only where: the log keeps nothing
-// while its window is closed.
-void TestSaving::failureShowsItsReason()
-{
-    QFETCH(QString, cause);
-    QFETCH(QString, reason);
-    const QStringList files = writeChapters(bookFolder(), 3);
-    QCOMPARE(files.size(), 3);
-    CHECKED(load(bookFolder()));
-    // A tag that no longer fits where the old one was: written in place it would move the audio.
-    if (cause == QLatin1String("locked folder") || cause == QLatin1String("other owner")) {
-        for (int row = 0; row < 3; ++row)
-            trackAt(row)->Comment = QString(3000, QChar(0x4E2D));
-    }
-    if (cause == QLatin1String("read-only"))
-        QVERIFY(QFile::setPermissions(files.at(0), QFile::ReadOwner | QFile::ReadGroup));
-    if (cause == QLatin1String("other owner") &&
-        ::chown(TestHelpers::native(files.at(0)).constData(), 4321, 4321) != 0)
-        QSKIP("Only the superuser can give a file to another user and group.");
-    if (cause == QLatin1String("gone"))
-        QVERIFY(QFile::remove(files.at(0)));
-    QList<QByteArray> before;
-    for (const QString &file : files)
-        before.append(readFile(file));
-    Access::HasChanges(*m_window) = true;
-
-    auto error = std::make_shared<MessageSeen>();
-    answerMessage(error);
-    {
-        std::optional<WithoutOverride> notRoot;
-        if (cause == QLatin1String("read-only")) {
-            notRoot.emplace(WithoutOverride::Power::WriteAnyFile);
-            if (QFile(files.at(0)).open(QIODevice::ReadWrite))
-                QSKIP("This process may write read-only files.");
-        } else if (cause == QLatin1String("other owner")) {
-            notRoot.emplace(WithoutOverride::Power::GiveAwayFiles);
-        }
-        std::optional<LockedFolder> locked;
-        if (cause == QLatin1String("locked folder")) {
-            locked.emplace(bookFolder());
-            if (locked->takesNewFiles())
-                QSKIP("This system gives no way to lock the folder.");
-        }
-        std::optional<FileSizeLimit> full;
-        if (cause == QLatin1String("full disk")) {
-            const qint64 limit = QFileInfo(files.at(0)).size() / 2;
-            QVERIFY(Mp3Synth::makeJpeg(QSize(64, 48), chapterColor(1)).size() < limit);
-            full.emplace(rlim_t(limit));
-            QVERIFY(full->ok());
-        }
-        Access::SaveFiles(*m_window, QString(), QString(), false, false);
-    }
-    QVERIFY(!ModalAnswer::pending());
-
-    QVERIFY(error->shown);
-    const QString where =
-        QStringLiteral("Failed to save ID3 tags to ") + QDir::toNativeSeparators(files.at(0));
-    QVERIFY2(error->message.startsWith(where), qPrintable(error->message));
-    QVERIFY2(error->message.mid(where.size()).contains(reason), qPrintable(error->message));
-    QCOMPARE(error->caption, kNotSaved);
-    QCOMPARE(error->title, QStringLiteral("Error"));
-    verifyIdle(kNotSaved, true);
-    for (int i = 0; i < files.size(); ++i)
-        QCOMPARE(readFile(files.at(i)), before.at(i));
-    QCOMPARE(QFileInfo(files.at(0)).exists(), cause != QLatin1String("gone"));
-    QVERIFY(Access::HasChanges(*m_window));
-    QFile::setPermissions(files.at(0), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // The tags of a file fit on the disk, its new cover does not: that file is not saved.

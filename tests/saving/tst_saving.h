@@ -186,8 +186,6 @@ private Q_SLOTS:
     // Failures and Cancel.
     void readOnlyFileInTheMiddle_data();
     void readOnlyFileInTheMiddle();
-    void failureShowsItsReason_data();
-    void failureShowsItsReason();
     void coverThatDoesNotFitFailsTheFile();
     void nameClashInMask();
     void twoFilesSwapNames();
@@ -199,6 +197,10 @@ private Q_SLOTS:
     void coverFileFails();
     void indexHtmlSymbolicLink_data();
     void indexHtmlSymbolicLink();
+
+    // Why a save stopped, in the user's words.
+    void failureShowsItsReason_data();
+    void failureShowsItsReason();
 
 private:
     QString bookFolder() const { return m_root->filePath(QStringLiteral("book")); }

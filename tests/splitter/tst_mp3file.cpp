@@ -1193,7 +1193,9 @@ private slots:
         const auto error = splitError<IOException>([&] { Mp3File().SplitFile(track, folder, 1); });
 
         QVERIFY(error);
-        QVERIFY2(error->first.contains(path) && error->first.contains("'TENC'"),
+        QVERIFY2(error->first.contains(path) &&
+                     error->first.contains("an empty or damaged frame at its start") &&
+                     !error->first.contains("TENC"),
                  qPrintable(error->first));
         QCOMPARE(error->second, kErrorTagWriteFailed);
         QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});

@@ -619,7 +619,9 @@ void TestSplitDialog::failedSplitKeepsTheFile()
     else
         QVERIFY(status.size() > QStringLiteral("Error: ").size());
     if (failure == QLatin1String("tags not read whole"))
-        QVERIFY2(status.contains(source) && status.contains(QLatin1String("'TENC'")),
+        QVERIFY2(status.contains(source) &&
+                     status.contains(QLatin1String("an empty or damaged frame at its start")) &&
+                     !status.contains(QLatin1String("TENC")),
                  qPrintable(status));
     QCOMPARE(tooltip, status);
     QCOMPARE(closeCaption, WindowSplitFile::kClose());

@@ -50,7 +50,8 @@ const char *const kNames[kFeatureCount] = {"v2.2",
                                            "ape-131",
                                            "id3v1.0",
                                            "id3v1.1",
-                                           "lyrics3"};
+                                           "lyrics3",
+                                           "chapters"};
 
 QByteArray audio(quint32 seed)
 {
@@ -97,6 +98,21 @@ QString differences(const QList<TagBytes::Frame> &read, const QList<TagBytes::Fr
     return {};
 }
 
+// Every chapter frame holds whole frames, a title at least; a table of contents may hold none.
+QString chapterProblem(const QList<TagBytes::Frame> &frames, int version)
+{
+    for (const TagBytes::Frame &frame : frames) {
+        if (frame.id != "CHAP" && frame.id != "CTOC")
+            continue;
+        const TagBytes::Id3v2 embedded = TagBytes::embeddedFrames(frame, version);
+        if (!embedded.problem.isEmpty())
+            return QString::fromLatin1(frame.id) + QStringLiteral(": ") + embedded.problem;
+        if (frame.id == "CHAP" && embedded.frames.isEmpty())
+            return QStringLiteral("CHAP: no frames in it");
+    }
+    return {};
+}
+
 // What the tests' own reading finds in the file, against what was drawn.
 QString problemOf(const QByteArray &bytes, int version, const QList<TagBytes::Frame> &frames,
                   const QByteArray &stream, const Features &features)
@@ -109,6 +125,8 @@ QString problemOf(const QByteArray &bytes, int version, const QList<TagBytes::Fr
     if (const QString frameProblem = differences(file.id3v2.frames, frames);
         !frameProblem.isEmpty())
         return frameProblem;
+    if (const QString chapters = chapterProblem(file.id3v2.frames, version); !chapters.isEmpty())
+        return chapters;
     if (file.audio != stream)
         return QStringLiteral("the audio is read otherwise");
     if (file.ape.present != features.holds(Ape1 | Ape2) || !file.ape.problem.isEmpty())
@@ -175,6 +193,7 @@ Case generate(quint32 seed, quint64 allowed)
     QByteArray tag;
     if (result.version != 0) {
         frames = contentFrames(seed, features, result.version);
+        addChapters(seed, features, result.version, frames);
         drawFrameFlags(seed, features, result.version, frames);
         if (result.version == 4)
             drawPlainSizes(seed, features, frames);

@@ -54,8 +54,11 @@ enum Feature : quint64 {
     Id3v10 = 1ull << 37,
     Id3v11 = 1ull << 38,
     Lyrics3 = 1ull << 39, // before the ID3v1 tag
+    // v2.3, v2.4: chapter frames and a table of contents that hold frames: texts in every
+    // encoding, pictures
+    Chapters = 1ull << 40,
 };
-constexpr int kFeatureCount = 40;
+constexpr int kFeatureCount = 41;
 constexpr quint64 kAllFeatures = (1ull << kFeatureCount) - 1;
 
 // The names of the features ("v2.3 unsync crc"), and the features of such names; unknown names

@@ -62,6 +62,17 @@ QByteArray joined(const QStringList &values, TextEncoding encoding)
     return bytes;
 }
 
+// A picture's bytes: a JPEG or PNG signature, then random bytes with false syncs in them.
+QByteArray image(Draw &draw, bool png)
+{
+    QByteArray bytes = png ? QByteArray("\x89PNG\r\n\x1A\n", 8) : QByteArray("\xFF\xD8\xFF", 3);
+    bytes += draw.bytes(draw.between(40, 400));
+    // False syncs, for unsynchronisation.
+    for (int i = draw.between(1, 4); i > 0; --i)
+        bytes.insert(qsizetype(draw.below(quint32(bytes.size()))), QByteArray("\xFF\xE2", 2));
+    return png ? bytes : bytes + QByteArray("\xFF\xD9", 2);
+}
+
 class FrameMaker
 {
 public:
@@ -251,16 +262,6 @@ private:
         add("POPM", data + m_draw.bytes(counterBytes));
     }
 
-    QByteArray image(bool png)
-    {
-        QByteArray bytes = png ? QByteArray("\x89PNG\r\n\x1A\n", 8) : QByteArray("\xFF\xD8\xFF", 3);
-        bytes += m_draw.bytes(m_draw.between(40, 400));
-        // False syncs, for unsynchronisation.
-        for (int i = m_draw.between(1, 4); i > 0; --i)
-            bytes.insert(qsizetype(m_draw.below(quint32(bytes.size()))), QByteArray("\xFF\xE2", 2));
-        return png ? bytes : bytes + QByteArray("\xFF\xD9", 2);
-    }
-
     void pictures()
     {
         for (int count = m_draw.between(1, 2); count > 0; --count) {
@@ -272,7 +273,7 @@ private:
             const int type = m_draw.pick(QList<int>{3, 3, 0, 4, 8});
             const QString description = m_draw.chance(50) ? QString() : text(enc);
             add("APIC", char(enc.code) + format + char(type) + encoded(description, enc) +
-                            terminator(enc) + image(png));
+                            terminator(enc) + image(m_draw, png));
         }
     }
 
@@ -330,11 +331,122 @@ private:
     QList<Frame> m_frames;
 };
 
+// Chapter frames and a table of contents of them, as audiobooks carry: each holds frames of its
+// own, texts in every encoding of the version (UTF-16 in either byte order behind its byte order
+// mark: 0xFF beside 0x00 or a false sync) and now and then a picture.
+class ChapterMaker
+{
+public:
+    ChapterMaker(quint32 seed, int version)
+        : m_draw(seed, 7)
+        , m_version(version)
+    {
+    }
+
+    QList<Frame> frames()
+    {
+        QList<Frame> result;
+        QByteArray children;
+        quint32 start = 0;
+        for (int count = m_draw.between(1, 3), i = 0; i < count; ++i) {
+            const QByteArray id = "chp" + QByteArray::number(i);
+            const quint32 end = start + quint32(m_draw.between(1000, 600000));
+            // Byte offsets of all ones: none given.
+            const bool offsets = m_draw.chance(40);
+            const QByteArray offset =
+                offsets ? bigEndian(start / 8, 4) + bigEndian(end / 8, 4) : QByteArray(8, '\xFF');
+            result.append({"CHAP",
+                           {},
+                           id + '\0' + bigEndian(start, 4) + bigEndian(end, 4) + offset +
+                               chapterFrames(i + 1),
+                           -1,
+                           false});
+            children += id + '\0';
+            start = end;
+        }
+        if (m_draw.chance(70)) {
+            // At the top of the tree, its chapters in order.
+            QByteArray data = QByteArray("toc\0\x03", 5) + char(result.size()) + children;
+            if (m_draw.chance(60))
+                data += embedded("TIT2", text());
+            result.prepend({"CTOC", {}, data, -1, false});
+        }
+        return result;
+    }
+
+private:
+    static QByteArray bigEndian(quint32 value, int count)
+    {
+        QByteArray bytes;
+        for (int i = count - 1; i >= 0; --i)
+            bytes.append(char((value >> (8 * i)) & 0xff));
+        return bytes;
+    }
+
+    QByteArray embedded(const QByteArray &id, const QByteArray &data) const
+    {
+        return renderedFrame({id, {}, data, -1, false}, m_version);
+    }
+
+    TextEncoding encoding()
+    {
+        const int drawn = m_draw.between(0, m_version == 4 ? 4 : 2);
+        return drawn == 0   ? TextEncoding{0, true}
+               : drawn <= 2 ? TextEncoding{1, drawn == 1}
+                            : TextEncoding{drawn - 1, false};
+    }
+
+    // A text frame's content of one value.
+    QByteArray text(const QString &value = {})
+    {
+        const TextEncoding enc = encoding();
+        QString shown = value;
+        if (shown.isEmpty())
+            shown = enc.code != 0 && m_draw.chance(40) ? m_draw.pick(kWideTexts)
+                                                       : m_draw.pick(kLatinTexts);
+        return char(enc.code) + encoded(shown, enc);
+    }
+
+    QByteArray chapterFrames(int number)
+    {
+        QByteArray frames = embedded("TIT2", text());
+        if (m_draw.chance(50))
+            frames +=
+                embedded("TRCK", text(QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'))));
+        if (m_draw.chance(30))
+            frames += embedded("TIT3", text());
+        if (m_draw.chance(40)) {
+            const bool png = m_draw.chance(25);
+            const QByteArray format =
+                png ? QByteArray("image/png\0", 10) : QByteArray("image/jpeg\0", 11);
+            frames += embedded("APIC", '\0' + format + '\x03' + '\0' + image(m_draw, png));
+        }
+        return frames;
+    }
+
+    Draw m_draw;
+    int m_version;
+};
+
 } // namespace
 
 QList<TagBytes::Frame> contentFrames(quint32 seed, Features &features, int version)
 {
     return FrameMaker(seed, features, version).frames();
+}
+
+void addChapters(quint32 seed, Features &features, int version, QList<TagBytes::Frame> &frames)
+{
+    Draw draw(seed, 8);
+    if (!features.take(Chapters, draw, 12))
+        return;
+    // v2.2 has no chapters; a tag of padding only stays one.
+    if (version < 3 || frames.isEmpty()) {
+        features.used &= ~Chapters;
+        return;
+    }
+    for (const Frame &frame : ChapterMaker(seed, version).frames())
+        frames.insert(qsizetype(draw.below(quint32(frames.size() + 1))), frame);
 }
 
 } // namespace RandomTags::Detail

@@ -64,6 +64,8 @@ struct Features
 // The frames of an ID3v2 tag of that version, with their flags; the frames are what the tests'
 // own reading must find.
 QList<TagBytes::Frame> contentFrames(quint32 seed, Features &features, int version);
+// Chapter frames and a table of contents, put among the frames where a writer allows them.
+void addChapters(quint32 seed, Features &features, int version, QList<TagBytes::Frame> &frames);
 void drawFrameFlags(quint32 seed, Features &features, int version, QList<TagBytes::Frame> &frames);
 // The whole tag around the frames, with the tag's own flags drawn.
 // v2.4 frames take the unsynchronisation of the tag.

@@ -323,6 +323,31 @@ Id3v2 parseId3v2(const QByteArray &bytes)
     return tag;
 }
 
+Id3v2 embeddedFrames(const Frame &frame, int version)
+{
+    Id3v2 frames;
+    frames.version = version;
+    const QByteArray &data = frame.data;
+    // The element's identifier, then four times or the table's flags, entries and their names.
+    qsizetype at = data.indexOf('\0');
+    if (at >= 0 && frame.id == "CHAP") {
+        at += 1 + 16;
+    } else if (at >= 0 && frame.id == "CTOC" && at + 2 < data.size()) {
+        int entries = quint8(data.at(at + 2));
+        for (at += 3; entries > 0 && at >= 0; --entries)
+            at = data.indexOf('\0', at) < 0 ? -1 : data.indexOf('\0', at) + 1;
+    } else {
+        at = -1;
+    }
+    if (at < 0 || at > data.size()) {
+        frames.problem = QStringLiteral("%1 does not hold its own fields").arg(frame.id);
+        return frames;
+    }
+    frames.present = true;
+    readFrames(data, at, data.size(), frames);
+    return frames;
+}
+
 QByteArray unsynchronised(const QByteArray &bytes)
 {
     QByteArray result;

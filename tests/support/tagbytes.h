@@ -101,6 +101,11 @@ File parse(const QByteArray &fileBytes);
 // The ID3v2 tag at the start of the bytes.
 Id3v2 parseId3v2(const QByteArray &bytes);
 
+// The frames a chapter ("CHAP") or a table of contents ("CTOC") holds behind its own fields, read
+// by the rules of its tag's version (their unsynchronisation undone with the chapter's), with
+// `problem` set where they are no whole frames.
+Id3v2 embeddedFrames(const Frame &frame, int version);
+
 // The values of a text frame's content (encoding byte, then texts separated by nulls).
 QStringList texts(const QByteArray &data);
 // A comment frame's parts ("COMM", "COM").

@@ -334,22 +334,33 @@ void TestKeptFrames::frameWithoutFormInItsVersion_data()
     QTest::addColumn<int>("version");
     QTest::addColumn<QByteArray>("frameId");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason"); // in the user's words
 
-    QTest::newRow("v2.2, a frame only v2.4 has") << 2 << QByteArray("TSOA") << "Ольга";
-    QTest::newRow("v2.3, a frame only v2.4 has") << 3 << QByteArray("TSOA") << "Ольга";
-    QTest::newRow("v2.3, a date that is no year") << 3 << QByteArray("TDRC") << "Ольга";
-    QTest::newRow("v2.3, a year and a month") << 3 << QByteArray("TDRC") << "2019-05";
-    QTest::newRow("v2.3, a time with seconds") << 3 << QByteArray("TDRC") << "2019-05-03T10:30:15";
-    QTest::newRow("v2.2, a year and a month") << 2 << QByteArray("TDRC") << "2019-05";
+    const QString sortOrder = QStringLiteral("tag has no place for the album's sort order");
+    const QString year = QStringLiteral("\" as the year: it takes a year of up to four digits");
+    QTest::newRow("v2.2, a frame only v2.4 has")
+        << 2 << QByteArray("TSOA") << "Ольга" << QStringLiteral("its ID3v2.2 ") + sortOrder;
+    QTest::newRow("v2.3, a frame only v2.4 has")
+        << 3 << QByteArray("TSOA") << "Ольга" << QStringLiteral("its ID3v2.3 ") + sortOrder;
+    QTest::newRow("v2.3, a date that is no year")
+        << 3 << QByteArray("TDRC") << "Ольга" << QStringLiteral("\"Ольга") + year;
+    QTest::newRow("v2.3, a year and a month")
+        << 3 << QByteArray("TDRC") << "2019-05" << QStringLiteral("\"2019-05") + year;
+    QTest::newRow("v2.3, a time with seconds") << 3 << QByteArray("TDRC") << "2019-05-03T10:30:15"
+                                               << QStringLiteral("\"2019-05-03T10:30:15") + year;
+    QTest::newRow("v2.2, a year and a month")
+        << 2 << QByteArray("TDRC") << "2019-05" << QStringLiteral("\"2019-05") + year;
 }
 
 // A changed frame the tag's version has no form for is not saved: written as v2.4, the tag
-// would lose the frames v2.4 dropped. The file stays as it was, and the message says why.
+// would lose the frames v2.4 dropped. The file stays as it was, and the message says why, by the
+// field rather than the frame's identifier.
 void TestKeptFrames::frameWithoutFormInItsVersion()
 {
     QFETCH(int, version);
     QFETCH(QByteArray, frameId);
     QFETCH(QString, value);
+    QFETCH(QString, reason);
     const QString file = fileWithTag(tagOfVersion(version));
     const QByteArray before = readFile(file);
     {
@@ -358,7 +369,8 @@ void TestKeptFrames::frameWithoutFormInItsVersion()
         handle.setValue(frameId.constData(), value);
         QVERIFY(!handle.save());
     }
-    QVERIFY2(lastMessage().contains(QLatin1String(frameId)), qPrintable(lastMessage()));
+    QVERIFY2(lastMessage().contains(reason) && !lastMessage().contains(QLatin1String(frameId)),
+             qPrintable(lastMessage()));
     QVERIFY(readFile(file) == before);
 }
 

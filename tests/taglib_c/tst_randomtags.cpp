@@ -41,8 +41,8 @@ constexpr quint64 kPlainFeatures =
     RandomTags::Version22 | RandomTags::Version23 | RandomTags::Version24 | RandomTags::NoId3v2 |
     RandomTags::Padding | RandomTags::Encodings | RandomTags::SeveralValues |
     RandomTags::PlainComments | RandomTags::UserTexts | RandomTags::Popularimeter |
-    RandomTags::Pictures | RandomTags::Ape2 | RandomTags::ApeHeader | RandomTags::Id3v10 |
-    RandomTags::Id3v11;
+    RandomTags::Pictures | RandomTags::Chapters | RandomTags::Ape2 | RandomTags::ApeHeader |
+    RandomTags::Id3v10 | RandomTags::Id3v11;
 
 quint32 fromEnvironment(const char *name, quint32 fallback)
 {
@@ -181,9 +181,9 @@ struct Tally
     {
         QString reason = message;
         reason.replace(QStringLiteral("'") + path + QStringLiteral("'"), QStringLiteral("'…'"));
-        // The name of a frame that stops the reading is whatever bytes stand there.
-        reason.replace(QRegularExpression(QStringLiteral("'[^']*' frame")),
-                       QStringLiteral("'…' frame"));
+        // Where the reading stops depends on the frames in front.
+        reason.replace(QRegularExpression(QStringLiteral("damaged frame [^;]*;")),
+                       QStringLiteral("damaged frame …;"));
         QStringList &seeds = refusals[reason];
         if (seeds.size() < 12)
             seeds.append(QString::number(seed));
@@ -435,6 +435,12 @@ void TestRandomTags::classes_data()
     row("v2.2 recording dates, year cleared", 1497, "v2.2 dates");
     row("v2.2 recording dates, year changed", 338, "v2.2 dates");
     row("v2.4 plain frame sizes", 231, "v2.4 plain-sizes pictures");
+    row("v2.4 unsynchronised, chapter frames", 132, "v2.4 unsync chapters");
+    row("v2.4 unsynchronised, chapter frames, untouched", 1712, "v2.4 unsync chapters");
+    row("v2.4 unsynchronised, chapter frames among pictures and texts of every encoding", 331,
+        "v2.4 unsync encodings pictures chapters");
+    row("v2.4 chapter frames unsynchronised alone", 132, "v2.4 frame-unsync chapters");
+    row("v2.3 unsynchronised, chapter frames", 132, "v2.3 unsync chapters");
 }
 
 void TestRandomTags::classes()

@@ -1168,9 +1168,14 @@ void TestTagLibCFaults::unreadFramesRefuseSave()
     const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
     QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(50, 50))));
 
+    // The message says where the frame is, by the field in front of it, not by identifiers.
+    const QString damaged =
+        QStringLiteral("an empty or damaged frame ") +
+        (leadingText > 0 ? QStringLiteral("after the reading") : QStringLiteral("at its start"));
     Handle handle(file);
     QVERIFY(handle.valid());
-    QCOMPARE(lastMessage().contains(QLatin1String(emptyFrame)), emptyFirst);
+    QCOMPARE(lastMessage().contains(damaged), emptyFirst);
+    QVERIFY2(!lastMessage().contains(QLatin1String(emptyFrame)), qPrintable(lastMessage()));
     QCOMPARE(handle.unreadFrames(), emptyFirst ? 1 : 0);
     QCOMPARE(handle.album(), emptyFirst ? QString() : QStringLiteral("Das Buch"));
     taglib_tag_set_title(handle.tag(), "Neu");
@@ -1182,12 +1187,12 @@ void TestTagLibCFaults::unreadFramesRefuseSave()
         return;
     }
     QVERIFY2(lastMessage().contains(QStringLiteral("Leerer Rahmen ✓.mp3")) &&
-                 lastMessage().contains(QLatin1String(emptyFrame)),
+                 lastMessage().contains(damaged),
              qPrintable(lastMessage()));
     QVERIFY(readFile(file) == before);
     QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
                                  "image/jpeg") < 0);
-    QVERIFY(lastMessage().contains(QLatin1String(emptyFrame)));
+    QVERIFY2(lastMessage().contains(damaged), qPrintable(lastMessage()));
     QVERIFY(readFile(file) == before);
     QCOMPARE(folderEntries(), entries);
 }
