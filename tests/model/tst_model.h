@@ -102,6 +102,8 @@ private Q_SLOTS:
     void untouchedSaveKeepsTheFile();
     void renumberedTrackKeepsItsForm_data();
     void renumberedTrackKeepsItsForm();
+    void renumberedBookTakesItsTotal_data();
+    void renumberedBookTakesItsTotal();
     void sharedCoverDecodedOnce();
     void invalidFiles_data();
     void invalidFiles();
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void fakeTagSaveFails();
     void fakeInvalidFileReleasesHandle();
     void fakeMissingFunctionReleasesHandle();
+    void fakeSaveGivesTheTrackTotal();
 
 private:
     QString tempPath(const QString &name) const;

@@ -1,0 +1,120 @@
+// The numbers of a tag in the forms of each version: a track number beside its total.
+
+#include "tst_keptframes.h"
+
+#include "support/mp3synth.h"
+#include "support/readback.h"
+#include "support/testhelpers.h"
+#include "taglib_c/tag_c.h"
+
+#include <QTest>
+
+using TestHelpers::readFile;
+using namespace KeptFrames;
+
+namespace Raw = Mp3Synth::Raw;
+
+namespace {
+
+QByteArray trackId(int version)
+{
+    return version == 2 ? "TRK" : "TRCK";
+}
+
+} // namespace
+
+void TestKeptFrames::trackTakesTheTotalGiven_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<unsigned int>("track");
+    QTest::addColumn<unsigned int>("total");
+    QTest::addColumn<QString>("after");
+
+    for (const int version : {2, 3, 4}) {
+        QTest::addRow("v2.%d, beyond the old total", version)
+            << version << QStringLiteral("1/3") << 11u << 14u << QStringLiteral("11/14");
+        QTest::addRow("v2.%d, same number, total of the book", version)
+            << version << QStringLiteral("3/3") << 3u << 14u << QStringLiteral("3/14");
+    }
+    QTest::newRow("zeros in front of both")
+        << 4 << QStringLiteral("07/09") << 8u << 12u << QStringLiteral("08/12");
+    QTest::newRow("bare number stays bare")
+        << 4 << QStringLiteral("7") << 8u << 14u << QStringLiteral("8");
+    QTest::newRow("no total given, old one holds")
+        << 4 << QStringLiteral("7/30") << 8u << 0u << QStringLiteral("8/30");
+    QTest::newRow("no total given, old one below the number")
+        << 4 << QStringLiteral("1/3") << 11u << 0u << QStringLiteral("11");
+    QTest::newRow("total given below the number")
+        << 4 << QStringLiteral("1/3") << 11u << 10u << QStringLiteral("11");
+    QTest::newRow("unchanged") << 3 << QStringLiteral("7/30") << 7u << 30u
+                               << QStringLiteral("7/30");
+    QTest::newRow("removed") << 4 << QStringLiteral("7/30") << 0u << 14u << QString();
+}
+
+// A renumbered book gives each track the book's total: a track number never stands above its
+// total, and a frame that held a total holds one that is true for the book.
+void TestKeptFrames::trackTakesTheTotalGiven()
+{
+    QFETCH(int, version);
+    QFETCH(QString, before);
+    QFETCH(unsigned int, track);
+    QFETCH(unsigned int, total);
+    QFETCH(QString, after);
+    const QByteArray title = textFrame(version, version == 2 ? "TT2" : "TIT2", text("Kapitel"));
+    const QByteArray tag = Raw::tag(version, title + textFrame(version, trackId(version), before));
+    const QString file = fileWithTag(tag);
+    const QByteArray original = readFile(file);
+    {
+        Handle handle(file);
+        handle.writeBackAsRead();
+        taglib_tag_set_track_and_total(handle.tag(), track, total);
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    if (after == before)
+        QVERIFY(readFile(file) == original);
+    const QList<QByteArray> frames = Raw::framesOf(Raw::tagOf(readFile(file)));
+    QCOMPARE(frames.value(0), title);
+    QCOMPARE(frames.value(1),
+             after.isEmpty() ? QByteArray() : textFrame(version, trackId(version), after));
+    const ReadBack::FileTags read = ReadBack::read(file);
+    QCOMPARE(read.track, track);
+    Handle handle(file);
+    QCOMPARE(handle.value("TRCK"), after);
+    QCOMPARE(taglib_tag_track(handle.tag()), track);
+}
+
+void TestKeptFrames::apeTrackTakesTheTotalGiven_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<unsigned int>("total");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("total of the book") << QByteArray("1/3") << 14u << QByteArray("11/14");
+    QTest::newRow("no total given") << QByteArray("1/3") << 0u << QByteArray("11");
+    QTest::newRow("bare number") << QByteArray("1") << 14u << QByteArray("11");
+}
+
+// The APE tag's track item takes the same total as the ID3v2 frame, under its own key.
+void TestKeptFrames::apeTrackTakesTheTotalGiven()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(unsigned int, total);
+    QFETCH(QByteArray, after);
+    const auto trailer = [](const QByteArray &track) {
+        return Raw::apeTag({Raw::apeItem("Title", "Kapitel"), Raw::apeItem("Track", track)});
+    };
+    const QByteArray tag = Raw::tag(4, textFrame(4, "TRCK", QString::fromLatin1(before)));
+    const QString file = fileWithTag(tag, trailer(before));
+    {
+        Handle handle(file);
+        handle.writeBackAsRead();
+        taglib_tag_set_track_and_total(handle.tag(), 11, total);
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    const QByteArray saved = readFile(file);
+    QCOMPARE(saved.right(trailer(after).size()), trailer(after));
+    QCOMPARE(Raw::framesOf(Raw::tagOf(saved)),
+             QList<QByteArray>{textFrame(4, "TRCK", QString::fromLatin1(after))});
+    QCOMPARE(ReadBack::read(file).ape.track, 11u);
+}
