@@ -126,8 +126,8 @@ TAGLIB_C_EXPORT int taglib_audioproperties_channels(const TagLib_AudioProperties
 // frame are joined by a blank), "" when absent. "POPM" gives "email|rating|counter" in decimal
 // ("reader@example.org|196|42"); other frames give TagLib's text form of them.
 // In a v2.2 or v2.3 tag, "TYER" and "TORY" are the year and the original release year, which
-// TagLib holds as "TDRC" (with the day and time of "TDAT" and "TIME": "2019-05-03T10:30") and
-// "TDOR"; both functions take either name.
+// TagLib holds as "TDRC" (with the day and time of "TDAT" and "TIME", in v2.2 "TDA" and "TIM":
+// "2019-05-03T10:30") and "TDOR"; both functions take either name.
 TAGLIB_C_EXPORT char *taglib_tag_value(const TagLib_Tag *tag, const char *frameId);
 // Creates or replaces the text frame (an identifier of four capitals or digits beginning with
 // "T", but not "TXXX"); an empty text removes it. Written out by taglib_file_save. Other

@@ -3,7 +3,7 @@
 // The program tst_keptframes: a save through the binding writes back, byte for byte, every frame
 // the caller did not change. tst_keptframes.cpp: fields and comments; tst_keptframes_forms.cpp:
 // tags as other programs write them and the forms of each version; tst_keptframes_numbers.cpp: a
-// track's total in those forms; tst_keptframes_fixtures.cpp: the tags they start from
+// track's total and a date in those forms; tst_keptframes_fixtures.cpp: the tags they start from
 // and their helpers.
 
 #include "support/handle.h"
@@ -117,9 +117,11 @@ private slots:
     void unsynchronisedV24Tag_data();
     void unsynchronisedV24Tag();
 
-    // tst_keptframes_numbers.cpp: a track's total
+    // tst_keptframes_numbers.cpp: a track's total, a date set whole
     void trackTakesTheTotalGiven_data();
     void trackTakesTheTotalGiven();
     void apeTrackTakesTheTotalGiven_data();
     void apeTrackTakesTheTotalGiven();
+    void dateSetWhole_data();
+    void dateSetWhole();
 };

@@ -1,4 +1,5 @@
-// The numbers of a tag in the forms of each version: a track number beside its total.
+// The numbers of a tag in the forms of each version: a track number beside its total, and a date
+// set as a whole into the year, day and time frames of v2.2 and v2.3.
 
 #include "tst_keptframes.h"
 
@@ -117,4 +118,56 @@ void TestKeptFrames::apeTrackTakesTheTotalGiven()
     QCOMPARE(Raw::framesOf(Raw::tagOf(saved)),
              QList<QByteArray>{textFrame(4, "TRCK", QString::fromLatin1(after))});
     QCOMPARE(ReadBack::read(file).ape.track, 11u);
+}
+
+void TestKeptFrames::dateSetWhole_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QStringList>("parts"); // the year, day and time frames' texts
+
+    for (const int version : {2, 3}) {
+        QTest::addRow("v2.%d, day and time", version)
+            << version << QStringLiteral("2019-05-03T10:30")
+            << QStringList{QStringLiteral("2019"), QStringLiteral("0305"), QStringLiteral("1030")};
+        QTest::addRow("v2.%d, day", version)
+            << version << QStringLiteral("2019-11-28")
+            << QStringList{QStringLiteral("2019"), QStringLiteral("2811")};
+        QTest::addRow("v2.%d, year", version)
+            << version << QStringLiteral("2019") << QStringList{QStringLiteral("2019")};
+    }
+}
+
+// A date set as a whole goes into the year, the day and month (day first) and the time of v2.2
+// and v2.3, and reads back whole, as it was set.
+void TestKeptFrames::dateSetWhole()
+{
+    QFETCH(int, version);
+    QFETCH(QString, date);
+    QFETCH(QStringList, parts);
+    const bool v22 = version == 2;
+    const QByteArray title = textFrame(version, v22 ? "TT2" : "TIT2", text("Kapitel"));
+    const QString file =
+        fileWithTag(Raw::tag(version, title + textFrame(version, v22 ? "TYE" : "TYER", "1888")));
+    {
+        Handle handle(file);
+        handle.writeBackAsRead();
+        handle.setValue("TDRC", date);
+        QCOMPARE(handle.value("TDRC"), date);
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        QCOMPARE(handle.value("TDRC"), date);
+    }
+    const QList<const char *> ids = v22 ? QList<const char *>{"TYE", "TDA", "TIM"}
+                                        : QList<const char *>{"TYER", "TDAT", "TIME"};
+    QList<QByteArray> expected{title};
+    for (int i = 0; i < parts.size(); ++i)
+        expected.append(textFrame(version, ids.at(i), parts.at(i)));
+    const QByteArray saved = Raw::tagOf(readFile(file));
+    QCOMPARE(saved.at(3), char(version));
+    QCOMPARE(Raw::framesOf(saved), expected);
+    QCOMPARE(ReadBack::read(file).year, 2019u);
+    Handle handle(file);
+    QCOMPARE(handle.value("TDRC"), date);
+    QCOMPARE(handle.value("TYER"), date);
+    QCOMPARE(taglib_tag_year(handle.tag()), 2019u);
 }
