@@ -104,6 +104,8 @@ private Q_SLOTS:
     void renumberedTrackKeepsItsForm();
     void renumberedBookTakesItsTotal_data();
     void renumberedBookTakesItsTotal();
+    void audioBehindOtherBytesLoads_data();
+    void audioBehindOtherBytesLoads();
     void sharedCoverDecodedOnce();
     void invalidFiles_data();
     void invalidFiles();
