@@ -163,10 +163,11 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track, unsigned int t
     const bool renumbered = mpeg.tag()->track() != track;
     if (!renumbered && total == 0)
         return;
-    if (renumbered)
-        dropUnreadable(*mpeg.ID3v2Tag(true), "TRCK");
-    if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(); id3 && setId3v2Track(*id3, track, total))
-        keepFirstOnly(*id3, "TRCK");
+    if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(renumbered)) {
+        dropUnreadable(*id3, "TRCK");
+        if (setId3v2Track(*id3, track, total))
+            keepFirstOnly(*id3, "TRCK");
+    }
     if (TagLib::APE::Tag *ape = mpeg.APETag())
         setApeTrack(*ape, track, total);
     if (mpeg.ID3v1Tag() && mpeg.ID3v1Tag()->track() != track)
