@@ -87,37 +87,53 @@ void TestKeptFrames::trackTakesTheTotalGiven()
 
 void TestKeptFrames::apeTrackTakesTheTotalGiven_data()
 {
+    QTest::addColumn<QByteArray>("id3v2Track"); // the ID3v2 tag's track frame
     QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<unsigned int>("track");
     QTest::addColumn<unsigned int>("total");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("total of the book") << QByteArray("1/3") << 14u << QByteArray("11/14");
-    QTest::newRow("no total given") << QByteArray("1/3") << 0u << QByteArray("11");
-    QTest::newRow("bare number") << QByteArray("1") << 14u << QByteArray("11");
+    const QByteArray oneOfThree = textFrame(4, "TRCK", QStringLiteral("1/3"));
+    QTest::newRow("total of the book")
+        << oneOfThree << QByteArray("1/3") << 11u << 14u << QByteArray("11/14");
+    QTest::newRow("no total given")
+        << oneOfThree << QByteArray("1/3") << 11u << 0u << QByteArray("11");
+    QTest::newRow("bare number") << textFrame(4, "TRCK", QStringLiteral("1")) << QByteArray("1")
+                                 << 11u << 14u << QByteArray("11");
+    // TagLib reads no number from an encrypted frame: the number is the APE tag's.
+    QTest::newRow("unreadable ID3v2 frame, the number stays")
+        << flagged(Raw::frame(4, "TRCK", QByteArray("\x81\x13\x57\x9B\xDF", 5)), 0, '\x04')
+        << QByteArray("3/3") << 3u << 14u << QByteArray("3/14");
 }
 
-// The APE tag's track item takes the same total as the ID3v2 frame, under its own key.
+// The APE tag's track item takes the same total as the ID3v2 frame, under its own key; an ID3v2
+// frame that cannot be read gives way to the number.
 void TestKeptFrames::apeTrackTakesTheTotalGiven()
 {
+    QFETCH(QByteArray, id3v2Track);
     QFETCH(QByteArray, before);
+    QFETCH(unsigned int, track);
     QFETCH(unsigned int, total);
     QFETCH(QByteArray, after);
-    const auto trailer = [](const QByteArray &track) {
-        return Raw::apeTag({Raw::apeItem("Title", "Kapitel"), Raw::apeItem("Track", track)});
+    const auto trailer = [](const QByteArray &number) {
+        return Raw::apeTag({Raw::apeItem("Title", "Kapitel"), Raw::apeItem("Track", number)});
     };
-    const QByteArray tag = Raw::tag(4, textFrame(4, "TRCK", QString::fromLatin1(before)));
-    const QString file = fileWithTag(tag, trailer(before));
+    const QString file = fileWithTag(Raw::tag(4, id3v2Track), trailer(before));
     {
         Handle handle(file);
+        QCOMPARE(taglib_tag_track(handle.tag()), before.split('/').first().toUInt());
         handle.writeBackAsRead();
-        taglib_tag_set_track_and_total(handle.tag(), 11, total);
+        taglib_tag_set_track_and_total(handle.tag(), track, total);
         QVERIFY2(handle.save(), qPrintable(lastMessage()));
     }
     const QByteArray saved = readFile(file);
     QCOMPARE(saved.right(trailer(after).size()), trailer(after));
+    const QString id3v2After = QString::fromLatin1(after.split('/').first());
     QCOMPARE(Raw::framesOf(Raw::tagOf(saved)),
-             QList<QByteArray>{textFrame(4, "TRCK", QString::fromLatin1(after))});
-    QCOMPARE(ReadBack::read(file).ape.track, 11u);
+             QList<QByteArray>{textFrame(
+                 4, "TRCK", id3v2Track.contains('/') ? QString::fromLatin1(after) : id3v2After)});
+    QCOMPARE(ReadBack::read(file).ape.track, track);
+    QCOMPARE(ReadBack::read(file).track, track);
 }
 
 void TestKeptFrames::dateSetWhole_data()
