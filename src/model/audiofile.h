@@ -103,6 +103,11 @@ public:
 
     // `Track` zero-padded to the number of digits of `TrackNumberDigits` (at most six).
     QString paddedTrack() const;
+    // The total a save gives a track number that the file holds with one ("3/12"): set by
+    // renumbering to the book's highest number, so that no number stands above its total and
+    // every total holds for the book. 0 keeps the file's total.
+    qint64 trackTotal() const { return m_trackTotal; }
+    void setTrackTotal(qint64 total) { m_trackTotal = total; }
 
 private:
     static QString SecondsToHourMinutes(qint64 seconds);
@@ -111,5 +116,6 @@ private:
     QByteArray m_firstCoverBytes;
     QSize m_firstCoverSize;
     bool m_coverRemoved = false;
+    qint64 m_trackTotal = 0;
     QString zTitle;
 };

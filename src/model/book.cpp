@@ -103,6 +103,7 @@ void Book::renumber(qint64 firstNumber)
     for (int index = 0; index < m_tracks.size(); ++index) {
         AudioFile &track = *m_tracks.at(index);
         track.TrackNumberDigits = highest;
+        track.setTrackTotal(highest);
         track.Track = first + index;
         tellChanged(index);
     }

@@ -74,7 +74,7 @@ public:
     void editTitle(const QString &title, const Track &selected);
 
     // Numbers every track in the book's order from `firstNumber` (at least 1); the highest new
-    // number sets the padding of "{track}".
+    // number sets the padding of "{track}" and is the total a save gives a track that has one.
     void renumber(qint64 firstNumber);
 
     // One cover for every track, whatever the lock says; `selected` takes it too, listed or not.

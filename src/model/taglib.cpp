@@ -391,7 +391,14 @@ void TagLib::writeTags(TagLibTagType tag, const AudioFile &audioFile) const
     setText(TAGLIB_C(taglib_tag_set_comment), audioFile.Comment);
     setText(TAGLIB_C(taglib_tag_set_genre), audioFile.Genre);
     TAGLIB_C(taglib_tag_set_year)(tag.handle, toUnsigned(audioFile.Year));
-    TAGLIB_C(taglib_tag_set_track)(tag.handle, toUnsigned(audioFile.Track));
+    // A renumbered track takes the book's total where the file holds one.
+    const unsigned int track = toUnsigned(audioFile.Track);
+    if (audioFile.trackTotal() > 0) {
+        const auto setTrackAndTotal = TAGLIB_C(taglib_tag_set_track_and_total);
+        setTrackAndTotal(tag.handle, track, toUnsigned(audioFile.trackTotal()));
+    } else {
+        TAGLIB_C(taglib_tag_set_track)(tag.handle, track);
+    }
     setFrame("TPE3", audioFile.Narrator);
     setFrame("TPUB", audioFile.Publisher);
     setFrame("TIT3", audioFile.Reading);

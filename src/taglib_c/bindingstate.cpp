@@ -1,6 +1,7 @@
 #include "bindingstate.h"
 
 #include "diskio.h"
+#include "filelayout.h"
 #include "framechain.h"
 #include "tagframes.h"
 
@@ -194,7 +195,9 @@ std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, const FileIde
         problem = "cannot open it";
         return nullptr;
     }
-    if (!startsWithFrameChain(fd.get(), identity.size)) {
+    // Bytes before the tag are no audio: TagLib found the tag behind them.
+    const long long tagOffset = id3v2Offset(fd.get(), *file);
+    if (!startsWithFrameChain(fd.get(), identity.size, tagOffset > 0 ? tagOffset : 0)) {
         problem = "no chain of MPEG audio frames after its tag";
         return nullptr;
     }

@@ -9,7 +9,6 @@ namespace TagLibC {
 
 namespace {
 
-constexpr int kFramesInChain = 4;
 // The longest frame: MPEG-2.5 Layer II at 160 kbit/s and 8 kHz, with its padding byte.
 constexpr std::size_t kLongestFrame = 2881;
 // Zero bytes an encoder or tagger may leave between the tag and the audio.
@@ -18,8 +17,19 @@ constexpr std::size_t kHeaderSize = 4;
 // Other bytes before the first frame: a few stray ones, or the rest of a frame cut off at its
 // start. Another format holds frames only by chance, deeper inside.
 constexpr std::size_t kMostOtherBytes = kLongestFrame;
-// Enough bytes for a whole chain.
-constexpr unsigned long kChainBytes = kFramesInChain * kLongestFrame + kHeaderSize;
+
+// How many frames make a chain, and how many of them do where the file or its audio ends first.
+struct Chain
+{
+    int frames;
+    int fewestToEnd;
+    unsigned long bytes() const { return frames * kLongestFrame + kHeaderSize; }
+};
+
+constexpr Chain kChain{4, 1};
+// Behind more other bytes than that, as some writers leave them, the audio is a long run of
+// frames; another format holds a few at a time.
+constexpr Chain kLongChain{16, 4};
 
 enum Version { Mpeg25 = 0, Mpeg2 = 2, Mpeg1 = 3 };
 
@@ -100,13 +110,15 @@ std::size_t id3v2Size(const unsigned char *data, std::size_t size)
 
 } // namespace
 
-bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile)
+namespace {
+
+bool isChain(const unsigned char *data, std::size_t size, bool endsFile, const Chain &chain)
 {
     FrameHeader first;
     std::size_t position = 0;
-    for (int count = 0; count < kFramesInChain; ++count) {
+    for (int count = 0; count < chain.frames; ++count) {
         if (position + kHeaderSize > size)
-            return count > 0 && endsFile;
+            return count >= chain.fewestToEnd && endsFile;
         FrameHeader header;
         const bool isFrame = parseHeader(data + position, header);
         if (isFrame && count == 0)
@@ -114,29 +126,45 @@ bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile)
         // Within one stream the version, layer and sample rate never change.
         if (!isFrame || header.version != first.version || header.layer != first.layer ||
             header.sampleRateIndex != first.sampleRateIndex)
-            return count > 0 && isTrailingTag(data + position, size - position);
+            return count >= chain.fewestToEnd && isTrailingTag(data + position, size - position);
         position += header.length;
     }
     return true;
 }
 
-namespace {
-
 // Whether a chain starts at `at` of `block`, which was read from `offset` of the file.
-bool chainAt(const TagLib::ByteVector &block, std::size_t at, long long offset, long long fileSize)
+bool chainAt(const TagLib::ByteVector &block, std::size_t at, long long offset, long long fileSize,
+             const Chain &chain)
 {
     if (at >= block.size() || static_cast<unsigned char>(block[at]) != 0xFF)
         return false;
     const std::size_t size = block.size() - at;
     // A short read ends the file.
     const bool endsFile =
-        size < kChainBytes || offset + static_cast<long long>(block.size()) >= fileSize;
-    return isFrameChain(reinterpret_cast<const unsigned char *>(block.data()) + at, size, endsFile);
+        size < chain.bytes() || offset + static_cast<long long>(block.size()) >= fileSize;
+    return isChain(reinterpret_cast<const unsigned char *>(block.data()) + at, size, endsFile,
+                   chain);
+}
+
+// Formats that can hold MPEG frames inside, by the mark they begin with: FLAC, Ogg, Matroska and
+// RIFF (AVI, WAVE).
+bool beginsOtherFormat(const TagLib::ByteVector &block)
+{
+    for (const char *mark : {"fLaC", "OggS", "\x1A\x45\xDF\xA3", "RIFF"}) {
+        if (block.startsWith(mark))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-bool startsWithFrameChain(int fd, long long fileSize)
+bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile)
+{
+    return isChain(data, size, endsFile, kChain);
+}
+
+bool startsWithFrameChain(int fd, long long fileSize, long long tagOffset)
 {
     // Loading checks every file: one read where a tag could start serves as the first audio
     // block when there is none, and no seek is needed.
@@ -153,10 +181,10 @@ bool startsWithFrameChain(int fd, long long fileSize)
         block.resize(static_cast<unsigned int>(done));
         return block;
     };
-    long long start = 0;
+    long long start = tagOffset;
     TagLib::ByteVector block;
     for (;;) {
-        block = readBlock(start, kChainBytes);
+        block = readBlock(start, kChain.bytes());
         const std::size_t tag =
             id3v2Size(reinterpret_cast<const unsigned char *>(block.data()), block.size());
         if (tag == 0)
@@ -164,16 +192,19 @@ bool startsWithFrameChain(int fd, long long fileSize)
         start += static_cast<long long>(tag);
     }
     // Most files have their first frame right there; the window is read only for the others.
-    if (chainAt(block, 0, start, fileSize))
+    if (chainAt(block, 0, start, fileSize, kChain))
         return true;
     constexpr std::size_t kWindow = kMostPadding + kMostOtherBytes;
-    block = readBlock(start, kWindow + kChainBytes);
+    block = readBlock(start, kWindow + kLongChain.bytes());
+    const bool otherFormat = beginsOtherFormat(block);
     std::size_t otherBytes = 0;
     for (std::size_t at = 0; at <= kWindow && at < block.size(); ++at) {
-        if (chainAt(block, at, start, fileSize))
+        if (otherBytes <= kMostOtherBytes
+                ? chainAt(block, at, start, fileSize, kChain)
+                : !otherFormat && chainAt(block, at, start, fileSize, kLongChain))
             return true;
-        if (block[at] != '\0' && ++otherBytes > kMostOtherBytes)
-            return false;
+        if (block[at] != '\0')
+            ++otherBytes;
     }
     return false;
 }

@@ -2,8 +2,8 @@
 
 // Whether a file is MPEG audio at all: TagLib accepts a file when it finds two MPEG frame
 // headers anywhere in it, which a FLAC, Ogg or Matroska file can hold by chance. We ask more:
-// soon after the ID3v2 tag (behind zero padding and a few other bytes at most) a chain of frames
-// that follow one another.
+// soon after the ID3v2 tag (behind zero padding and a few other bytes) a chain of frames that
+// follow one another; behind more other bytes, as some writers leave them, a long one.
 
 #include <cstddef>
 
@@ -13,8 +13,10 @@ namespace TagLibC {
 // frames: four of them, or fewer up to the end of the file (`endsFile`) or to a tag at its end.
 bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile);
 
-// Whether such a chain starts in an open file of `fileSize` bytes after its ID3v2 tags, behind
-// at most 64 KiB of zero bytes and one longest frame's worth of other bytes.
-bool startsWithFrameChain(int fd, long long fileSize);
+// Whether such a chain starts in an open file of `fileSize` bytes after its ID3v2 tags (the
+// first at `tagOffset`, behind other bytes where TagLib found it there), within 64 KiB of zero
+// bytes and one longest frame's worth of other bytes: four frames behind up to that many other
+// bytes, sixteen (or four up to the end) behind more, unless those begin another format.
+bool startsWithFrameChain(int fd, long long fileSize, long long tagOffset);
 
 } // namespace TagLibC

@@ -316,10 +316,13 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
         return false;
     }
     const TagLib::ByteVector trailer = keptTrailer(originalTrailer, file);
-    // The new file would be the old one: nothing is written. The file as it is stands for the
-    // new one, so that a later save through the same handle sees another program's change.
-    if (layout.tagOffset == 0 && tag == originalTag && trailer == originalTrailer) {
-        saved = {true, layout.tagSize, layout.fileSize, identityOf(original)};
+    // Nothing changed: nothing is written, also where bytes stand before the tag, which a new
+    // file would put behind it. The file as it is stands for the new one, so that a later save
+    // through the same handle sees another program's change; one whose tag does not begin it
+    // is not taken for one we wrote, and is read as TagLib found it again.
+    if (tag == originalTag && trailer == originalTrailer) {
+        if (layout.tagOffset == 0)
+            saved = {true, layout.tagSize, layout.fileSize, identityOf(original)};
         return true;
     }
     // A writable file in a folder we may not write to cannot be replaced: it changes in place.

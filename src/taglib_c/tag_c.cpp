@@ -4,6 +4,7 @@
 
 #include "bindingstate.h"
 #include "commentframes.h"
+#include "tracknumber.h"
 
 #include <apetag.h>
 #include <commentsframe.h>
@@ -13,7 +14,6 @@
 #include <popularimeterframe.h>
 #include <textidentificationframe.h>
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -155,44 +155,21 @@ void setPlainComment(TagLib::ID3v2::Tag &id3, const TagLib_File &file, const Tag
     removeFrames(id3, gone);
 }
 
-// "7/30" renumbered to 8 is "8/30", "07" is "08": a new number keeps the form of the old one.
-TagLib::String numberInForm(const TagLib::String &old, unsigned int number)
-{
-    const std::string text = old.to8Bit(true);
-    const size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
-    std::string result = std::to_string(number);
-    if (digits > result.size() && text[0] == '0')
-        result.insert(0, digits - result.size(), '0');
-    if (digits > 0 && digits < text.size() && text[digits] == '/')
-        result += text.substr(digits);
-    return TagLib::String(result, TagLib::String::UTF8);
-}
-
-// The track frame of the ID3v2 and the APE tag keeps its form; ID3v1 holds a bare number.
-void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
+// The track frame of the ID3v2 and the APE tag keeps its form; ID3v1 holds a bare number. A
+// total (0 for none) reaches the tags that hold one also when the number stays.
+void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track, unsigned int total)
 {
     // The number that was read: an ID3v1.0 tag without one keeps its 30-character comment.
-    if (mpeg.tag()->track() == track)
+    const bool renumbered = mpeg.tag()->track() != track;
+    if (!renumbered && total == 0)
         return;
-    TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true);
-    dropUnreadable(*id3, "TRCK");
-    const TagLib::ID3v2::FrameList &frames = id3->frameList("TRCK");
-    if (id3->track() != track) {
-        if (track == 0 || frames.isEmpty())
-            id3->setTrack(track);
-        else
-            frames.front()->setText(numberInForm(frames.front()->toString(), track));
+    if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(renumbered)) {
+        dropUnreadable(*id3, "TRCK");
+        if (setId3v2Track(*id3, track, total))
+            keepFirstOnly(*id3, "TRCK");
     }
-    TagLib::APE::Tag *ape = mpeg.APETag();
-    keepFirstOnly(*id3, "TRCK");
-    if (ape && ape->track() != track) {
-        const TagLib::APE::ItemListMap &items = ape->itemListMap();
-        const auto item = items.find("TRACK");
-        if (track == 0 || item == items.end())
-            ape->setTrack(track);
-        else
-            ape->addValue("TRACK", numberInForm(item->second.toString(), track), true);
-    }
+    if (TagLib::APE::Tag *ape = mpeg.APETag())
+        setApeTrack(*ape, track, total);
     if (mpeg.ID3v1Tag() && mpeg.ID3v1Tag()->track() != track)
         mpeg.ID3v1Tag()->setTrack(track);
 }
@@ -432,7 +409,13 @@ void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
 void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track)
 {
     if (TagLib::MPEG::File *mpeg = mpegOf(tag))
-        setTrackInForm(*mpeg, track);
+        setTrackInForm(*mpeg, track, 0);
+}
+
+void taglib_tag_set_track_and_total(TagLib_Tag *tag, unsigned int track, unsigned int total)
+{
+    if (TagLib::MPEG::File *mpeg = mpegOf(tag))
+        setTrackInForm(*mpeg, track, total);
 }
 
 void taglib_tag_free_strings(void)

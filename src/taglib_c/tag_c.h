@@ -107,8 +107,13 @@ TAGLIB_C_EXPORT void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment
 TAGLIB_C_EXPORT void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre);
 TAGLIB_C_EXPORT void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year);
 // A changed track keeps the form of the frame it goes into: "7/30" set to 8 is "8/30", "07" is
-// "08"; 0 removes it.
+// "08"; 0 removes it. A track number is never written above its total: "1/3" set to 11 is "11".
 TAGLIB_C_EXPORT void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track);
+// The same, and a track frame (ID3v2 or APE) that holds a total takes `total` in its place, also
+// when the number stays: "1/3" set to 11 of 14 is "11/14", "3/3" set to 3 of 14 is "3/14". A
+// frame without a total stays without; a total of 0, or one below the number, is none given.
+TAGLIB_C_EXPORT void taglib_tag_set_track_and_total(TagLib_Tag *tag, unsigned int track,
+                                                    unsigned int total);
 
 TAGLIB_C_EXPORT void taglib_tag_free_strings(void);
 
@@ -121,8 +126,8 @@ TAGLIB_C_EXPORT int taglib_audioproperties_channels(const TagLib_AudioProperties
 // frame are joined by a blank), "" when absent. "POPM" gives "email|rating|counter" in decimal
 // ("reader@example.org|196|42"); other frames give TagLib's text form of them.
 // In a v2.2 or v2.3 tag, "TYER" and "TORY" are the year and the original release year, which
-// TagLib holds as "TDRC" (with the day and time of "TDAT" and "TIME": "2019-05-03T10:30") and
-// "TDOR"; both functions take either name.
+// TagLib holds as "TDRC" (with the day and time of "TDAT" and "TIME", in v2.2 "TDA" and "TIM":
+// "2019-05-03T10:30") and "TDOR"; both functions take either name.
 TAGLIB_C_EXPORT char *taglib_tag_value(const TagLib_Tag *tag, const char *frameId);
 // Creates or replaces the text frame (an identifier of four capitals or digits beginning with
 // "T", but not "TXXX"); an empty text removes it. Written out by taglib_file_save. Other

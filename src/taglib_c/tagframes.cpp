@@ -10,6 +10,8 @@
 
 #include <id3v2framefactory.h>
 #include <id3v2synchdata.h>
+#include <textidentificationframe.h>
+#include <unknownframe.h>
 
 #include <algorithm>
 
@@ -327,6 +329,39 @@ std::string problemOf(const DiskTag &disk)
            "; saving would lose the frames behind it";
 }
 
+// The text of a day or time frame of v2.2, which TagLib keeps as data it does not know.
+TagLib::String datePartText(const TagLib::ID3v2::FrameList &frames)
+{
+    const auto *part = frames.size() == 1
+                           ? dynamic_cast<const TagLib::ID3v2::UnknownFrame *>(frames.front())
+                           : nullptr;
+    const ByteVector data = part ? part->data() : ByteVector();
+    if (data.size() < 5 || static_cast<unsigned char>(data[0]) > TagLib::String::UTF8)
+        return {};
+    return TagLib::String(data.mid(1), static_cast<TagLib::String::Type>(data[0]));
+}
+
+// TagLib reads the year of a v2.3 tag with the day and month of "TDAT" and the time of "TIME" as
+// one date, but leaves those of v2.2, "TDA" and "TIM", apart: they join here the same way, so
+// that a date reads whole in both versions.
+void joinV22Date(TagLib::ID3v2::Tag &tag)
+{
+    const TagLib::ID3v2::FrameList &years = tag.frameList("TDRC");
+    auto *year = tag.header()->majorVersion() == 2 && years.size() == 1
+                     ? dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(years.front())
+                     : nullptr;
+    if (!year || year->fieldList().size() != 1 || year->fieldList().front().size() != 4)
+        return;
+    const TagLib::String day = datePartText(tag.frameList("TDA"));
+    if (day.size() != 4)
+        return;
+    TagLib::String date = year->toString() + "-" + day.substr(2, 2) + "-" + day.substr(0, 2);
+    const TagLib::String time = datePartText(tag.frameList("TIM"));
+    if (time.size() == 4)
+        date += "T" + time.substr(0, 2) + ":" + time.substr(2, 2);
+    year->setText(date);
+}
+
 // Gives `tag` the frames of `disk` in place of those it holds.
 void replaceFrames(TagLib::ID3v2::Tag &tag, const DiskTag &disk)
 {
@@ -412,11 +447,14 @@ std::vector<TagLib::ID3v2::Frame *> parseFrames(const DiskTag &disk, TagLib::ID3
     }
     // As TagLib does: a v2.3 date is year, day and time in three frames, read as one.
     factory->rebuildAggregateFrames(&tag);
+    joinV22Date(tag);
     return frames;
 }
 
 std::string readTagAsOnDisk(int fd, TagLib::MPEG::File &file)
 {
+    if (TagLib::ID3v2::Tag *tag = file.ID3v2Tag())
+        joinV22Date(*tag);
     const long long offset = fd < 0 ? -1 : id3v2Offset(fd, file);
     if (offset < 0)
         return {};

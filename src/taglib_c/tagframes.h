@@ -56,13 +56,14 @@ struct DiskTag
 std::optional<DiskTag> readDiskTag(const TagLib::ByteVector &tagBytes);
 
 // Adds the frames of `disk` to `tag` as TagLib's frame factory makes them, in their order, and
-// joins a v2.3 date as TagLib's reading does. A frame TagLib cannot make ends them, as in its own
-// reading. The frames made, in the order of `disk`.
+// joins a v2.3 date as TagLib's reading does, and a v2.2 date the same way. A frame TagLib cannot
+// make ends them, as in its own reading. The frames made, in the order of `disk`.
 std::vector<TagLib::ID3v2::Frame *> parseFrames(const DiskTag &disk, TagLib::ID3v2::Tag &tag);
 
 // Reads the ID3v2 tag of `file` again where TagLib's reading of it differs from readDiskTag():
-// the file's tag then holds the frames found here. `fd` is open on the same file. Returns why a
-// save would lose frames that cannot be read (as unreadFramesProblem); empty when none would.
+// the file's tag then holds the frames found here, a v2.2 date joined as parseFrames() joins it.
+// `fd` is open on the same file. Returns why a save would lose frames that cannot be read (as
+// unreadFramesProblem); empty when none would.
 std::string readTagAsOnDisk(int fd, TagLib::MPEG::File &file);
 
 // Why saving the tag would lose frames that cannot be read: frames behind one the reading stops

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void renumbering();
     void renumberingCountsTheRowsLeft();
     void renumberingFollowsTheRowOrder();
+    void renumberedBookSavesItsTotal();
     void renumberPromptDismissed_data();
     void renumberPromptDismissed();
     void renumberPromptValues();

@@ -4,10 +4,13 @@
 
 #include "editor/windowrenumberstart.h"
 #include "support/modalanswer.h"
+#include "support/mp3synth.h"
+#include "support/readback.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/controlextensions.h"
 #include "widgets/listbox.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +143,33 @@ void TestEditor::renumberingFollowsTheRowOrder()
     QCOMPARE(all.at(0)->Title(), QStringLiteral("Kapitel 10"));
     QCOMPARE(all.at(5)->Title(), QStringLiteral("Kapitel 1"));
     QCOMPARE(cell(5, QStringLiteral("track")), QStringLiteral("6"));
+}
+
+// Two discs joined into one book: once renumbered and saved, every file that had a total
+// carries the book's, and no number stands above its total.
+void TestEditor::renumberedBookSavesItsTotal()
+{
+    const QString folder = m_files.filePath(QStringLiteral("zwei CDs"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList numbers{"1/3", "2/3", "3/3", "1/2", "2/2"};
+    for (int i = 0; i < numbers.size(); ++i) {
+        Mp3Synth::Options options;
+        options.seconds = 0.2;
+        options.id3v2 = Mp3Synth::Tags();
+        options.id3v2->title = QStringLiteral("Kapitel %1").arg(i + 1);
+        options.id3v2->textFrames.insert("TRCK", numbers.at(i));
+        QVERIFY(Mp3Synth::writeFile(folder + QStringLiteral("/%1.mp3").arg(i + 1), options));
+    }
+    QVERIFY(openFolder(folder, int(numbers.size())));
+    renumberThroughPrompt(typeAndConfirm(QStringLiteral("1")));
+    Access::SaveFiles(window(), QString(), QString(), false, false);
+    QVERIFY(!hasChanges());
+
+    for (const std::shared_ptr<AudioFile> &track : tracks()) {
+        const ReadBack::FileTags saved = ReadBack::read(track->File);
+        QCOMPARE(saved.textFrames.value("TRCK"), QStringLiteral("%1/5").arg(track->Track));
+        QCOMPARE(saved.track, unsigned(track->Track));
+    }
 }
 
 void TestEditor::renumberPromptDismissed_data()

@@ -223,6 +223,12 @@ FAKE_EXPORT void taglib_tag_set_track(TagLib_Tag *, unsigned int track)
     record("taglib_tag_set_track " + std::to_string(track));
 }
 
+FAKE_EXPORT void taglib_tag_set_track_and_total(TagLib_Tag *, unsigned int track,
+                                                unsigned int total)
+{
+    record("taglib_tag_set_track_and_total " + std::to_string(track) + " " + std::to_string(total));
+}
+
 FAKE_EXPORT void taglib_tag_free_strings(void)
 {
     record("taglib_tag_free_strings");

@@ -170,8 +170,10 @@ void TestBook::renumberFollowsTheBooksOrder()
     m_book->renumber(8);
     QCOMPARE(last->Track, 8);
     QCOMPARE(at(2)->Track, 10);
-    // The highest number sets the padding: "08" .. "10".
+    // The highest number sets the padding: "08" .. "10", and is the total a save gives.
     QCOMPARE(at(0)->paddedTrack(), QStringLiteral("08"));
+    for (int index = 0; index < 3; ++index)
+        QCOMPARE(at(index)->trackTotal(), 10);
     QCOMPARE(m_told.indexes, QList<int>({0, 1, 2}));
 
     // Below 1 starts at 1; a removed track leaves no gap.
@@ -180,6 +182,7 @@ void TestBook::renumberFollowsTheBooksOrder()
     QCOMPARE(at(0)->Track, 1);
     QCOMPARE(at(1)->Track, 2);
     QCOMPARE(at(1)->paddedTrack(), QStringLiteral("2"));
+    QCOMPARE(at(1)->trackTotal(), 2);
 
     m_told = {};
     m_book->IsLoadingFiles = true;

@@ -102,6 +102,10 @@ private Q_SLOTS:
     void untouchedSaveKeepsTheFile();
     void renumberedTrackKeepsItsForm_data();
     void renumberedTrackKeepsItsForm();
+    void renumberedBookTakesItsTotal_data();
+    void renumberedBookTakesItsTotal();
+    void audioBehindOtherBytesLoads_data();
+    void audioBehindOtherBytesLoads();
     void sharedCoverDecodedOnce();
     void invalidFiles_data();
     void invalidFiles();
@@ -123,6 +127,7 @@ private Q_SLOTS:
     void fakeTagSaveFails();
     void fakeInvalidFileReleasesHandle();
     void fakeMissingFunctionReleasesHandle();
+    void fakeSaveGivesTheTrackTotal();
 
 private:
     QString tempPath(const QString &name) const;

@@ -384,8 +384,9 @@ void TestKeptFrames::changedTrackKeepsItsForm_data()
     QTest::newRow("more digits") << 4 << QStringLiteral("9/30") << 10u << QStringLiteral("10/30");
     QTest::newRow("leading zero") << 4 << QStringLiteral("07/30") << 8u << QStringLiteral("08/30");
     QTest::newRow("bare") << 4 << QStringLiteral("7") << 8u << QStringLiteral("8");
+    // A number never stands above its total: the total no longer holds and goes.
     QTest::newRow("beyond the total")
-        << 3 << QStringLiteral("29/30") << 31u << QStringLiteral("31/30");
+        << 3 << QStringLiteral("29/30") << 31u << QStringLiteral("31");
     QTest::newRow("removed") << 4 << QStringLiteral("7/30") << 0u << QString();
 }
 

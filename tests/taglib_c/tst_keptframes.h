@@ -3,7 +3,8 @@
 // The program tst_keptframes: a save through the binding writes back, byte for byte, every frame
 // the caller did not change. tst_keptframes.cpp: fields and comments; tst_keptframes_forms.cpp:
 // tags as other programs write them and the forms of each version; tst_keptframes_chapters.cpp:
-// chapter frames and the frames they hold; tst_keptframes_fixtures.cpp: the tags they start from
+// chapter frames and the frames they hold; tst_keptframes_numbers.cpp: a track's total and a date
+// in those forms; tst_keptframes_fixtures.cpp: the tags they start from
 // and their helpers.
 
 #include "support/handle.h"
@@ -120,4 +121,12 @@ private slots:
     // tst_keptframes_chapters.cpp: chapter frames and the frames they hold
     void chapterFramesOfUnsynchronisedTags_data();
     void chapterFramesOfUnsynchronisedTags();
+
+    // tst_keptframes_numbers.cpp: a track's total, a date set whole
+    void trackTakesTheTotalGiven_data();
+    void trackTakesTheTotalGiven();
+    void apeTrackTakesTheTotalGiven_data();
+    void apeTrackTakesTheTotalGiven();
+    void dateSetWhole_data();
+    void dateSetWhole();
 };

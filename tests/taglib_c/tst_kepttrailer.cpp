@@ -319,6 +319,20 @@ private slots:
             << Raw::apeTag({Raw::apeItem("Title", "Erster Titel"),
                             Raw::apeItem("Artist", "Tschechow"),
                             Raw::apeItem("TITLE", "Neuer Titel")});
+        // Without a value the two render alike: only the key tells which one TagLib read.
+        QTest::newRow("APE, title in two empty items of two spellings")
+            << Raw::apeTag({Raw::apeItem("Title", {}), Raw::apeItem("Artist", "Tschechow"),
+                            Raw::apeItem("TITLE", {})})
+            << QStringLiteral("title")
+            << Raw::apeTag({Raw::apeItem("Title", {}), Raw::apeItem("Artist", "Tschechow"),
+                            Raw::apeItem("TITLE", "Neuer Titel")});
+        // The same item twice: the new title goes into the first, the second goes.
+        QTest::newRow("APE, the same title item twice")
+            << Raw::apeTag({Raw::apeItem("Title", "Kapitel 3"), Raw::apeItem("Artist", "Tschechow"),
+                            Raw::apeItem("Title", "Kapitel 3")})
+            << QStringLiteral("title")
+            << Raw::apeTag(
+                   {Raw::apeItem("Title", "Neuer Titel"), Raw::apeItem("Artist", "Tschechow")});
     }
 
     void changedFieldChangesOnlyItsPart()

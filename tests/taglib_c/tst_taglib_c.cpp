@@ -202,7 +202,8 @@ enum class Broken {
     OggWithFrames,
     MatroskaWithFrames,
     TagThenFlacWithFrames,
-    TagThenOtherBytesThenFrames,
+    TagThenOtherBytesThenShortChain,
+    TagThenRiffWithFrames,
 };
 
 } // namespace
@@ -386,11 +387,22 @@ QString TestTagLibC::brokenFile(Broken kind) const
                 Mp3Synth::framesInsideOtherFormat("fLaC");
         break;
     }
-    case Broken::TagThenOtherBytesThenFrames: {
+    case Broken::TagThenOtherBytesThenShortChain: {
+        // Behind that many other bytes, a few frames in a row are no audio yet.
+        const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
+        Mp3Synth::Options frames;
+        frames.frameCount = 6;
+        bytes = whole.left(Mp3Synth::audioRange(whole).offset) +
+                randomBytes(3000, 8).replace('\xFF', '\x7F') + Mp3Synth::mpegStream(frames) +
+                QByteArray("Dies ist kein Ton.\n").repeated(400);
+        break;
+    }
+    case Broken::TagThenRiffWithFrames: {
+        // A video whose sound is MPEG audio: a long run of frames, inside another format.
         const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
         const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
-        bytes =
-            whole.left(tagEnd) + randomBytes(3000, 8).replace('\xFF', '\x7F') + whole.mid(tagEnd);
+        bytes = whole.left(tagEnd) + "RIFF" + randomBytes(3000, 8).replace('\xFF', '\x7F') +
+                whole.mid(tagEnd);
         break;
     }
     case Broken::Folder:
@@ -1101,8 +1113,9 @@ void TestTagLibC::invalidFiles_data()
     QTest::newRow("Ogg with frames inside") << Broken::OggWithFrames;
     QTest::newRow("Matroska with frames inside") << Broken::MatroskaWithFrames;
     QTest::newRow("ID3v2 tag, then FLAC with frames inside") << Broken::TagThenFlacWithFrames;
-    QTest::newRow("ID3v2 tag, then more than a frame of other bytes")
-        << Broken::TagThenOtherBytesThenFrames;
+    QTest::newRow("ID3v2 tag, more than a frame of other bytes, a few frames")
+        << Broken::TagThenOtherBytesThenShortChain;
+    QTest::newRow("ID3v2 tag, then RIFF with frames inside") << Broken::TagThenRiffWithFrames;
 }
 
 // Every call works on the handle of an invalid file, and nothing is written.

@@ -1,0 +1,183 @@
+// Files whose audio does not begin right behind a tag at their start: other bytes before the
+// ID3v2 tag, or between the tag and the first audio frame, as some writers leave them. Each reads
+// as the MP3 it is; an untouched save leaves it as it is, and a changed one keeps those bytes and
+// the audio byte for byte.
+
+#include "support/handle.h"
+#include "support/mp3synth.h"
+#include "support/readback.h"
+#include "support/testenvironment.h"
+#include "support/testhelpers.h"
+#include "taglib_c/tag_c.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
+
+namespace Raw = Mp3Synth::Raw;
+
+namespace {
+
+// Bytes of no frame and no tag: without a frame sync, and never "ID3".
+QByteArray otherBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    for (char &byte : bytes)
+        byte = char(1 + random.bounded(0xFE));
+    return bytes.replace("ID3", "ID4");
+}
+
+// A v2.4 tag with a title and, when `pictureSize` is not 0, a picture frame of about that size.
+QByteArray tagWithPicture(qsizetype pictureSize)
+{
+    QByteArray frames = Raw::frame(4, "TIT2", Raw::textBody({QStringLiteral("Kapitel")}));
+    if (pictureSize > 0) {
+        const QByteArray image =
+            QByteArray("\xFF\xD8\xFF\xE0", 4) + otherBytes(pictureSize, 5) + "\xFF\xD9";
+        frames += Raw::frame(4, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + image);
+    }
+    return Raw::tag(4, frames, 16);
+}
+
+QByteArray audio(int frames)
+{
+    Mp3Synth::Options options;
+    options.frameCount = frames;
+    return Mp3Synth::mpegStream(options);
+}
+
+QString lastMessage()
+{
+    return QString::fromUtf8(taglib_last_message());
+}
+
+} // namespace
+
+class TestAudioStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString fileOf(const QByteArray &bytes) const
+    {
+        const QString file = m_dir->path() + QStringLiteral("/Kapitel – 03.mp3");
+        if (!writeBytes(file, bytes))
+            qFatal("cannot write %s", qPrintable(file));
+        return file;
+    }
+
+    // Reads the file, saves it untouched, then with a new title through the same handle.
+    static void saveUntouchedThenChanged(const QString &file)
+    {
+        const QByteArray before = readFile(file);
+        Handle handle(file);
+        QVERIFY2(handle.valid(), qPrintable(lastMessage()));
+        QCOMPARE(handle.unreadFrames(), 0);
+        QCOMPARE(handle.title(), QStringLiteral("Kapitel"));
+        QCOMPARE(taglib_audioproperties_samplerate(handle.properties()), 44100);
+        handle.writeBackAsRead();
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+        QVERIFY(readFile(file) == before);
+        taglib_tag_set_title(handle.tag(), "Neuer Titel");
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+
+private slots:
+    void initTestCase() { taglib_set_strings_unicode(1); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        taglib_tag_free_strings();
+        m_dir.reset();
+    }
+
+    void bytesBeforeTheTag_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("pictureSize");
+
+        QTest::newRow("two bytes") << 2 << 0;
+        QTest::newRow("other bytes") << 500 << 0;
+        QTest::newRow("other bytes, a picture larger than a frame") << 500 << 8000;
+        QTest::newRow("other bytes, a picture of 100 KB") << 500 << 100000;
+    }
+
+    // TagLib finds the tag behind the other bytes and the audio behind the tag: so does the
+    // binding. A changed tag begins the new file, with those bytes behind it.
+    void bytesBeforeTheTag()
+    {
+        QFETCH(int, before);
+        QFETCH(int, pictureSize);
+        const QByteArray other = otherBytes(before, 7);
+        const QByteArray tag = tagWithPicture(pictureSize);
+        const QString file = fileOf(other + tag + audio(40));
+        saveUntouchedThenChanged(file);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QByteArray saved = readFile(file);
+        const qsizetype newTagSize = Raw::tagOf(saved).size();
+        QVERIFY(newTagSize > 0);
+        QVERIFY(saved.mid(newTagSize) == other + audio(40));
+        QCOMPARE(ReadBack::read(file).title, QStringLiteral("Neuer Titel"));
+        QCOMPARE(ReadBack::read(file).pictureCount, pictureSize > 0 ? 1 : 0);
+        Handle handle(file);
+        QVERIFY2(handle.valid(), qPrintable(lastMessage()));
+        QCOMPARE(handle.title(), QStringLiteral("Neuer Titel"));
+    }
+
+    void bytesBetweenTagAndAudio_data()
+    {
+        QTest::addColumn<int>("between");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QByteArray>("trailer");
+
+        QTest::newRow("3,000 bytes") << 3000 << 40 << QByteArray();
+        QTest::newRow("60,000 bytes") << 60000 << 40 << QByteArray();
+        QTest::newRow("3,000 bytes, a few frames to the end") << 3000 << 5 << QByteArray();
+        QTest::newRow("3,000 bytes, a few frames and an ID3v1 tag")
+            << 3000 << 5 << Raw::id3v1("Kapitel", "Autor", "Buch", "2019", "");
+    }
+
+    // Bytes other than zeros between the tag and the first frame: the file reads as the MP3 it
+    // is, and a save keeps those bytes and the audio as they were.
+    void bytesBetweenTagAndAudio()
+    {
+        QFETCH(int, between);
+        QFETCH(int, frames);
+        QFETCH(QByteArray, trailer);
+        const QByteArray other = otherBytes(between, 8);
+        const QString file = fileOf(tagWithPicture(0) + other + audio(frames) + trailer);
+        saveUntouchedThenChanged(file);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QByteArray saved = readFile(file);
+        const qsizetype newTagSize = Raw::tagOf(saved).size();
+        QVERIFY(newTagSize > 0);
+        QVERIFY(saved.mid(newTagSize, other.size() + audio(frames).size()) ==
+                other + audio(frames));
+        const ReadBack::FileTags read = ReadBack::read(file);
+        QCOMPARE(read.title, QStringLiteral("Neuer Titel"));
+        Handle handle(file);
+        QVERIFY2(handle.valid(), qPrintable(lastMessage()));
+        QCOMPARE(handle.title(), QStringLiteral("Neuer Titel"));
+    }
+};
+
+CORVELLA_TEST_CORE_MAIN(TestAudioStart)
+#include "tst_audiostart.moc"
