@@ -536,6 +536,9 @@ private slots:
         QByteArray xing = info;
         xing.replace("Info", "Xing");
         QTest::newRow("Xing first frame") << xing << starts.mid(1);
+        QByteArray vbri = Mp3Synth::mpegStream(stream(128, 44100, 20));
+        vbri.replace(36, 4, "VBRI");
+        QTest::newRow("VBRI first frame") << vbri << standardStarts(vbri).mid(1);
 
         const QByteArray plain = Mp3Synth::mpegStream(stream(128, 44100, 20));
         const QList<qint64> plainStarts = standardStarts(plain);
@@ -573,6 +576,10 @@ private slots:
         QTest::newRow("many n bytes") << QByteArray(300, 'n') + "NnNn" << true;
         QTest::newRow("iNfO after n bytes") << QByteArray(301, 'n') + "iNfO" << false;
         QTest::newRow("similar bytes") << QByteArray("\x49\x4E\x46\x0F", 4) << true;
+        QTest::newRow("VBRI where encoders write it") << QByteArray(36, '\0') + "VBRI" << false;
+        QTest::newRow("vBrI at the end") << QByteArray(300, '\0') + "vBrI" << false;
+        QTest::newRow("VBR only") << QByteArray(300, '\0') + "VBR" << true;
+        QTest::newRow("many i bytes") << QByteArray(300, 'i') + "IiIi" << true;
     }
 
     void isAudioFrame()
