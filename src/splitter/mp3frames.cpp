@@ -325,6 +325,8 @@ FrameScan scanFrames(QByteArrayView data)
         const qint64 end = qMin(pos + length, size);
         if (IsAudioFrame(audio.sliced(pos, end - pos)))
             scan.starts.append(pos);
+        else
+            scan.others.append(pos);
         scan.end = end;
         chainRate = p[pos + 2] & 0x0C;
         pos += length;

@@ -22,11 +22,12 @@ struct Chunk
     bool operator==(const Chunk &) const = default;
 };
 
-// What the frame scan found: the starts of the audio frames (Info and Xing frames are no audio
-// frames) and where the last frame of the stream ends.
+// What the frame scan found: the starts of the audio frames (Info, Xing and VBRI frames are no
+// audio frames), the starts of the other frames of the stream, and where its last frame ends.
 struct FrameScan
 {
     QList<qint64> starts;
+    QList<qint64> others;
     qint64 end = 0;
 };
 

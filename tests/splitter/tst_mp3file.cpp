@@ -200,6 +200,15 @@ qint64 audioEnd(const QByteArray &fileBytes)
     return range.offset + range.length;
 }
 
+// A chapter's audio behind the header frame of its own that it begins with where the source
+// has one; empty when it begins with an audio frame instead.
+QByteArray behindOwnHeader(const QByteArray &audio)
+{
+    const qsizetype length = Mp3Synth::frameLengthAt(audio, 0);
+    return length == 0 || IsAudioFrame(QByteArrayView(audio).first(length)) ? QByteArray()
+                                                                            : audio.sliced(length);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -941,8 +950,11 @@ private slots:
         const QList<qint64> bounds = {frames[0], frames[38], frames[76], audioEnd(source)};
         for (int i = 0; i < 3; ++i) {
             const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
-            QCOMPARE(Mp3Synth::audioBytes(chapterPath),
-                     source.mid(bounds[i], bounds[i + 1] - bounds[i]));
+            // Where the source has an Info frame, each chapter has one of its own.
+            const QByteArray chapterAudio = Mp3Synth::audioBytes(chapterPath);
+            const QByteArray audio = xing ? behindOwnHeader(chapterAudio) : chapterAudio;
+            const QByteArray header = chapterAudio.first(chapterAudio.size() - audio.size());
+            QCOMPARE(audio, source.mid(bounds[i], bounds[i + 1] - bounds[i]));
             const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
             QVERIFY(chapter);
             QCOMPARE(chapter->Track, qint64(i + 1));
@@ -965,7 +977,7 @@ private slots:
             // Byte for byte what tagging the whole chunk at once gives.
             const QString reference = m_tmp.filePath("reference.mp3");
             QFile::remove(reference);
-            writeFile(reference, source.mid(bounds[i], bounds[i + 1] - bounds[i]));
+            writeFile(reference, header + source.mid(bounds[i], bounds[i + 1] - bounds[i]));
             QString referenceCover;
             if (cover) {
                 referenceCover = m_tmp.filePath("reference.jpg");
@@ -1467,7 +1479,7 @@ private slots:
 
     // Every frame of the source lands in exactly one chapter, the last one included, whatever
     // follows the audio: the chapters' audio, end to end, is the source's audio (without its
-    // Info frame).
+    // Info frame; each chapter's own Info frame left out).
     void everyFrameInOneChapter_data()
     {
         QTest::addColumn<Mp3Synth::Options>("options");
@@ -1512,8 +1524,9 @@ private slots:
         QByteArray joined;
         qsizetype frames = 0;
         for (int i = 0; i < chapters; ++i) {
-            const QByteArray audio =
-                Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
+            QByteArray audio = Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
+            if (options.xingHeader)
+                audio = behindOwnHeader(audio);
             frames += GetFrames(audio).size();
             joined += audio;
         }
@@ -2048,8 +2061,8 @@ private slots:
     }
 
     // Hours of 64 kbit/s audio in 15-minute chapters: every frame lands in exactly one chapter,
-    // chapter k begins where k quarters of an hour have passed, and a remainder of minutes is a
-    // chapter of its own.
+    // chapter k begins where k quarters of an hour have passed (behind its own Info frame), and
+    // a remainder of minutes is a chapter of its own.
     void longBook_data()
     {
         QTest::addColumn<int>("sampleRate");
@@ -2086,7 +2099,7 @@ private slots:
         QByteArray joined;
         for (qint64 i = 0; i < chapters; ++i) {
             const QByteArray audio =
-                Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
+                behindOwnHeader(Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3")));
             const QList<qint64> frames = GetFrames(audio);
             QCOMPARE(frames.value(0, -1), qint64(0));
             QCOMPARE(frames, standardStarts(audio));
