@@ -182,16 +182,30 @@ struct ChapterBytes
     QByteArrayView audio;
 };
 
+// Whether a chapter takes a free name, or the place of the chapter an ended split made.
+enum class Placement { NewName, Replace };
+
+// Gives the finished part file the chapter's name: 0, or the system's reason.
+int nameChapter(const QString &part, const QString &path, Placement placement)
+{
+    if (placement == Placement::NewName)
+        return FileOps::renameNoReplace(part, path);
+    const int result = FileOps::systemCalls().rename(QFile::encodeName(part).constData(),
+                                                     QFile::encodeName(path).constData());
+    return result == 0 ? 0 : errno;
+}
+
 // The tag layer inserts the tag in front of the audio, which moves every byte of the file; so
 // the chapter is tagged while it holds only the head of its chunk, and the rest is appended.
 // Should the tag layer have written anything behind the audio, the chapter is written whole
 // and tagged again. The tag layer needs a file with a name, a hidden one; the chapter itself is
 // a file without a name, where the system makes one, that takes the chapter's name only once it
-// is whole, tagged and on the disk. Elsewhere the hidden file becomes the chapter. A full disk or
-// a crash leaves no half chapter behind, and at most a small hidden file that the next split of
-// the same file removes.
-void writeTaggedChapter(const QString &path, const ChapterBytes &bytes, TagLib &tagger,
-                        const std::shared_ptr<AudioFile> &chapter, const QString &coverFile)
+// is whole, tagged and on the disk. Elsewhere, and in the place of a chapter made before, the
+// hidden file becomes the chapter. A full disk or a crash leaves no half chapter behind, and at
+// most a small hidden file that the next split of the same file removes.
+void writeTaggedChapter(const QString &path, const ChapterBytes &bytes, Placement placement,
+                        TagLib &tagger, const std::shared_ptr<AudioFile> &chapter,
+                        const QString &coverFile)
 {
     const QString part = newPartFile(path);
     auto removePart = qScopeGuard([&part] { QFile::remove(part); });
@@ -207,12 +221,12 @@ void writeTaggedChapter(const QString &path, const ChapterBytes &bytes, TagLib &
         rest = {};
     }
 #if defined(O_TMPFILE)
-    if (writeUnnamedChapter(part, path, rest))
+    if (placement == Placement::NewName && writeUnnamedChapter(part, path, rest))
         return;
 #endif
     if (!rest.isEmpty())
         writeChapter(part, path, rest, WriteMode::Append);
-    if (const int error = FileOps::renameNoReplace(part, path); error != 0)
+    if (const int error = nameChapter(part, path, placement); error != 0)
         cannotWrite(path, error);
     removePart.dismiss();
     // The chapter's name is on the disk only once its folder is.
@@ -258,8 +272,8 @@ private:
 constexpr qint64 kLargestTags = (qint64(1) << 28) + 64 * 1024;
 
 // A chapter that an ended split of the same file linked in whole: behind its tag are the
-// chapter's header frame and audio, and nothing but tags follows. It stays as it is, with the
-// tags it has now.
+// chapter's header frame and audio, and nothing but tags follows. It holds the tags of that
+// split, which the user may have changed since: it is made again in its place.
 bool madeBefore(const QString &path, const ChapterBytes &chapter)
 {
     const qint64 size = chapter.header.size() + chapter.audio.size();
@@ -368,17 +382,18 @@ void SaveChunks(QByteArrayView data, const FrameScan &scan, const QList<Chunk> &
     const CoverFile cover(audioFile);
     const auto chapter = std::make_shared<AudioFile>(audioFile);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
-        if (madeAlready[i]) {
-            Logging::Info(
-                Format2(QStringLiteral("Chapter kept: '{0}', made by an earlier split"), paths[i]),
-                kCategory);
-            continue;
-        }
         chapter->Track = i + 1;
         chapter->SetTitle(chapterTitle(i, audioFile.Album));
         chapter->LengthSec = 0;
-        writeTaggedChapter(paths[i], chapters[i], tagger, chapter, cover.path());
-        Logging::Info(Format2(QStringLiteral("Chapter written: '{0}'"), paths[i]), kCategory);
+        writeTaggedChapter(paths[i], chapters[i],
+                           madeAlready[i] ? Placement::Replace : Placement::NewName, tagger,
+                           chapter, cover.path());
+        Logging::Info(Format2(madeAlready[i]
+                                  ? QStringLiteral("Chapter written anew: '{0}', made by an "
+                                                   "earlier split")
+                                  : QStringLiteral("Chapter written: '{0}'"),
+                              paths[i]),
+                      kCategory);
     }
 }
 

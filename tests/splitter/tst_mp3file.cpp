@@ -1265,18 +1265,22 @@ private slots:
     void killedSplitResumes_data()
     {
         QTest::addColumn<int>("dieAtChapter");
-        QTest::newRow("killed while tagging the first chapter") << 0;
-        QTest::newRow("killed while tagging the third chapter") << 2;
+        QTest::addColumn<bool>("tagsChanged"); // by the user between the two splits
+        QTest::newRow("killed while tagging the first chapter") << 0 << false;
+        QTest::newRow("killed while tagging the third chapter") << 2 << false;
+        QTest::newRow("killed at the third chapter, tags changed") << 2 << true;
     }
 
     // A split killed while it tags a chapter leaves the chapters before it, whole and tagged,
     // and that chapter's hidden part; the binding's hidden new file of a killed tagging may stay
     // as well, but no copy of the cover. The next split of the same file removes what is hidden,
-    // keeps the whole chapters as they are and writes the others: every frame in one chapter,
-    // nothing else touched.
+    // makes the whole chapters again in their places, with its own tags (the same bytes when the
+    // tags are the same), and writes the others: every frame in one chapter, nothing else
+    // touched.
     void killedSplitResumes()
     {
         QFETCH(int, dieAtChapter);
+        QFETCH(bool, tagsChanged);
         Mp3Synth::Options options = stream(128, 44100, 100, true);
         Mp3Synth::Tags tags;
         tags.album = "Album";
@@ -1323,6 +1327,12 @@ private slots:
         const QStringList others{".000_Other.mp3.0123abcd.part", ".notes"};
         for (const QString &name : others)
             QVERIFY(TestHelpers::writeBytes(folder + "/" + name, "keep"));
+        if (tagsChanged) {
+            track->Album = "Other Album";
+            track->Artist = "Other Author";
+            tags.frontCover = Mp3Synth::makeJpeg(QSize(30, 40), Qt::darkYellow);
+            track->SetFirstCoverImage(QImage(), tags.frontCover);
+        }
 
         Mp3File().SplitFile(track, folder, 1);
 
@@ -1337,12 +1347,15 @@ private slots:
         QByteArray joined;
         for (int i = 0; i < 3; ++i) {
             const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
-            if (i < dieAtChapter)
+            if (i < dieAtChapter && !tagsChanged)
                 QVERIFY(readFile(chapterPath) == madeBefore[i]);
             joined += Mp3Synth::audioBytes(chapterPath);
             const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
             QVERIFY(chapter);
             QCOMPARE(chapter->Track, qint64(i + 1));
+            QCOMPARE(chapter->Album, track->Album);
+            QCOMPARE(chapter->Artist, track->Artist);
+            QCOMPARE(chapter->Title(), chapterTitle(i, track->Album));
             QCOMPARE(chapter->firstCoverBytes(), tags.frontCover);
         }
         QCOMPARE(joined, sourceAudio);
@@ -1996,6 +2009,47 @@ private slots:
         QCOMPARE(tagger.calls.size(), qsizetype(1));
         QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
         QCOMPARE(readFile(path), source);
+    }
+
+    void replacingAChapterFails_data()
+    {
+        QTest::addColumn<FailingCalls::Call>("call");
+        QTest::addColumn<int>("passing"); // calls of that kind that go through first
+        using Call = FailingCalls::Call;
+        QTest::newRow("rename over the chapter") << Call::Rename << 0;
+        QTest::newRow("fsync of the rest") << Call::Fsync << 1;
+        QTest::newRow("close of the part") << Call::Close << 1;
+    }
+
+    // A chapter that an earlier split made is made again in its place: a step that fails leaves
+    // it as it was, and nothing hidden beside it.
+    void replacingAChapterFails()
+    {
+        QFETCH(FailingCalls::Call, call);
+        QFETCH(int, passing);
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        SplitFile(track, folder, 1, tagger);
+        const QStringList entries = TestHelpers::entriesOf(folder);
+        QCOMPARE(entries.size(), qsizetype(4));
+        const QByteArray chapter = readFile(folder + "/000_Book.mp3");
+
+        std::optional<std::pair<QString, int>> error;
+        {
+            FailingCalls failing(call);
+            failing.passFirst(passing);
+            error = splitError<IOException>([&] { SplitFile(track, folder, 1, tagger); });
+            QVERIFY(failing.failures() > 0);
+        }
+        QVERIFY(error);
+        QVERIFY2(error->first.startsWith(StringUtils::Format2(Mp3File::kText_CannotWrite(),
+                                                              folder + "/000_Book.mp3", QString())),
+                 qPrintable(error->first));
+        QCOMPARE(TestHelpers::entriesOf(folder), entries);
+        QVERIFY(readFile(folder + "/000_Book.mp3") == chapter);
     }
 
     void chaptersNamedOnlyOnceSynced_data()
