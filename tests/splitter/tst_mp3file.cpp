@@ -1976,6 +1976,8 @@ private slots:
         QTest::addColumn<bool>("unnamedFiles");
         using Call = FailingCalls::Call;
         QTest::newRow("chapter without a name: fsync") << Call::Fsync << 1 << true;
+        // After the part's close and the close of its read-back: once the chapter has its name.
+        QTest::newRow("chapter without a name: close") << Call::Close << 2 << true;
         QTest::newRow("no unnamed files: fsync of the part") << Call::Fsync << 1 << false;
         QTest::newRow("no unnamed files: close of the part") << Call::Close << 1 << false;
         QTest::newRow("short read-back of the tagged head") << Call::ShortRead << 0 << true;
