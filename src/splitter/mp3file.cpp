@@ -8,6 +8,7 @@
 #include "foundation/systemcalls.h"
 #include "model/audiofile.h"
 #include "model/taglib.h"
+#include "splitter/vbrheader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -174,35 +175,58 @@ bool writeUnnamedChapter(const QString &part, const QString &path, QByteArrayVie
 }
 #endif
 
+// A chapter's bytes: its own header frame, where the source had one, and its audio.
+struct ChapterBytes
+{
+    QByteArray header;
+    QByteArrayView audio;
+};
+
+// Whether a chapter takes a free name, or the place of the chapter an ended split made.
+enum class Placement { NewName, Replace };
+
+// Gives the finished part file the chapter's name: 0, or the system's reason.
+int nameChapter(const QString &part, const QString &path, Placement placement)
+{
+    if (placement == Placement::NewName)
+        return FileOps::renameNoReplace(part, path);
+    const int result = FileOps::systemCalls().rename(QFile::encodeName(part).constData(),
+                                                     QFile::encodeName(path).constData());
+    return result == 0 ? 0 : errno;
+}
+
 // The tag layer inserts the tag in front of the audio, which moves every byte of the file; so
 // the chapter is tagged while it holds only the head of its chunk, and the rest is appended.
 // Should the tag layer have written anything behind the audio, the chapter is written whole
 // and tagged again. The tag layer needs a file with a name, a hidden one; the chapter itself is
 // a file without a name, where the system makes one, that takes the chapter's name only once it
-// is whole, tagged and on the disk. Elsewhere the hidden file becomes the chapter. A full disk or
-// a crash leaves no half chapter behind, and at most a small hidden file that the next split of
-// the same file removes.
-void writeTaggedChapter(const QString &path, QByteArrayView bytes, TagLib &tagger,
-                        const std::shared_ptr<AudioFile> &chapter, const QString &coverFile)
+// is whole, tagged and on the disk. Elsewhere, and in the place of a chapter made before, the
+// hidden file becomes the chapter. A full disk or a crash leaves no half chapter behind, and at
+// most a small hidden file that the next split of the same file removes.
+void writeTaggedChapter(const QString &path, const ChapterBytes &bytes, Placement placement,
+                        TagLib &tagger, const std::shared_ptr<AudioFile> &chapter,
+                        const QString &coverFile)
 {
     const QString part = newPartFile(path);
     auto removePart = qScopeGuard([&part] { QFile::remove(part); });
-    const QByteArrayView head = bytes.first(tagHeadLength(bytes));
+    const QByteArrayView audioHead = bytes.audio.first(tagHeadLength(bytes.audio));
+    const QByteArray head = bytes.header + audioHead.toByteArray();
     writeChapter(part, path, head, WriteMode::Replace);
     tagChapter(tagger, part, path, chapter, coverFile);
-    QByteArrayView rest = bytes.sliced(head.size());
-    if (!fileEndsWith(part, head.last(qMin<qsizetype>(head.size(), 256)))) {
-        writeChapter(part, path, bytes, WriteMode::Replace);
+    QByteArrayView rest = bytes.audio.sliced(audioHead.size());
+    if (!fileEndsWith(part, QByteArrayView(head).last(qMin<qsizetype>(head.size(), 256)))) {
+        writeChapter(part, path, bytes.header, WriteMode::Replace);
+        writeChapter(part, path, bytes.audio, WriteMode::Append);
         tagChapter(tagger, part, path, chapter, coverFile);
         rest = {};
     }
 #if defined(O_TMPFILE)
-    if (writeUnnamedChapter(part, path, rest))
+    if (placement == Placement::NewName && writeUnnamedChapter(part, path, rest))
         return;
 #endif
     if (!rest.isEmpty())
         writeChapter(part, path, rest, WriteMode::Append);
-    if (const int error = FileOps::renameNoReplace(part, path); error != 0)
+    if (const int error = nameChapter(part, path, placement); error != 0)
         cannotWrite(path, error);
     removePart.dismiss();
     // The chapter's name is on the disk only once its folder is.
@@ -247,37 +271,57 @@ private:
 // Tags of the largest size ID3v2 allows, and the trailing ones, around a chapter's audio.
 constexpr qint64 kLargestTags = (qint64(1) << 28) + 64 * 1024;
 
-// A chapter that an ended split of the same file linked in whole: its audio, behind its tag, is
-// the chunk, and nothing but tags follows. It stays as it is, with the tags it has now.
-bool madeBefore(const QString &path, QByteArrayView chunk)
+// A chapter that an ended split of the same file linked in whole: behind its tag are the
+// chapter's header frame and audio, and nothing but tags follows. It holds the tags of that
+// split, which the user may have changed since: it is made again in its place.
+bool madeBefore(const QString &path, const ChapterBytes &chapter)
 {
+    const qint64 size = chapter.header.size() + chapter.audio.size();
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() < chunk.size() ||
-        info.size() - chunk.size() > kLargestTags)
+    if (info.isSymLink() || !info.isFile() || info.size() < size ||
+        info.size() - size > kLargestTags)
         return false;
     QByteArray bytes;
     if (FileOps::readWhole(QFile::encodeName(path), bytes) != 0)
         return false;
     const qint64 start = audioStart(bytes);
-    return bytes.size() - start >= chunk.size() &&
-           QByteArrayView(bytes).sliced(start, chunk.size()) == chunk &&
-           audioEnd(bytes) <= start + chunk.size();
+    const QByteArrayView audio = QByteArrayView(bytes).sliced(start);
+    return audio.size() >= size && audio.startsWith(chapter.header) &&
+           audio.sliced(chapter.header.size(), chapter.audio.size()) == chapter.audio &&
+           audioEnd(bytes) <= start + size;
 }
 
 // Which chapters an ended split made already. Any other entry with a chapter's name stops the
 // split before a file is made.
-QList<bool> chaptersMadeBefore(QByteArrayView data, const QList<Chunk> &chunks,
-                               const QStringList &paths)
+QList<bool> chaptersMadeBefore(const QList<ChapterBytes> &chapters, const QStringList &paths)
 {
     QList<bool> made;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QFileInfo info(paths[i]);
         const bool taken = info.exists() || info.isSymLink();
-        if (taken && !madeBefore(paths[i], data.sliced(chunks[i].begin, chunks[i].size())))
+        if (taken && !madeBefore(paths[i], chapters[i]))
             throw IOException(Format2(Mp3File::kText_ChapterFileExists(), paths[i]));
         made.append(taken);
     }
     return made;
+}
+
+// Each chunk's bytes as a chapter: a header frame of its own where the source has one.
+QList<ChapterBytes> chapterBytes(QByteArrayView data, const FrameScan &scan,
+                                 const QList<Chunk> &chunks)
+{
+    const QByteArrayView sourceHeader = vbrHeaderFrame(data, scan);
+    QList<ChapterBytes> chapters;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const Chunk &chunk = chunks[i];
+        if (sourceHeader.isEmpty()) {
+            chapters.append({QByteArray(), data.sliced(chunk.begin, chunk.size())});
+            continue;
+        }
+        const ChapterAudio audio = chapterAudio(data, scan, chunk, i + 1 == chunks.size());
+        chapters.append({chapterHeaderFrame(sourceHeader, audio), audio.bytes});
+    }
+    return chapters;
 }
 
 } // namespace
@@ -323,32 +367,33 @@ QStringList chapterPaths(qsizetype count, const QString &folder, const QString &
     return paths;
 }
 
-void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &folder,
-                const AudioFile &audioFile, TagLib &tagger)
+void SaveChunks(QByteArrayView data, const FrameScan &scan, const QList<Chunk> &chunks,
+                const QString &folder, const AudioFile &audioFile, TagLib &tagger)
 {
     const QString name = QFileInfo(audioFile.File).fileName();
     const QStringList paths = chapterPaths(chunks.size(), folder, name);
+    const QList<ChapterBytes> chapters = chapterBytes(data, scan, chunks);
     // The parts go first: a killed split leaves both parts and chapters.
     const SplitLock lock(audioFile.File);
     if (lock.sole())
         removeLeftParts(folder, name);
-    const QList<bool> madeAlready = chaptersMadeBefore(data, chunks, paths);
+    const QList<bool> madeAlready = chaptersMadeBefore(chapters, paths);
 
     const CoverFile cover(audioFile);
     const auto chapter = std::make_shared<AudioFile>(audioFile);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
-        if (madeAlready[i]) {
-            Logging::Info(
-                Format2(QStringLiteral("Chapter kept: '{0}', made by an earlier split"), paths[i]),
-                kCategory);
-            continue;
-        }
         chapter->Track = i + 1;
         chapter->SetTitle(chapterTitle(i, audioFile.Album));
         chapter->LengthSec = 0;
-        writeTaggedChapter(paths[i], data.sliced(chunks[i].begin, chunks[i].size()), tagger,
+        writeTaggedChapter(paths[i], chapters[i],
+                           madeAlready[i] ? Placement::Replace : Placement::NewName, tagger,
                            chapter, cover.path());
-        Logging::Info(Format2(QStringLiteral("Chapter written: '{0}'"), paths[i]), kCategory);
+        Logging::Info(Format2(madeAlready[i]
+                                  ? QStringLiteral("Chapter written anew: '{0}', made by an "
+                                                   "earlier split")
+                                  : QStringLiteral("Chapter written: '{0}'"),
+                              paths[i]),
+                      kCategory);
     }
 }
 
@@ -381,7 +426,7 @@ void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString 
     // The source goes to the trash after the split: no frame of it may be missing.
     if (const qint64 missing = framesLeftOut(data, scan, chunks))
         throw RuntimeException(Format2(Mp3File::kText_FramesLeftOut(), path, missing));
-    SaveChunks(data, chunks, folder, *audioFile, tagger);
+    SaveChunks(data, scan, chunks, folder, *audioFile, tagger);
 
     Logging::Info(Format2(QStringLiteral("Split '{0}' into {1} chapters"), path, chunks.size()),
                   kCategory);

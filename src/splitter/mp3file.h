@@ -47,8 +47,10 @@ public:
     // stays as it is. Returns only when every chapter was written and tagged; otherwise throws
     // (a NilObjectException, IOException or RuntimeException with the reason). Nothing is
     // written when the stream has no two frame starts, a chapter would miss frames, a chapter
-    // name is taken by anything but that very chapter made whole by an ended split (which stays
-    // as it is), or the file's tag holds frames that cannot be read.
+    // name is taken by anything but that very chapter made whole by an ended split (which is
+    // made again in its place, with this split's tags), or the file's tag holds frames that
+    // cannot be read. Where the stream begins with a header frame that states its length, each
+    // chapter begins with one of its own.
     virtual void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,
                            qint64 seconds);
 };
@@ -66,12 +68,13 @@ void writeAll(int fd, QByteArrayView bytes, const QString &name);
 // The paths of count chapter files of the named file in folder.
 QStringList chapterPaths(qsizetype count, const QString &folder, const QString &name);
 
-// Writes each chunk of data into a new chapter file in folder and tags it through tagger from a
-// copy of audioFile. First the hidden parts that an ended split of the same file left go; then
-// every chapter name is checked before the first file is made: a chapter that an ended split
-// linked in whole, with this chunk's audio, is kept, any other entry is an error.
-void SaveChunks(QByteArrayView data, const QList<Chunk> &chunks, const QString &folder,
-                const AudioFile &audioFile, TagLib &tagger);
+// Writes each chunk of data, behind a header frame of its own where the scan found one in front
+// of the stream, into a new chapter file in folder and tags it through tagger from a copy of
+// audioFile. First the hidden parts that an ended split of the same file left go; then every
+// chapter name is checked before the first file is made: a chapter that an ended split linked
+// in whole, with this chapter's audio, is made again in its place, any other entry is an error.
+void SaveChunks(QByteArrayView data, const FrameScan &scan, const QList<Chunk> &chunks,
+                const QString &folder, const AudioFile &audioFile, TagLib &tagger);
 
 // Mp3File::SplitFile with a given tag layer.
 void SplitFile(const std::shared_ptr<const AudioFile> &audioFile, const QString &folder,

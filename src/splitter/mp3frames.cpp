@@ -18,38 +18,39 @@ constexpr uchar lower(uchar c)
     return c | 0x20;
 }
 
-// p[m] is an 'n' or 'N': does "info" or "xing" pass through it?
+// p[m] is an 'i' or 'I': does "info", "xing" or "vbri" pass through it?
 bool wordAround(const uchar *p, qsizetype size, qsizetype m)
 {
-    if (m >= 1 && m + 2 < size && lower(p[m - 1]) == 'i' && lower(p[m + 1]) == 'f' &&
-        lower(p[m + 2]) == 'o')
+    if (m + 3 < size && lower(p[m + 1]) == 'n' && lower(p[m + 2]) == 'f' && lower(p[m + 3]) == 'o')
         return true;
-    return m >= 2 && m + 1 < size && lower(p[m - 2]) == 'x' && lower(p[m - 1]) == 'i' &&
-           lower(p[m + 1]) == 'g';
+    if (m >= 1 && m + 2 < size && lower(p[m - 1]) == 'x' && lower(p[m + 1]) == 'n' &&
+        lower(p[m + 2]) == 'g')
+        return true;
+    return m >= 3 && lower(p[m - 3]) == 'v' && lower(p[m - 2]) == 'b' && lower(p[m - 1]) == 'r';
 }
 
-// Both words hold an 'n', so only the rare bytes that are an 'n' need a closer look; eight bytes
-// at a time are tested for one with the usual zero-byte trick.
-bool holdsInfoOrXing(const uchar *p, qsizetype size)
+// The three words hold an 'i', so only the rare bytes that are an 'i' need a closer look; eight
+// bytes at a time are tested for one with the usual zero-byte trick.
+bool holdsHeaderWord(const uchar *p, qsizetype size)
 {
     constexpr quint64 ones = 0x0101010101010101ULL;
     constexpr quint64 highs = 0x8080808080808080ULL;
     constexpr quint64 caseBits = 0x2020202020202020ULL;
-    constexpr quint64 letterN = ones * 'n';
+    constexpr quint64 letterI = ones * 'i';
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, p + i, sizeof word);
-        const quint64 x = (word | caseBits) ^ letterN;
+        const quint64 x = (word | caseBits) ^ letterI;
         if (((x - ones) & ~x & highs) == 0)
             continue;
         for (qsizetype m = i; m < i + 8; ++m) {
-            if (lower(p[m]) == 'n' && wordAround(p, size, m))
+            if (lower(p[m]) == 'i' && wordAround(p, size, m))
                 return true;
         }
     }
     for (; i < size; ++i) {
-        if (lower(p[i]) == 'n' && wordAround(p, size, i))
+        if (lower(p[i]) == 'i' && wordAround(p, size, i))
             return true;
     }
     return false;
@@ -224,7 +225,7 @@ qint64 SampleFrequency(quint8 key)
 
 bool IsAudioFrame(QByteArrayView frame)
 {
-    return !holdsInfoOrXing(bytes(frame), frame.size());
+    return !holdsHeaderWord(bytes(frame), frame.size());
 }
 
 qint64 audioStart(QByteArrayView data)
@@ -324,6 +325,8 @@ FrameScan scanFrames(QByteArrayView data)
         const qint64 end = qMin(pos + length, size);
         if (IsAudioFrame(audio.sliced(pos, end - pos)))
             scan.starts.append(pos);
+        else
+            scan.others.append(pos);
         scan.end = end;
         chainRate = p[pos + 2] & 0x0C;
         pos += length;

@@ -22,11 +22,12 @@ struct Chunk
     bool operator==(const Chunk &) const = default;
 };
 
-// What the frame scan found: the starts of the audio frames (Info and Xing frames are no audio
-// frames) and where the last frame of the stream ends.
+// What the frame scan found: the starts of the audio frames (Info, Xing and VBRI frames are no
+// audio frames), the starts of the other frames of the stream, and where its last frame ends.
 struct FrameScan
 {
     QList<qint64> starts;
+    QList<qint64> others;
     qint64 end = 0;
 };
 
@@ -44,7 +45,8 @@ qint64 Bitrate(quint8 key);
 // Hz for header byte 2 AND 0x0C; 0 for the reserved value or any other key.
 qint64 SampleFrequency(quint8 key);
 
-// False when the frame's bytes hold "Info" or "Xing" anywhere, ASCII case ignored.
+// False when the frame's bytes hold "Info", "Xing" or "VBRI" anywhere, ASCII case ignored: the
+// words of the header frames that state a stream's length.
 bool IsAudioFrame(QByteArrayView frame);
 
 // The offset after the ID3v2 tags at the start of the data (by their declared sizes, footer

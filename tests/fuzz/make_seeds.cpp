@@ -1,7 +1,7 @@
 // Writes the fuzz target's seed corpus: synthesised MP3 files (each behind the chapter-length
-// byte) of every sample rate, padded and unpadded, with and without an Info frame and tags, and
-// MPEG-2 speech whose audio holds bytes that pass for MPEG-1 headers, and streams followed by
-// Lyrics3, an ID3v2 tag with a footer or junk.
+// byte) of every sample rate, padded and unpadded, with and without an Info frame and tags, VBR
+// streams behind each kind of header frame, MPEG-2 speech whose audio holds bytes that pass for
+// MPEG-1 headers, and streams followed by Lyrics3, an ID3v2 tag with a footer or junk.
 
 #include "support/mp3synth.h"
 
@@ -66,6 +66,17 @@ int main(int argc, char *argv[])
                     return 1;
             }
         }
+    }
+    // VBR streams behind each kind of header frame, LAME's extension included.
+    for (const auto header :
+         {Mp3Synth::VbrHeader::Xing, Mp3Synth::VbrHeader::Info, Mp3Synth::VbrHeader::Vbri}) {
+        Mp3Synth::Options options;
+        options.frameCount = 60;
+        options.bitRatesKbps = {32, 320, 64};
+        options.vbrHeader = header;
+        options.lameExtension = header != Mp3Synth::VbrHeader::Vbri;
+        if (!save(options, QStringLiteral("vbr_%1").arg(int(header))))
+            return 1;
     }
     // Streams followed by what the end of the audio knows and what it does not: Lyrics3, an
     // ID3v2 tag with a footer, junk.

@@ -54,11 +54,20 @@ inline QString problemWith(QByteArrayView data, qint64 seconds)
         const bool followed = next + 4 > audioEnd || headerAt(next, rateBits);
         if (!followed && !chainedTo(start, rateBits))
             return QStringLiteral("frame at %1 not followed by a frame").arg(start);
-        // No frame the chain leads to is left out, but Info and Xing frames.
+        // No frame the chain leads to is left out, but the header frames (Info, Xing, VBRI).
         if (headerAt(next, rateBits) && !std::binary_search(starts.cbegin(), starts.cend(), next) &&
             IsAudioFrame(
                 audio.sliced(next, qMin(next + frameLength(audio, next), audioEnd) - next)))
             return QStringLiteral("frame at %1 after %2 left out").arg(next).arg(start);
+    }
+    // The other frames: frames the audio frames are not, each once.
+    for (qsizetype i = 0; i < scan.others.size(); ++i) {
+        const qint64 other = scan.others[i];
+        const qint64 length = frameLength(audio, other);
+        if (length == 0 || other < audioStart || (i > 0 && scan.others[i - 1] >= other) ||
+            std::binary_search(starts.cbegin(), starts.cend(), other) ||
+            IsAudioFrame(audio.sliced(other, qMin(other + length, audioEnd) - other)))
+            return QStringLiteral("other frame at %1 out of place").arg(other);
     }
     if (!starts.isEmpty() && (scan.end <= starts.last() || scan.end > audioEnd))
         return QStringLiteral("stream end %1 out of place").arg(scan.end);

@@ -200,6 +200,15 @@ qint64 audioEnd(const QByteArray &fileBytes)
     return range.offset + range.length;
 }
 
+// A chapter's audio behind the header frame of its own that it begins with where the source
+// has one; empty when it begins with an audio frame instead.
+QByteArray behindOwnHeader(const QByteArray &audio)
+{
+    const qsizetype length = Mp3Synth::frameLengthAt(audio, 0);
+    return length == 0 || IsAudioFrame(QByteArrayView(audio).first(length)) ? QByteArray()
+                                                                            : audio.sliced(length);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -536,6 +545,9 @@ private slots:
         QByteArray xing = info;
         xing.replace("Info", "Xing");
         QTest::newRow("Xing first frame") << xing << starts.mid(1);
+        QByteArray vbri = Mp3Synth::mpegStream(stream(128, 44100, 20));
+        vbri.replace(36, 4, "VBRI");
+        QTest::newRow("VBRI first frame") << vbri << standardStarts(vbri).mid(1);
 
         const QByteArray plain = Mp3Synth::mpegStream(stream(128, 44100, 20));
         const QList<qint64> plainStarts = standardStarts(plain);
@@ -573,6 +585,10 @@ private slots:
         QTest::newRow("many n bytes") << QByteArray(300, 'n') + "NnNn" << true;
         QTest::newRow("iNfO after n bytes") << QByteArray(301, 'n') + "iNfO" << false;
         QTest::newRow("similar bytes") << QByteArray("\x49\x4E\x46\x0F", 4) << true;
+        QTest::newRow("VBRI where encoders write it") << QByteArray(36, '\0') + "VBRI" << false;
+        QTest::newRow("vBrI at the end") << QByteArray(300, '\0') + "vBrI" << false;
+        QTest::newRow("VBR only") << QByteArray(300, '\0') + "VBR" << true;
+        QTest::newRow("many i bytes") << QByteArray(300, 'i') + "IiIi" << true;
     }
 
     void isAudioFrame()
@@ -934,8 +950,11 @@ private slots:
         const QList<qint64> bounds = {frames[0], frames[38], frames[76], audioEnd(source)};
         for (int i = 0; i < 3; ++i) {
             const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
-            QCOMPARE(Mp3Synth::audioBytes(chapterPath),
-                     source.mid(bounds[i], bounds[i + 1] - bounds[i]));
+            // Where the source has an Info frame, each chapter has one of its own.
+            const QByteArray chapterAudio = Mp3Synth::audioBytes(chapterPath);
+            const QByteArray audio = xing ? behindOwnHeader(chapterAudio) : chapterAudio;
+            const QByteArray header = chapterAudio.first(chapterAudio.size() - audio.size());
+            QCOMPARE(audio, source.mid(bounds[i], bounds[i + 1] - bounds[i]));
             const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
             QVERIFY(chapter);
             QCOMPARE(chapter->Track, qint64(i + 1));
@@ -958,7 +977,7 @@ private slots:
             // Byte for byte what tagging the whole chunk at once gives.
             const QString reference = m_tmp.filePath("reference.mp3");
             QFile::remove(reference);
-            writeFile(reference, source.mid(bounds[i], bounds[i + 1] - bounds[i]));
+            writeFile(reference, header + source.mid(bounds[i], bounds[i + 1] - bounds[i]));
             QString referenceCover;
             if (cover) {
                 referenceCover = m_tmp.filePath("reference.jpg");
@@ -1248,18 +1267,22 @@ private slots:
     void killedSplitResumes_data()
     {
         QTest::addColumn<int>("dieAtChapter");
-        QTest::newRow("killed while tagging the first chapter") << 0;
-        QTest::newRow("killed while tagging the third chapter") << 2;
+        QTest::addColumn<bool>("tagsChanged"); // by the user between the two splits
+        QTest::newRow("killed while tagging the first chapter") << 0 << false;
+        QTest::newRow("killed while tagging the third chapter") << 2 << false;
+        QTest::newRow("killed at the third chapter, tags changed") << 2 << true;
     }
 
     // A split killed while it tags a chapter leaves the chapters before it, whole and tagged,
     // and that chapter's hidden part; the binding's hidden new file of a killed tagging may stay
     // as well, but no copy of the cover. The next split of the same file removes what is hidden,
-    // keeps the whole chapters as they are and writes the others: every frame in one chapter,
-    // nothing else touched.
+    // makes the whole chapters again in their places, with its own tags (the same bytes when the
+    // tags are the same), and writes the others: every frame in one chapter, nothing else
+    // touched.
     void killedSplitResumes()
     {
         QFETCH(int, dieAtChapter);
+        QFETCH(bool, tagsChanged);
         Mp3Synth::Options options = stream(128, 44100, 100, true);
         Mp3Synth::Tags tags;
         tags.album = "Album";
@@ -1306,6 +1329,12 @@ private slots:
         const QStringList others{".000_Other.mp3.0123abcd.part", ".notes"};
         for (const QString &name : others)
             QVERIFY(TestHelpers::writeBytes(folder + "/" + name, "keep"));
+        if (tagsChanged) {
+            track->Album = "Other Album";
+            track->Artist = "Other Author";
+            tags.frontCover = Mp3Synth::makeJpeg(QSize(30, 40), Qt::darkYellow);
+            track->SetFirstCoverImage(QImage(), tags.frontCover);
+        }
 
         Mp3File().SplitFile(track, folder, 1);
 
@@ -1320,12 +1349,15 @@ private slots:
         QByteArray joined;
         for (int i = 0; i < 3; ++i) {
             const QString chapterPath = folder + "/" + chapterName(i, "Book.mp3");
-            if (i < dieAtChapter)
+            if (i < dieAtChapter && !tagsChanged)
                 QVERIFY(readFile(chapterPath) == madeBefore[i]);
             joined += Mp3Synth::audioBytes(chapterPath);
             const std::shared_ptr<AudioFile> chapter = readTrack(chapterPath);
             QVERIFY(chapter);
             QCOMPARE(chapter->Track, qint64(i + 1));
+            QCOMPARE(chapter->Album, track->Album);
+            QCOMPARE(chapter->Artist, track->Artist);
+            QCOMPARE(chapter->Title(), chapterTitle(i, track->Album));
             QCOMPARE(chapter->firstCoverBytes(), tags.frontCover);
         }
         QCOMPARE(joined, sourceAudio);
@@ -1462,7 +1494,7 @@ private slots:
 
     // Every frame of the source lands in exactly one chapter, the last one included, whatever
     // follows the audio: the chapters' audio, end to end, is the source's audio (without its
-    // Info frame).
+    // Info frame; each chapter's own Info frame left out).
     void everyFrameInOneChapter_data()
     {
         QTest::addColumn<Mp3Synth::Options>("options");
@@ -1507,8 +1539,9 @@ private slots:
         QByteArray joined;
         qsizetype frames = 0;
         for (int i = 0; i < chapters; ++i) {
-            const QByteArray audio =
-                Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
+            QByteArray audio = Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
+            if (options.xingHeader)
+                audio = behindOwnHeader(audio);
             frames += GetFrames(audio).size();
             joined += audio;
         }
@@ -1945,6 +1978,8 @@ private slots:
         QTest::addColumn<bool>("unnamedFiles");
         using Call = FailingCalls::Call;
         QTest::newRow("chapter without a name: fsync") << Call::Fsync << 1 << true;
+        // After the part's close and the close of its read-back: once the chapter has its name.
+        QTest::newRow("chapter without a name: close") << Call::Close << 2 << true;
         QTest::newRow("no unnamed files: fsync of the part") << Call::Fsync << 1 << false;
         QTest::newRow("no unnamed files: close of the part") << Call::Close << 1 << false;
         QTest::newRow("short read-back of the tagged head") << Call::ShortRead << 0 << true;
@@ -1978,6 +2013,47 @@ private slots:
         QCOMPARE(tagger.calls.size(), qsizetype(1));
         QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
         QCOMPARE(readFile(path), source);
+    }
+
+    void replacingAChapterFails_data()
+    {
+        QTest::addColumn<FailingCalls::Call>("call");
+        QTest::addColumn<int>("passing"); // calls of that kind that go through first
+        using Call = FailingCalls::Call;
+        QTest::newRow("rename over the chapter") << Call::Rename << 0;
+        QTest::newRow("fsync of the rest") << Call::Fsync << 1;
+        QTest::newRow("close of the part") << Call::Close << 1;
+    }
+
+    // A chapter that an earlier split made is made again in its place: a step that fails leaves
+    // it as it was, and nothing hidden beside it.
+    void replacingAChapterFails()
+    {
+        QFETCH(FailingCalls::Call, call);
+        QFETCH(int, passing);
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        auto track = std::make_shared<AudioFile>();
+        track->File = path;
+        RecordingTagger tagger;
+        SplitFile(track, folder, 1, tagger);
+        const QStringList entries = TestHelpers::entriesOf(folder);
+        QCOMPARE(entries.size(), qsizetype(4));
+        const QByteArray chapter = readFile(folder + "/000_Book.mp3");
+
+        std::optional<std::pair<QString, int>> error;
+        {
+            FailingCalls failing(call);
+            failing.passFirst(passing);
+            error = splitError<IOException>([&] { SplitFile(track, folder, 1, tagger); });
+            QVERIFY(failing.failures() > 0);
+        }
+        QVERIFY(error);
+        QVERIFY2(error->first.startsWith(StringUtils::Format2(Mp3File::kText_CannotWrite(),
+                                                              folder + "/000_Book.mp3", QString())),
+                 qPrintable(error->first));
+        QCOMPARE(TestHelpers::entriesOf(folder), entries);
+        QVERIFY(readFile(folder + "/000_Book.mp3") == chapter);
     }
 
     void chaptersNamedOnlyOnceSynced_data()
@@ -2043,8 +2119,8 @@ private slots:
     }
 
     // Hours of 64 kbit/s audio in 15-minute chapters: every frame lands in exactly one chapter,
-    // chapter k begins where k quarters of an hour have passed, and a remainder of minutes is a
-    // chapter of its own.
+    // chapter k begins where k quarters of an hour have passed (behind its own Info frame), and
+    // a remainder of minutes is a chapter of its own.
     void longBook_data()
     {
         QTest::addColumn<int>("sampleRate");
@@ -2081,7 +2157,7 @@ private slots:
         QByteArray joined;
         for (qint64 i = 0; i < chapters; ++i) {
             const QByteArray audio =
-                Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3"));
+                behindOwnHeader(Mp3Synth::audioBytes(folder + "/" + chapterName(i, "Book.mp3")));
             const QList<qint64> frames = GetFrames(audio);
             QCOMPARE(frames.value(0, -1), qint64(0));
             QCOMPARE(frames, standardStarts(audio));

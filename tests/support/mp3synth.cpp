@@ -1,5 +1,7 @@
 #include "support/mp3synth.h"
 
+#include "support/mp3synth_p.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -42,11 +44,16 @@ bool isMpeg2(int sampleRateHz)
     return indexOf(kMpeg2SampleRates, sampleRateHz) >= 0;
 }
 
+int bitRateIndex(int bitRateKbps, int sampleRateHz)
+{
+    const int index = isMpeg2(sampleRateHz) ? indexOf(kMpeg2BitRates, bitRateKbps)
+                                            : indexOf(kBitRates, bitRateKbps);
+    return index < 0 ? -1 : index + 1;
+}
+
 int bitRateIndex(const Options &options)
 {
-    const int index = isMpeg2(options.sampleRateHz) ? indexOf(kMpeg2BitRates, options.bitRateKbps)
-                                                    : indexOf(kBitRates, options.bitRateKbps);
-    return index < 0 ? -1 : index + 1;
+    return bitRateIndex(options.bitRateKbps, options.sampleRateHz);
 }
 
 int sampleRateIndex(int sampleRateHz)
@@ -55,9 +62,13 @@ int sampleRateIndex(int sampleRateHz)
                                  : indexOf(kSampleRates, sampleRateHz);
 }
 
-QByteArray frameHeader(const Options &options, bool padding)
+} // namespace
+
+namespace Detail {
+
+QByteArray frameHeader(const Options &options, int bitRateKbps, bool padding)
 {
-    const int bitRateIndex = Mp3Synth::bitRateIndex(options);
+    const int bitRateIndex = Mp3Synth::bitRateIndex(bitRateKbps, options.sampleRateHz);
     const int sampleRateIndex = Mp3Synth::sampleRateIndex(options.sampleRateHz);
     const int channelMode = options.stereo ? 0b00 : 0b11;
     QByteArray header(4, '\0');
@@ -69,16 +80,30 @@ QByteArray frameHeader(const Options &options, bool padding)
     return header;
 }
 
-void appendBigEndian(QByteArray &bytes, quint32 value)
+int sideInfoSize(const Options &options)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
+    if (isMpeg2(options.sampleRateHz))
+        return options.stereo ? kSideInfoMono : 9;
+    return options.stereo ? kSideInfoStereo : kSideInfoMono;
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 value, int count)
+{
+    for (int shift = 8 * (count - 1); shift >= 0; shift -= 8)
         bytes.append(char((value >> shift) & 0xFF));
 }
+
+} // namespace Detail
+
+namespace {
+
+using Detail::appendBigEndian;
+using Detail::frameHeader;
 
 // An "Info" frame: a frame of silence whose main data starts with the frame and byte counts.
 QByteArray infoFrame(const Options &options, int frames, int streamBytes)
 {
-    QByteArray frame = frameHeader(options, false);
+    QByteArray frame = frameHeader(options, options.bitRateKbps, false);
     frame.append(options.stereo ? kSideInfoStereo : kSideInfoMono, '\0');
     frame.append("Info");
     appendBigEndian(frame, 0x3); // frame and byte counts present
@@ -193,31 +218,61 @@ QByteArray framesInsideOtherFormat(const QByteArray &magic)
     return magic + noise() + mpegStream(frames) + noise();
 }
 
+int frameLengthAt(const QByteArray &bytes, qsizetype at)
+{
+    if (at < 0 || at + 4 > bytes.size() || quint8(bytes[at]) != 0xFF)
+        return 0;
+    const auto second = quint8(bytes[at + 1]);
+    const auto third = quint8(bytes[at + 2]);
+    const bool mpeg1 = (second & 0xFE) == 0xFA;
+    if (!mpeg1 && (second & 0xFE) != 0xF2)
+        return 0;
+    const int rateIndex = (third >> 2) & 0x03;
+    const int bitRateIndex = third >> 4;
+    if (rateIndex == 3 || bitRateIndex == 0 || bitRateIndex == 15)
+        return 0;
+    const int sampleRate = mpeg1 ? kSampleRates[rateIndex] : kMpeg2SampleRates[rateIndex];
+    const int kbps = mpeg1 ? kBitRates[bitRateIndex - 1] : kMpeg2BitRates[bitRateIndex - 1];
+    return frameLength(kbps, sampleRate, (third & 0x02) != 0);
+}
+
 QByteArray mpegStream(const Options &options)
 {
     if (bitRateIndex(options) < 0 || sampleRateIndex(options.sampleRateHz) < 0)
         return {};
+    for (const int kbps : options.bitRatesKbps) {
+        if (bitRateIndex(kbps, options.sampleRateHz) < 0)
+            return {};
+    }
     const int frames = frameCount(options);
     // A frame is padded whenever the remainders of 144 * bit rate / sample rate add up to a
     // whole byte, so that the stream has exactly the nominal bit rate on average.
     const int factor = samplesPerFrame(options.sampleRateHz) / 8;
-    const int remainderPerFrame = (factor * options.bitRateKbps * 1000) % options.sampleRateHz;
     int remainder = 0;
     QByteArray audio;
+    QList<qint64> offsets;
     for (int i = 0; i < frames; ++i) {
-        remainder += remainderPerFrame;
+        const int kbps = options.bitRatesKbps.isEmpty()
+                             ? options.bitRateKbps
+                             : options.bitRatesKbps[i % options.bitRatesKbps.size()];
+        remainder += (factor * kbps * 1000) % options.sampleRateHz;
         const bool padding = remainder >= options.sampleRateHz;
         if (padding)
             remainder -= options.sampleRateHz;
-        QByteArray frame = frameHeader(options, padding);
-        frame.resize(frameLength(options.bitRateKbps, options.sampleRateHz, padding), '\0');
+        QByteArray frame = frameHeader(options, kbps, padding);
+        frame.resize(frameLength(kbps, options.sampleRateHz, padding), '\0');
         if (options.strayHeaders) {
             // Past the header and side information, at an offset that moves from frame to frame.
             const qsizetype room = frame.size() - 40 - kStrayHeader.size();
             if (room > 0)
                 frame.replace(36 + (i * 53) % room, kStrayHeader.size(), kStrayHeader);
         }
+        offsets.append(audio.size());
         audio.append(frame);
+    }
+    if (options.vbrHeader != VbrHeader::None) {
+        const QByteArray header = Detail::vbrHeaderFrame(options, offsets, audio);
+        return header.isEmpty() ? QByteArray() : header + audio;
     }
     if (!options.xingHeader)
         return audio;

@@ -10,10 +10,14 @@
 
 #include <optional>
 
-// Valid MP3 files for tests: MPEG-1 Layer III frames of silence with correct headers, optionally
-// an Xing/"Info" frame in front and ID3 tags written through TagLib. At the sample rates of
-// MPEG-2 (16000, 22050, 24000 Hz) the frames are MPEG-2 Layer III ones.
+// Valid MP3 files for tests: MPEG-1 Layer III frames of silence with correct headers, of one bit
+// rate or of several in turn (VBR), optionally a VBR header frame in front ("Xing", "Info",
+// "VBRI") and ID3 tags written through TagLib. At the sample rates of MPEG-2 (16000, 22050,
+// 24000 Hz) the frames are MPEG-2 Layer III ones.
 namespace Mp3Synth {
+
+// The header frame that encoders put in front of the audio to state its length.
+enum class VbrHeader { None, Info, Xing, Vbri };
 
 // An attached picture beyond the front cover.
 struct Picture
@@ -63,6 +67,19 @@ struct Options
     // An "Info" frame in front, as encoders write it: the count of the audio frames after it and
     // the byte count of the whole stream, itself included.
     bool xingHeader = false;
+    // A header frame of that kind in front of the audio (xingHeader's is a plainer "Info" one):
+    // "Info" or "Xing" with the frame and byte counts, a seek table and a quality, and the
+    // encoder's extension when asked; or "VBRI" with its seek table. Its frame has the bit rate
+    // bitRateKbps and counts the audio frames, and bytes with its own.
+    VbrHeader vbrHeader = VbrHeader::None;
+    // After an "Info" or "Xing" header: the encoder's extension (LAME's form) with the delay
+    // and padding below, the length and checksum of the stream and the checksum of the frame up
+    // to its own. The delay is VBRI's as well.
+    bool lameExtension = false;
+    int encoderDelay = 576;
+    int encoderPadding = 1000;
+    // The bit rates of the audio frames in turn (VBR); empty: every frame has bitRateKbps.
+    QList<int> bitRatesKbps;
     // Bytes that pass for an MPEG-1 Layer III header (FF FB 90 44) inside every frame's audio
     // data, at varying offsets, as coded audio holds them now and then.
     bool strayHeaders = false;
@@ -86,9 +103,36 @@ int frameCount(const Options &options);
 // padding byte.
 int frameLength(int bitRateKbps, int sampleRateHz, bool padding);
 
-// The MPEG audio stream alone (the "Info" frame included when asked for). Empty when the bit
-// rate or the sample rate is not one of Layer III.
+// The MPEG audio stream alone (the header frame included when asked for). Empty when a bit rate
+// or the sample rate is not one of Layer III, or the header does not fit into its frame.
 QByteArray mpegStream(const Options &options);
+
+// The length of the MPEG-1 or MPEG-2 Layer III frame whose header is at `at` of the bytes (its
+// padding byte included); 0 when no such header is there.
+int frameLengthAt(const QByteArray &bytes, qsizetype at);
+
+// What a VBR header frame states, read by the tests' own rules; kind None when it holds none.
+// A count the header does not hold is -1.
+struct VbrHeaderFields
+{
+    VbrHeader kind = VbrHeader::None;
+    qint64 frames = -1;
+    qint64 bytes = -1;
+    // "Xing"/"Info": the 100 bytes of its seek table (TOC); VBRI: its entries' bytes. Empty
+    // without one.
+    QByteArray seekTable;
+    bool lameExtension = false;
+    int encoderDelay = 0; // the extension's, or VBRI's
+    int encoderPadding = 0;
+    qint64 musicLength = -1;    // the extension's length of the stream
+    quint16 musicCrc = 0;       // its checksum of the audio after the header frame
+    bool frameCrcRight = false; // its checksum of the frame up to the checksum holds
+};
+VbrHeaderFields readVbrHeader(const QByteArray &frame);
+
+// The checksum of the encoder's extension: CRC-16 with the polynomial 0x8005, bits reflected,
+// starting at 0.
+quint16 crc16(const QByteArray &bytes);
 
 // A file of another format (FLAC, Ogg, ...) that begins with `magic` and holds a few MPEG audio
 // frames deep inside, as compressed data can by chance: no MP3, although frames can be found.

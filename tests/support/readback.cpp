@@ -79,4 +79,12 @@ FileTags read(const QString &path)
     return tags;
 }
 
+int lengthInMilliseconds(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const TagLib::MPEG::File file(name.constData(), true);
+    const TagLib::AudioProperties *properties = file.isValid() ? file.audioProperties() : nullptr;
+    return properties ? properties->lengthInMilliseconds() : -1;
+}
+
 } // namespace ReadBack

@@ -45,4 +45,8 @@ struct FileTags
 
 FileTags read(const QString &path);
 
+// The length of the audio as TagLib reads it (from a VBR header frame where the audio begins
+// with one), in milliseconds; -1 when it reads no MPEG audio.
+int lengthInMilliseconds(const QString &path);
+
 } // namespace ReadBack
