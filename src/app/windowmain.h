@@ -131,6 +131,11 @@ public:
     CORVELLA_TEXT(WindowMain, kText_TagNarrator, "Narrator")
     CORVELLA_TEXT(WindowMain, kText_TagPublisher, "Publisher")
     CORVELLA_TEXT(WindowMain, kText_TagYear, "Year")
+    // The start with a settings file it could not read.
+    CORVELLA_TEXT(WindowMain, kText_SettingsNotRead, "The settings could not be read.")
+    CORVELLA_TEXT(WindowMain, kText_SettingsDefaults,
+                  "Until the program is started again, it uses its default settings, sends no "
+                  "usage statistics and leaves the file as it is.")
 
     // The status bar's text while no book is open (not a translated text).
     static constexpr QLatin1String kStatusWelcome{"Willkommen"};

@@ -4,6 +4,7 @@
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
+#include "foundation/systemcalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QRecursiveMutex>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <optional>
 
 namespace Config {
@@ -69,6 +71,44 @@ void store(const QString &key, const QByteArray &value)
     requireItems().insert(key, value);
 }
 
+// A "config.cfg" that could not be read holds settings this run does not know; writing the
+// file would put defaults in their place.
+struct Unread
+{
+    QString failure;
+    int error = 0;
+    QString valuesAtStart;
+};
+
+Unread &unread()
+{
+    static Unread state;
+    return state;
+}
+
+// Every setting as the program reads it, in one text: what a save would keep.
+QString effectiveValues()
+{
+    QStringList values{QString::number(SendUsageInfo()),
+                       QString::number(TrackListDoubleclickAction()),
+                       QString::number(WriteCombinedAuthorNarrator()),
+                       QString::number(WriteComposer()),
+                       QString::number(WriteCoverImage()),
+                       QString::number(WriteIndexHtml())};
+    for (const auto &[name, url] : SearchUrls())
+        values << name << url;
+    return values.join(QChar(0));
+}
+
+void keepUnread(const QString &path, int error)
+{
+    Unread &state = unread();
+    state.failure = QStringLiteral("Cannot read '%1': %2").arg(path, qt_error_string(error));
+    state.error = error;
+    state.valuesAtStart = effectiveValues();
+    Logging::Warn(state.failure, QStringLiteral("Config.Read"));
+}
+
 bool readBool(const QString &key, const char *whenAbsent)
 {
     const QString text = QString::fromUtf8(stored(key).value_or(QByteArray(whenAbsent)));
@@ -121,14 +161,18 @@ void Read()
 {
     QMutexLocker lock(&itemsMutex());
     items().emplace();
-    QFile file(ConfigFile());
-    if (!file.exists())
+    unread() = {};
+    const QString path = ConfigFile();
+    QByteArray bytes;
+    const int error = FileOps::readWhole(QFile::encodeName(path), bytes);
+    // Missing, or a symbolic link to nothing: the defaults, and a save makes the file.
+    if (error == ENOENT)
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOException(
-            QStringLiteral("Cannot read '%1': %2").arg(file.fileName(), file.errorString()),
-            int(file.error()));
-    const QStringList lines = splitLines(QString::fromUtf8(file.readAll()));
+    if (error != 0) {
+        keepUnread(path, error);
+        return;
+    }
+    const QStringList lines = splitLines(QString::fromUtf8(bytes));
     auto &map = *items();
     for (const QString &line : lines) {
         if (line.trimmed().isEmpty())
@@ -150,6 +194,11 @@ void Save()
     QMutexLocker lock(&itemsMutex());
     if (!items() || items()->isEmpty())
         return;
+    if (const Unread &state = unread(); !state.failure.isEmpty()) {
+        if (effectiveValues() == state.valuesAtStart)
+            return;
+        throw IOException(StringUtils::Format2(kTextNotWrittenOver(), state.failure), state.error);
+    }
     QByteArray content;
     for (auto it = items()->constBegin(); it != items()->constEnd(); ++it)
         content += it.key().toUtf8() + '=' + it.value().toHex() + '\n';
@@ -160,9 +209,15 @@ void Save()
                           written.error);
 }
 
+QString readFailure()
+{
+    QMutexLocker lock(&itemsMutex());
+    return unread().failure;
+}
+
 bool SendUsageInfo()
 {
-    return readBool(kKeySendUsageInfo, "true");
+    return readBool(kKeySendUsageInfo, readFailure().isEmpty() ? "true" : "false");
 }
 void SetSendUsageInfo(bool value)
 {
@@ -252,7 +307,9 @@ QString InstallationGuid()
         return id;
     const QString created = StringUtils::NewGuid();
     store(kKeyInstallationId, created.toUtf8());
-    Save();
+    // Otherwise it lives for this run only: saving it would write over the unread file.
+    if (readFailure().isEmpty())
+        Save();
     return created;
 }
 

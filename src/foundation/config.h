@@ -20,14 +20,27 @@ namespace Config {
 using SearchUrlList = QList<QPair<QString, QString>>;
 
 CORVELLA_TEXT(Config, kTextDefaultGenre, " \nAudiobook\nAudio Drama\nComedy\nReading\n")
+CORVELLA_TEXT(Config, kTextNotWrittenOver,
+              "{0}\nThe settings were not saved: the file could not be read when the program "
+              "started, and writing it now would lose the settings it holds. Make it readable "
+              "and start the program again.")
 
 // The folder "Veltrano" in the user's application-data folder (not created here).
 QString AppFolder();
 // "config.cfg"; creates the application's folder when it is missing.
 QString ConfigFile();
 
+// A missing "config.cfg" (a symbolic link to nothing included) leaves every setting at its
+// default. One that exists but cannot be read does too, and is then left as it is for the whole
+// run: see readFailure().
 void Read();
+// Writes the settings. After a failed read it writes nothing: a change the user made throws
+// (kTextNotWrittenOver), and without one there is nothing to keep.
 void Save();
+
+// Why "config.cfg" could not be read at the start ("Cannot read '…': …"); empty when it was read
+// or is missing. The consent to usage statistics is then unknown and reads as false.
+QString readFailure();
 
 bool SendUsageInfo();
 void SetSendUsageInfo(bool value);

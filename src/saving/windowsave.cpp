@@ -1,12 +1,16 @@
 #include "saving/windowsave.h"
 
 #include "app/windowmain.h"
+#include "foundation/appimages.h"
 #include "foundation/colors.h"
 #include "foundation/config.h"
+#include "foundation/runtimeexception.h"
+#include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
 #include "model/audiofile.h"
 #include "model/bookfiles.h"
 #include "widgets/edgelayout.h"
+#include "widgets/windowmsg.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -207,7 +211,13 @@ void WindowSave::Save()
     Config::SetWriteIndexHtml(cbWriteInfoFile->isChecked());
     Config::SetWriteCombinedAuthorNarrator(cbWriteCombinedAuthorNarrator->isChecked());
     Config::SetWriteComposer(cbWriteComposer->isChecked());
-    Config::Save();
+    try {
+        Config::Save();
+    } catch (const RuntimeException &error) {
+        // The book is what the user asked to save; the options are in force for this run.
+        WindowMsg::Show(error.Message(), kText_OptionsNotKept(), StringResources::kText_Failure(),
+                        0, AppImages::imgMsgWarning(), this);
+    }
     ReturnOk = true;
     hide();
 }

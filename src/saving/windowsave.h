@@ -60,6 +60,8 @@ public:
     CORVELLA_TEXT(WindowSave, cbFlattenFolders_Caption, "Flatten folderstructure")
     CORVELLA_TEXT(WindowSave, cbFlattenFolders_HelpTag,
                   "Put all MP3 files of this audiobook into one folder and remove sub-folders.")
+    CORVELLA_TEXT(WindowSave, kText_OptionsNotKept,
+                  "The options apply to this save, but they could not be kept.")
 
     explicit WindowSave(QWidget *parent = nullptr);
 

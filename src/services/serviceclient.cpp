@@ -60,6 +60,8 @@ QNetworkReply *ServiceClient::post(const QString &url, const QByteArray &json)
         request.setSslConfiguration(ssl);
     }
     QNetworkReply *reply = m_manager->post(request, json);
+    // First, so that the answer is read before anyone else hears of it.
+    new ServiceAnswer(reply);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     Q_EMIT posted(url);
     return reply;
@@ -68,4 +70,45 @@ QNetworkReply *ServiceClient::post(const QString &url, const QByteArray &json)
 void ServiceClient::addTrustedCaCertificates(const QList<QSslCertificate> &certificates)
 {
     m_extraCaCertificates += certificates;
+}
+
+ServiceAnswer::ServiceAnswer(QNetworkReply *reply)
+    : QObject(reply)
+    , m_reply(reply)
+{
+    setObjectName(QStringLiteral("ServiceAnswer"));
+    // Qt's network code takes in whatever arrives (a read buffer size does not hold it back),
+    // so the answer is read, and a long one ended, at the first word of it.
+    connect(reply, &QNetworkReply::readyRead, this, &ServiceAnswer::readArrived);
+    connect(reply, &QNetworkReply::finished, this, &ServiceAnswer::readArrived);
+    // Qt may count what it took from the connection before it hands any of it over.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
+        if (received > ServiceClient::kMaxAnswerBytes)
+            endTooLong();
+    });
+}
+
+ServiceAnswer *ServiceAnswer::of(const QNetworkReply *reply)
+{
+    return reply ? reply->findChild<ServiceAnswer *>(QStringLiteral("ServiceAnswer"),
+                                                     Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+void ServiceAnswer::readArrived()
+{
+    while (!m_tooLong && m_reply->bytesAvailable() > 0) {
+        m_body += m_reply->read(ServiceClient::kMaxAnswerBytes + 1 - m_body.size());
+        if (m_body.size() > ServiceClient::kMaxAnswerBytes)
+            endTooLong();
+    }
+}
+
+void ServiceAnswer::endTooLong()
+{
+    if (m_tooLong)
+        return;
+    m_tooLong = true;
+    m_body = QByteArray();
+    m_reply->abort();
 }

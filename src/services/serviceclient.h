@@ -20,6 +20,8 @@ class ServiceClient : public QObject
 
 public:
     static constexpr int kDefaultTimeoutMilliseconds = 60000;
+    // A longer answer is no answer of our services (see ServiceAnswer).
+    static constexpr qint64 kMaxAnswerBytes = 4096;
 
     // The client of the main thread, made on first use; call it on the main thread only.
     static ServiceClient *instance();
@@ -28,7 +30,7 @@ public:
 
     // Posts the JSON text with our content type and User-Agent; the reply is deleted by the
     // network manager's owner once it has finished, so a caller that does not read it need
-    // not keep it.
+    // not keep it. Its answer is read as it arrives, into its ServiceAnswer.
     QNetworkReply *post(const QString &url, const QByteArray &json);
 
     void setTimeout(int milliseconds) { m_timeoutMilliseconds = milliseconds; }
@@ -46,4 +48,29 @@ private:
     QNetworkAccessManager *m_manager = nullptr;
     int m_timeoutMilliseconds = kDefaultTimeoutMilliseconds;
     QList<QSslCertificate> m_extraCaCertificates;
+};
+
+// The answer to one post, read from its reply the moment it arrives: no more than
+// ServiceClient::kMaxAnswerBytes of it are kept, whatever the server sends. A longer answer ends
+// its transfer as soon as it shows (the reply finishes as cancelled), and nothing of it is kept.
+class ServiceAnswer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The answer of a reply made by ServiceClient::post; nullptr for any other.
+    static ServiceAnswer *of(const QNetworkReply *reply);
+
+    const QByteArray &body() const { return m_body; }
+    bool tooLong() const { return m_tooLong; }
+
+private:
+    friend class ServiceClient;
+    explicit ServiceAnswer(QNetworkReply *reply);
+    void readArrived();
+    void endTooLong();
+
+    QNetworkReply *m_reply;
+    QByteArray m_body;
+    bool m_tooLong = false;
 };

@@ -13,35 +13,24 @@ UpdateChecker::UpdateChecker(const QString &url, QObject *parent)
 void UpdateChecker::Check(const QString &json)
 {
     QNetworkReply *reply = ServiceClient::instance()->post(m_updateServiceUrl, json.toUtf8());
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received) {
-        if (received > kMaxAnswerBytes && !m_answerTooLong) {
-            m_answerTooLong = true;
-            reply->abort();
-        }
-    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
 }
 
 void UpdateChecker::replyFinished(QNetworkReply *reply)
 {
-    if (m_answerTooLong) {
+    const ServiceAnswer *answer = ServiceAnswer::of(reply);
+    if (answer && answer->tooLong()) {
         qCDebug(lcServices).noquote()
             << QStringLiteral("WARN answer of update service too long: ") + m_updateServiceUrl;
         report(UpdateStatus::ServiceError);
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!status.isValid() || !answer) {
         Event_Error(reply->errorString());
         return;
     }
-    const QByteArray body = reply->read(kMaxAnswerBytes + 1);
-    if (body.size() > kMaxAnswerBytes || reply->bytesAvailable() > 0) {
-        m_answerTooLong = true;
-        replyFinished(reply);
-        return;
-    }
-    Event_ContentReceived(m_updateServiceUrl, status.toInt(), body);
+    Event_ContentReceived(m_updateServiceUrl, status.toInt(), answer->body());
 }
 
 void UpdateChecker::Event_ContentReceived(const QString &url, int status, const QByteArray &body)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/serviceclient.h"
+
 #include <QObject>
 #include <QString>
 
@@ -20,7 +22,7 @@ public:
     using UpdateStatus = ::UpdateStatus;
 
     // A longer answer is no answer of our service.
-    static constexpr qint64 kMaxAnswerBytes = 4096;
+    static constexpr qint64 kMaxAnswerBytes = ServiceClient::kMaxAnswerBytes;
 
     explicit UpdateChecker(const QString &url, QObject *parent = nullptr);
 
@@ -40,5 +42,4 @@ private:
     void report(UpdateStatus status);
 
     QString m_updateServiceUrl;
-    bool m_answerTooLong = false;
 };

@@ -3,12 +3,16 @@
 
 #include "app/app.h"
 #include "app/windowmain.h"
+#include "foundation/appimages.h"
 #include "foundation/colors.h"
+#include "foundation/config.h"
+#include "foundation/stringresources.h"
 #include "viewers/windowcoverimage.h"
 #include "viewers/windowintro.h"
 #include "viewers/windowlogging.h"
 #include "viewers/windowtags.h"
 #include "widgets/windowedittext.h"
+#include "widgets/windowmsg.h"
 
 namespace {
 
@@ -16,6 +20,17 @@ bool showIntro()
 {
     const App *app = App::instance();
     return app && app->ShowIntro;
+}
+
+// The user learns that the settings they made are not in force, and why.
+void tellSettingsNotRead(QWidget *window)
+{
+    const QString failure = Config::readFailure();
+    if (failure.isEmpty())
+        return;
+    WindowMsg::Show(failure + QStringLiteral("\n\n") + WindowMain::kText_SettingsDefaults(),
+                    WindowMain::kText_SettingsNotRead(), StringResources::kText_Failure(), 0,
+                    AppImages::imgMsgWarning(), window);
 }
 
 } // namespace
@@ -46,6 +61,7 @@ void WindowMain::Event_Open()
         PostUsageInfo(QStringLiteral("AppStart;"));
         sharedInstance<WindowIntro>()->ShowModalWithin(this, false);
     }
+    tellSettingsNotRead(this);
     if (picklistError)
         App::instance()->handleUnhandled(picklistError);
     GetUpdateInfo();

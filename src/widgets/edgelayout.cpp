@@ -271,6 +271,9 @@ bool EdgeLayout::isFree(const QWidget *control, const QRect &grown, const QRect 
         const QRect spaced = other.designRect.adjusted(-kGap, -kGap, kGap, kGap);
         if (spaced.intersects(grown) && !spaced.intersects(old))
             return false;
+        // A control placed closer than the gap by design is no control placed over it.
+        if (other.designRect.intersects(grown) && !other.designRect.intersects(old))
+            return false;
     }
     return true;
 }

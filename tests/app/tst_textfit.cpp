@@ -7,6 +7,7 @@
 #include "foundation/appimages.h"
 #include "foundation/config.h"
 #include "foundation/filetypes.h"
+#include "foundation/runtimeexception.h"
 #include "model/taglib.h"
 #include "preferences/windowsettings.h"
 #include "saving/windowsave.h"
@@ -45,6 +46,15 @@
 #include <functional>
 
 namespace {
+
+// A message that names a file deep in the user's folders, as errors at the start do.
+QString longMessage(int folders)
+{
+    QString path = QStringLiteral("/home/a.user.with.a.rather.long.name/.local/share");
+    for (int i = 0; i < folders; ++i)
+        path += QStringLiteral("/Folder %1").arg(i);
+    return QStringLiteral("Cannot read '%1/Veltrano/config.cfg': Permission denied").arg(path);
+}
 
 // The text as shown, without the mnemonic marks of a caption.
 QString shownText(const QString &caption)
@@ -353,6 +363,14 @@ void TestTextFit::textsFit()
         window->Show(std::make_exception_ptr(std::runtime_error("Something broke")));
         return window;
     });
+    // Longer and longer: a message one line longer than the room, or several, must fit.
+    for (int folders = 0; folders <= 12; ++folders) {
+        check(QStringLiteral("error with a long message (%1 folders)").arg(folders), [folders] {
+            auto *window = new WindowUnhandledError();
+            window->Show(std::make_exception_ptr(IOException(longMessage(folders), 13)));
+            return window;
+        });
+    }
     check(QStringLiteral("tags"), [&] {
         auto *window = new WindowTags();
         window->LoadMp3File(track);
@@ -383,6 +401,15 @@ void TestTextFit::textsFit()
     QVERIFY(!ModalAnswer::pending());
     for (const QString &overflow : std::as_const(boxFound))
         m_found << QStringLiteral("message box ") + overflow;
+    ModalAnswer::whenShown([&boxFound](QWidget *dialog) {
+        boxFound = overflows(dialog);
+        dialog->close();
+    });
+    WindowMsg::Show(longMessage(12), QStringLiteral("The settings could not be read."),
+                    QStringLiteral("Error"), 0, AppImages::imgError(), &parent);
+    QVERIFY(!ModalAnswer::pending());
+    for (const QString &overflow : std::as_const(boxFound))
+        m_found << QStringLiteral("message box with a long message ") + overflow;
 
     for (const QString &found : std::as_const(m_found))
         qWarning().noquote() << found;

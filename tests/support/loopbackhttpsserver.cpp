@@ -66,7 +66,12 @@ void LoopbackHttpsServer::accept()
         socket->setParent(this);
         connect(socket, &QSslSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            m_pending.remove(socket);
+            m_sentOfBody.remove(socket);
+        });
+        connect(socket, &QSslSocket::encryptedBytesWritten, this,
+                [this, socket] { sendNextPiece(socket); });
         readFrom(socket);
     }
 }
@@ -97,9 +102,32 @@ void LoopbackHttpsServer::readFrom(QSslSocket *socket)
     m_requests.append(request);
     if (m_silent)
         return;
-    socket->write("HTTP/1.1 " + QByteArray::number(m_status) +
-                  " Scripted\r\nContent-Length: " + QByteArray::number(m_body.size()) +
-                  "\r\nContent-Type: text/plain\r\nConnection: close\r\n" + m_extraHeaders +
-                  "\r\n" + m_body);
+    const QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) +
+                            " Scripted\r\nContent-Length: " + QByteArray::number(m_body.size()) +
+                            "\r\nContent-Type: text/plain\r\nConnection: close\r\n" +
+                            m_extraHeaders + "\r\n";
+    if (m_pieceBytes > 0) {
+        socket->write(head);
+        m_sentOfBody.insert(socket, 0);
+        return;
+    }
+    socket->write(head + m_body);
+    m_bodyBytesSent += m_body.size();
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpsServer::sendNextPiece(QSslSocket *socket)
+{
+    const auto sent = m_sentOfBody.find(socket);
+    if (sent == m_sentOfBody.end() || socket->encryptedBytesToWrite() > 0 ||
+        socket->bytesToWrite() > 0)
+        return;
+    const QByteArray piece = m_body.mid(*sent, m_pieceBytes);
+    *sent += piece.size();
+    m_bodyBytesSent += piece.size();
+    if (*sent >= m_body.size())
+        m_sentOfBody.erase(sent);
+    socket->write(piece);
+    if (!m_sentOfBody.contains(socket))
+        socket->disconnectFromHost();
 }

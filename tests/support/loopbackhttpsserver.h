@@ -37,6 +37,12 @@ public:
     // The answer to every following request; silent: no answer at all.
     void answer(int status, const QByteArray &body, const QByteArray &extraHeaders = {});
     void answerNothing();
+    // From now on the body goes out in pieces of this size, each once the one before has left
+    // (0: at once). The server runs on the test's thread, so the answer comes no faster than
+    // that thread turns: a client that ends the transfer there has taken in a few pieces.
+    void sendInPieces(qsizetype pieceBytes) { m_pieceBytes = pieceBytes; }
+    // The bytes of answer bodies that have gone out so far.
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
     const QList<Request> &requests() const { return m_requests; }
     // Handshakes that failed (a client that did not trust the server).
@@ -45,10 +51,14 @@ public:
 private:
     void accept();
     void readFrom(QSslSocket *socket);
+    void sendNextPiece(QSslSocket *socket);
 
     QSslServer m_server;
     QList<Request> m_requests;
     QMap<QSslSocket *, QByteArray> m_pending;
+    QMap<QSslSocket *, qsizetype> m_sentOfBody; // of a body sent in pieces
+    qsizetype m_pieceBytes = 0;
+    qint64 m_bodyBytesSent = 0;
     int m_status = 200;
     QByteArray m_body;
     QByteArray m_extraHeaders; // whole lines, each ended by CR LF

@@ -7,15 +7,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Root writes into read-only files all the same, and gives any file to any user; for its
-// lifetime this thread loses one of those powers, so that tests of read-only files, or of files
-// a new file cannot stand in for, mean something when they run as root.
+// Root writes into read-only files all the same, reads unreadable ones, and gives any file to
+// any user; for its lifetime this thread loses one of those powers, so that tests of read-only
+// or unreadable files, or of files a new file cannot stand in for, mean something when they run
+// as root.
 class WithoutOverride
 {
 public:
     enum class Power {
-        WriteAnyFile, // read-only files stay read-only
-        GiveAwayFiles // a new file cannot take another user's or group's ownership
+        WriteAnyFile,  // read-only files stay read-only
+        GiveAwayFiles, // a new file cannot take another user's or group's ownership
+        ReadAnyFile    // files without read permission stay unreadable
     };
 
     explicit WithoutOverride(Power power = Power::WriteAnyFile)
@@ -25,8 +27,7 @@ public:
         if (syscall(SYS_capget, &m_header, m_saved) != 0)
             return;
         __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &=
-            ~(1u << (power == Power::WriteAnyFile ? CAP_DAC_OVERRIDE : CAP_CHOWN));
+        lowered[0].effective &= ~droppedBits(power);
         m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
     }
     ~WithoutOverride()
@@ -38,6 +39,19 @@ public:
     WithoutOverride &operator=(const WithoutOverride &) = delete;
 
 private:
+    static __u32 droppedBits(Power power)
+    {
+        switch (power) {
+        case Power::WriteAnyFile:
+            return 1u << CAP_DAC_OVERRIDE;
+        case Power::GiveAwayFiles:
+            return 1u << CAP_CHOWN;
+        case Power::ReadAnyFile:
+            return (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        }
+        return 0;
+    }
+
     __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct m_saved[2]{};
     bool m_lowered = false;
@@ -46,7 +60,7 @@ private:
 class WithoutOverride
 {
 public:
-    enum class Power { WriteAnyFile, GiveAwayFiles };
+    enum class Power { WriteAnyFile, GiveAwayFiles, ReadAnyFile };
     explicit WithoutOverride(Power = Power::WriteAnyFile) {}
 };
 #endif

@@ -1,0 +1,399 @@
+// The program's start with a settings file it cannot read, or a symbolic link to nothing in its
+// place: the start runs through the application object and the real main window, whose services
+// reach a loopback server.
+
+#include "app/app.h"
+#include "app/windowmain.h"
+#include "foundation/config.h"
+#include "foundation/texts.h"
+#include "foundation/workerthread.h"
+#include "preferences/windowsettings.h"
+#include "saving/windowsave.h"
+#include "services/serviceclient.h"
+#include "services/windowunhandlederror.h"
+#include "support/appmain.h"
+#include "support/failingcalls.h"
+#include "support/loopbackhttpsserver.h"
+#include "support/modalanswer.h"
+#include "support/testenvironment.h"
+#include "support/testhelpers.h"
+#include "support/windowmaintestaccess.h"
+#include "support/withoutoverride.h"
+#include "viewers/windowintro.h"
+#include "widgets/windowmsg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <optional>
+
+using Access = WindowMainTestAccess;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
+
+namespace {
+
+App *app()
+{
+    return App::instance();
+}
+
+QString configFile()
+{
+    return QDir(Config::AppFolder()).filePath(QStringLiteral("config.cfg"));
+}
+
+// Settings a user made: none of them is a default.
+QByteArray storedSettings()
+{
+    return "InstallationId=" + QByteArray("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0").toHex() +
+           "\nSearchUrls=" + QByteArray("Library|https://library.example/?q={album}").toHex() +
+           "\nSendUsageInfo=" + QByteArray("false").toHex() +
+           "\nTrackListDoubleclickAction=" + QByteArray("1").toHex() +
+           "\nWriteComposer=" + QByteArray("true").toHex() + "\n";
+}
+
+// The message box's texts as the user saw them, and whether the message fitted its label.
+struct Told
+{
+    QString caption;
+    QString message;
+    bool fitted = false;
+};
+
+void answerMessage(Told *told)
+{
+    ModalAnswer::whenShown([told](QWidget *dialog) {
+        auto *box = qobject_cast<WindowMsg *>(dialog);
+        QVERIFY(box);
+        told->caption = box->lbCaption->text();
+        told->message = box->lbMessage->text();
+        const QLabel *label = box->lbMessage;
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                               Qt::TextWordWrap, label->text());
+        told->fitted = needed.width() <= label->width() && needed.height() <= label->height() &&
+                       !label->geometry().intersects(box->btnOk->geometry());
+        QTest::mouseClick(box->btnOk, Qt::LeftButton);
+    });
+}
+
+void answerIntro()
+{
+    ModalAnswer::whenShown([](QWidget *dialog) {
+        auto *intro = qobject_cast<WindowIntro *>(dialog);
+        QVERIFY(intro);
+        QTest::mouseClick(intro->PushButton1, Qt::LeftButton);
+    });
+}
+
+QStringList pathsOf(const QSignalSpy &posted)
+{
+    QStringList paths;
+    for (const QList<QVariant> &post : posted)
+        paths << QUrl(post.at(0).toString()).path();
+    return paths;
+}
+
+} // namespace
+
+class TestStartSettings : public QObject
+{
+    Q_OBJECT
+
+    // The start as the program makes it: the application's opening reads the settings, then the
+    // main window opens (the intro, and the update query, included). The unreadable file is made
+    // so while the settings are read.
+    WindowMain *start(const QString &how);
+    // Waits until the usage text of the start has been posted, if it was sent at all: the
+    // update query is started within the start itself.
+    static void waitForTheUsageWorker(WindowMain &window);
+
+    LoopbackHttpsServer *m_server = nullptr;
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void unreadableSettingsAreLeftAsTheyAre_data();
+    void unreadableSettingsAreLeftAsTheyAre();
+    void linkToNothingCountsAsMissing_data();
+    void linkToNothingCountsAsMissing();
+    void preferencesDoNotWriteOverUnreadSettings_data();
+    void preferencesDoNotWriteOverUnreadSettings();
+    void saveOptionsDoNotWriteOverUnreadSettings_data();
+    void saveOptionsDoNotWriteOverUnreadSettings();
+};
+
+void TestStartSettings::initTestCase()
+{
+    // A long path, as a user's may be: the messages that name the file must still fit.
+    const QString home = QDir(TestEnvironment::dataHome())
+                             .filePath(QStringLiteral("Application Data of a User with a Long "
+                                                      "Name/Documents.and.Settings.Folder/share"));
+    QVERIFY(QDir().mkpath(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+}
+
+void TestStartSettings::init()
+{
+    QVERIFY(QDir(Config::AppFolder()).removeRecursively());
+    QVERIFY(QDir().mkpath(Config::AppFolder()));
+    m_server = new LoopbackHttpsServer(this);
+    m_server->answer(200, QByteArray("no"));
+    Texts::installTable(Texts::userLanguage(),
+                        {{"App.kUrl_CheckUpdate", m_server->url("/ws/updatequery.php")},
+                         {"App.kUrl_PostUsage", m_server->url("/ws/usagereceiver.php")},
+                         {"App.kUrl_PostErrorInfo", m_server->url("/ws/errorreceiver.php")}});
+    ServiceClient::reset();
+    ServiceClient::instance()->addTrustedCaCertificates(LoopbackHttpsServer::testCa());
+    app()->ShowIntro = true;
+}
+
+void TestStartSettings::cleanup()
+{
+    ModalAnswer::cancel();
+    // A window may own another: each is deleted only while it is still there.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WindowBase *>(window))
+            windows << window;
+    }
+    for (const QPointer<QWidget> &window : std::as_const(windows))
+        delete window.data();
+    while (WindowMain *window = WindowMain::existing())
+        delete window;
+    ServiceClient::reset();
+    delete m_server;
+    m_server = nullptr;
+    Texts::clearTables();
+    QFile::setPermissions(configFile(), QFile::ReadOwner | QFile::WriteOwner);
+    QDir(Config::AppFolder()).removeRecursively();
+    Config::Read();
+}
+
+WindowMain *TestStartSettings::start(const QString &how)
+{
+    {
+        std::optional<WithoutOverride> notRoot;
+        std::optional<FailingCalls> failing;
+        if (how == QLatin1String("no read permission")) {
+            QFile::setPermissions(configFile(), QFile::WriteOwner);
+            notRoot.emplace(WithoutOverride::Power::ReadAnyFile);
+        } else if (how == QLatin1String("I/O error")) {
+            failing.emplace(FailingCalls::Call::ShortRead);
+        }
+        try {
+            app()->Event_Open();
+        } catch (const std::exception &e) {
+            QTest::qFail(qPrintable(QStringLiteral("the start stopped: ") + e.what()), __FILE__,
+                         __LINE__);
+            return nullptr;
+        }
+    }
+    // A closed window must not end the test run.
+    app()->setQuitOnLastWindowClosed(false);
+    return WindowMain::instance();
+}
+
+void TestStartSettings::waitForTheUsageWorker(WindowMain &window)
+{
+    QVERIFY(Access::ThreadUsageInfo(window)->wait(5000));
+    // A usage text is posted from the main thread once its worker has built it.
+    QCoreApplication::processEvents();
+}
+
+void TestStartSettings::unreadableSettingsAreLeftAsTheyAre_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no read permission") << "no read permission"
+                                        << "Permission denied";
+    QTest::newRow("I/O error") << "I/O error"
+                               << "Input/output error";
+    QTest::newRow("a folder in its place") << "a folder in its place"
+                                           << "Is a directory";
+}
+
+// The start runs on the defaults and says so; the file keeps the user's settings, whatever the
+// start uses (the installation identifier included), and no usage statistics go out.
+void TestStartSettings::unreadableSettingsAreLeftAsTheyAre()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    const bool folder = how == QLatin1String("a folder in its place");
+    if (folder)
+        QVERIFY(QDir().mkpath(QDir(configFile()).filePath(QStringLiteral("inside"))));
+    else
+        QVERIFY(writeBytes(configFile(), storedSettings()));
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
+    answerIntro();
+    Told told;
+    answerMessage(&told);
+    WindowMain *window = start(how);
+    QVERIFY(window);
+    QVERIFY(!ModalAnswer::pending());
+
+    QCOMPARE(told.caption, WindowMain::kText_SettingsNotRead());
+    QVERIFY2(told.message.contains(configFile()) && told.message.contains(reason),
+             qPrintable(told.message));
+    QVERIFY2(told.message.contains(WindowMain::kText_SettingsDefaults()), qPrintable(told.message));
+    QVERIFY2(told.fitted, qPrintable(told.message));
+    QVERIFY(window->isVisible());
+    QVERIFY(!existingInstance<WindowUnhandledError>());
+    // The defaults are in force, and the consent to statistics is not known.
+    QCOMPARE(Config::TrackListDoubleclickAction(), 0);
+    QCOMPARE(Config::SearchUrls().first().first, QStringLiteral("Amazon"));
+    QVERIFY(!Config::SendUsageInfo());
+
+    waitForTheUsageWorker(*window);
+    QCOMPARE(pathsOf(posted), QStringList{"/ws/updatequery.php"});
+    Access::PostUsageInfo(*window, QStringLiteral("SearchOnline;"));
+    QVERIFY(!Access::ThreadUsageInfo(*window)->isRunning());
+    QCOMPARE(posted.size(), 1);
+    if (folder) {
+        QVERIFY(QFileInfo(configFile()).isDir());
+        QCOMPARE(TestHelpers::entriesOf(configFile()), QStringList{"inside"});
+    } else {
+        QVERIFY(QFile::setPermissions(configFile(), QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readFile(configFile()), storedSettings());
+    }
+}
+
+void TestStartSettings::linkToNothingCountsAsMissing_data()
+{
+    QTest::addColumn<bool>("folderOfTarget");
+    QTest::newRow("its folder is there") << true;
+    QTest::newRow("its folder is missing") << false;
+}
+
+// No message, the main window, the defaults; the settings go where the link leads once they can.
+void TestStartSettings::linkToNothingCountsAsMissing()
+{
+    QFETCH(bool, folderOfTarget);
+    const QString elsewhere = QDir(Config::AppFolder()).filePath(QStringLiteral("elsewhere"));
+    const QString target = QDir(elsewhere).filePath(QStringLiteral("settings.cfg"));
+    if (folderOfTarget)
+        QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(target, configFile()));
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
+    answerIntro();
+    WindowMain *window = start(QStringLiteral("link"));
+    QVERIFY(window);
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY(window->isVisible());
+    QVERIFY(!existingInstance<WindowUnhandledError>());
+    QVERIFY(!existingInstance<WindowMsg>());
+    QVERIFY(Config::readFailure().isEmpty());
+    QVERIFY(Config::SendUsageInfo());
+
+    waitForTheUsageWorker(*window);
+    QVERIFY(QFileInfo(configFile()).isSymLink());
+    QCOMPARE(QFileInfo(configFile()).symLinkTarget(), target);
+    if (folderOfTarget) {
+        QStringList paths = pathsOf(posted);
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"/ws/updatequery.php", "/ws/usagereceiver.php"}));
+        const QByteArray saved = readFile(target);
+        QVERIFY2(saved.startsWith("InstallationId="), saved.constData());
+    } else {
+        // Nothing is made where the link does not lead: the identifier lives in memory only.
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    }
+}
+
+void TestStartSettings::preferencesDoNotWriteOverUnreadSettings_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("nothing changed") << false;
+    QTest::newRow("the double-click action changed") << true;
+}
+
+// OK with a change is refused with the reason, and the window stays open; OK without one has
+// nothing to keep and closes.
+void TestStartSettings::preferencesDoNotWriteOverUnreadSettings()
+{
+    QFETCH(bool, changed);
+    QVERIFY(writeBytes(configFile(), storedSettings()));
+    app()->ShowIntro = false;
+    Told atStart;
+    answerMessage(&atStart);
+    WindowMain *window = start(QStringLiteral("no read permission"));
+    QVERIFY(window);
+    Told refused;
+    bool stayedOpen = false;
+    ModalAnswer::whenShown([&](QWidget *dialog) {
+        auto *settings = qobject_cast<WindowSettings *>(dialog);
+        QVERIFY(settings);
+        QVERIFY(!settings->cbSendStats->isChecked());
+        if (changed) {
+            settings->cbDoubleclickAction->setCurrentIndex(1);
+            answerMessage(&refused);
+        }
+        QTest::mouseClick(settings->btnOk, Qt::LeftButton);
+        stayedOpen = settings->isVisible();
+        if (stayedOpen)
+            QTest::mouseClick(settings->btnCancel, Qt::LeftButton);
+    });
+    QVERIFY(window->_FileSettings_Action());
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(stayedOpen, changed);
+    if (changed) {
+        QCOMPARE(refused.caption, WindowSettings::kText_SettingsNotSaved());
+        QVERIFY2(refused.message.contains(configFile()), qPrintable(refused.message));
+        QVERIFY2(refused.fitted, qPrintable(refused.message));
+    }
+    QVERIFY(QFile::setPermissions(configFile(), QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(readFile(configFile()), storedSettings());
+}
+
+void TestStartSettings::saveOptionsDoNotWriteOverUnreadSettings_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("nothing changed") << false;
+    QTest::newRow("an option changed") << true;
+}
+
+// The save goes ahead with the options chosen; a changed option that cannot be kept is named.
+void TestStartSettings::saveOptionsDoNotWriteOverUnreadSettings()
+{
+    QFETCH(bool, changed);
+    QVERIFY(writeBytes(configFile(), storedSettings()));
+    app()->ShowIntro = false;
+    Told atStart;
+    answerMessage(&atStart);
+    WindowMain *window = start(QStringLiteral("I/O error"));
+    QVERIFY(window);
+    Told refused;
+    ModalAnswer::whenShown([&](QWidget *dialog) {
+        auto *options = qobject_cast<WindowSave *>(dialog);
+        QVERIFY(options);
+        if (changed) {
+            options->cbWriteComposer->setChecked(!options->cbWriteComposer->isChecked());
+            answerMessage(&refused);
+        }
+        QTest::mouseClick(options->btnSave, Qt::LeftButton);
+    });
+    QVERIFY(sharedInstance<WindowSave>()->ShowModalWithin(window));
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(Config::WriteComposer(), changed);
+    if (changed) {
+        QCOMPARE(refused.caption, WindowSave::kText_OptionsNotKept());
+        QVERIFY2(refused.message.contains(configFile()), qPrintable(refused.message));
+        QVERIFY2(refused.fitted, qPrintable(refused.message));
+    }
+    QCOMPARE(readFile(configFile()), storedSettings());
+}
+
+CORVELLA_TEST_MAIN_WITH_APP(TestStartSettings,
+                            App::setUnhandledErrorViewer(&WindowUnhandledError::showShared))
+
+#include "tst_startsettings.moc"
