@@ -82,6 +82,7 @@ private Q_SLOTS:
     void tracksTakeTheSavedCover_data();
     void tracksTakeTheSavedCover();
     void coverReadBackShortEndsTheSave();
+    void saveFinishesAStoppedMove();
 };
 
 void TestBookSave::init()
@@ -295,6 +296,37 @@ void TestBookSave::coverReadBackShortEndsTheSave()
         QCOMPARE(tracks.at(i)->firstCoverBytes(), i == 0 ? cover : QByteArray());
     }
     QVERIFY(m_book->HasChanges);
+}
+
+// A move into the target folder that was stopped (killed) once its copy stood complete there,
+// before the source went, left a track in both folders. The next save of the book finishes that
+// move instead of stopping at a name that is taken.
+void TestBookSave::saveFinishesAStoppedMove()
+{
+    Trace first;
+    const BookSave::Request inPlace{QString(), QString(), false, false};
+    QCOMPARE(BookSave::run(*m_book, m_book->tracks().constFirst(), inPlace, stepsInto(first)),
+             BookSave::Outcome::Saved);
+    const QString target = m_root->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    const QString stopped = m_book->tracks().at(1)->File;
+    const QByteArray bytes = readFile(stopped);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(QFile::copy(stopped, QDir(target).filePath(QFileInfo(stopped).fileName())));
+
+    Trace trace;
+    const BookSave::Request request{QString(), target, false, false};
+    const BookSave::Outcome outcome =
+        BookSave::run(*m_book, m_book->tracks().constFirst(), request, stepsInto(trace));
+    QCOMPARE(outcome, BookSave::Outcome::Saved);
+
+    for (const std::shared_ptr<AudioFile> &track : m_book->tracks()) {
+        QCOMPARE(QFileInfo(track->File).absolutePath(), QFileInfo(target).absoluteFilePath());
+        QCOMPARE(ReadBack::read(track->File).album, QStringLiteral("Neues Buch"));
+    }
+    QCOMPARE(readFile(m_book->tracks().at(1)->File), bytes);
+    QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(target).entryList(QDir::Files).size(), 3);
 }
 
 CORVELLA_TEST_CORE_MAIN(TestBookSave)
