@@ -1,15 +1,21 @@
 // What a save that was killed leaves behind, and how the next one takes it up: a move across file
-// systems stopped before its source went.
+// systems stopped before its source went, and the temporary covers of a temporary folder that
+// makes no file without a name.
 
 #include "foundation/folderitemextensions.h"
 #include "foundation/systemcalls.h"
+#include "model/audiofile.h"
 #include "saving/savefileops.h"
 #include "support/failingcalls.h"
+#include "support/mp3synth.h"
+#include "support/runningprocess.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +68,17 @@ bool killedIn(Step step)
     return child > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// The entries of the temporary folder that begin with the prefix.
+QStringList entriesBeginningWith(const QString &prefix)
+{
+    QStringList found;
+    for (const QString &entry : entriesOf(QDir::tempPath())) {
+        if (entry.startsWith(prefix))
+            found << entry;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestLeftovers : public QObject
@@ -83,6 +100,10 @@ private Q_SLOTS:
     void killedMoveIsFinishedByTheNext();
     void targetTakenByAnotherFile_data();
     void targetTakenByAnotherFile();
+
+    void killedSavesCoverIsRemovedByTheNext();
+    void coverLeftovers_data();
+    void coverLeftovers();
 };
 
 void TestLeftovers::init()
@@ -249,6 +270,106 @@ void TestLeftovers::targetTakenByAnotherFile()
     else
         QCOMPARE(readFile(there), occupying);
     QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("01.mp3")});
+}
+
+// Where the temporary folder makes no file without a name, a save killed while its files were
+// written leaves its cover there; the next save removes it.
+void TestLeftovers::killedSavesCoverIsRemovedByTheNext()
+{
+    auto track = std::make_shared<AudioFile>();
+    track->File = inBook(QStringLiteral("01.mp3"));
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(32, 32), Qt::darkBlue);
+    track->SetFirstCoverImage(QImage::fromData(jpeg), jpeg);
+    QVERIFY(writeBytes(track->File, "audio"));
+    const QStringList before = entriesOf(QDir::tempPath());
+
+    const bool killed = killedIn([&] {
+        FailingCalls noUnnamedFiles(FailingCalls::Call::None);
+        noUnnamedFiles.withoutUnnamedFiles();
+        SaveFileOps::TemporaryFile cover;
+        cover.take(SaveFileOps::writeCoverFile(*track, false));
+        ::kill(::getpid(), SIGKILL);
+    });
+    QVERIFY(killed);
+    const QStringList left = entriesBeginningWith(QStringLiteral("corvella-cover-"));
+    QCOMPARE(left.size(), qsizetype(1));
+    QCOMPARE(readFile(QDir(QDir::tempPath()).filePath(left.constFirst())), jpeg);
+
+    {
+        FailingCalls noUnnamedFiles(FailingCalls::Call::None);
+        noUnnamedFiles.withoutUnnamedFiles();
+        SaveFileOps::TemporaryFile cover;
+        const QString path = SaveFileOps::writeCoverFile(*track, false);
+        cover.take(path);
+        QCOMPARE(readFile(path), jpeg);
+        QCOMPARE(entriesBeginningWith(QStringLiteral("corvella-cover-")),
+                 QStringList{QFileInfo(path).fileName()});
+    }
+    QCOMPARE(entriesOf(QDir::tempPath()), before);
+}
+
+void TestLeftovers::coverLeftovers_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::newRow("the save's own cover without a name") << true;
+    QTest::newRow("the save's own cover named") << false;
+}
+
+// Only the covers of processes that ended go: not one that a running process holds (its lock,
+// or its id while it runs), nor anything named otherwise, nor what is no regular file.
+void TestLeftovers::coverLeftovers()
+{
+    QFETCH(bool, unnamedFiles);
+    const QDir temporary(QDir::tempPath());
+    const pid_t gone = goneProcess();
+    const QString ended = QStringLiteral("corvella-cover-%1-a1B2c3").arg(gone);
+    const QString endedButLocked = QStringLiteral("corvella-cover-%1-d4E5f6").arg(gone);
+    QVERIFY(writeBytes(temporary.filePath(ended), "ended"));
+    QVERIFY(writeBytes(temporary.filePath(endedButLocked), "locked by another"));
+    RunningProcess holder(temporary.filePath(endedButLocked));
+    QVERIFY(holder.locked());
+    RunningProcess running;
+    QVERIFY(running.pid() > 0);
+    const QString ofRunning = QStringLiteral("corvella-cover-%1-g7H8i9").arg(running.pid());
+    QVERIFY(writeBytes(temporary.filePath(ofRunning), "running"));
+    const QStringList others = {
+        QStringLiteral("corvella-cover-a1B2c3"),
+        QStringLiteral("corvella-cover-%1-a1B2c").arg(gone),
+        QStringLiteral("corvella-cover-%1x-a1B2c3").arg(gone),
+        QStringLiteral("corvella-chapter-cover-%1-a1B2c3").arg(gone),
+        QStringLiteral("notes-%1-a1B2c3.txt").arg(gone),
+    };
+    for (const QString &name : others)
+        QVERIFY(writeBytes(temporary.filePath(name), name.toUtf8()));
+    const QString folder = QStringLiteral("corvella-cover-%1-j0K1l2").arg(gone);
+    QVERIFY(temporary.mkdir(folder));
+    const QString link = QStringLiteral("corvella-cover-%1-m3N4o5").arg(gone);
+    QVERIFY(QFile::link(temporary.filePath(others.first()), temporary.filePath(link)));
+    const auto removeThem = qScopeGuard([&] {
+        for (const QString &name : others + QStringList{endedButLocked, ofRunning, link, ended})
+            QFile::remove(temporary.filePath(name));
+        temporary.rmdir(folder);
+    });
+    QStringList expected = entriesOf(temporary.path());
+    expected.removeOne(ended);
+
+    auto track = std::make_shared<AudioFile>();
+    track->File = inBook(QStringLiteral("01.mp3"));
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16), Qt::darkRed);
+    track->SetFirstCoverImage(QImage::fromData(jpeg), jpeg);
+    {
+        FailingCalls calls(FailingCalls::Call::None);
+        if (!unnamedFiles)
+            calls.withoutUnnamedFiles();
+        SaveFileOps::TemporaryFile cover;
+        cover.take(SaveFileOps::writeCoverFile(*track, false));
+    }
+
+    QCOMPARE(entriesOf(temporary.path()), expected);
+    for (const QString &name : others)
+        QCOMPARE(readFile(temporary.filePath(name)), name.toUtf8());
+    QCOMPARE(readFile(temporary.filePath(ofRunning)), QByteArray("running"));
+    QCOMPARE(readFile(temporary.filePath(endedButLocked)), QByteArray("locked by another"));
 }
 
 CORVELLA_TEST_CORE_MAIN(TestLeftovers)
