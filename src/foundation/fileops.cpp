@@ -211,6 +211,11 @@ void UnnamedFile::openNamed(const QByteArray &folder, const QString &namePattern
     m_path = QFile::decodeName(name);
 }
 
+bool isDecodable(const QByteArray &name)
+{
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
 QList<UndecodableEntry> undecodableEntries(const QString &folder)
 {
     QList<UndecodableEntry> found;
@@ -220,7 +225,7 @@ QList<UndecodableEntry> undecodableEntries(const QString &folder)
         return found;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) == name)
+        if (isDecodable(name))
             continue;
         struct stat info;
         const bool isFolder =

@@ -64,6 +64,10 @@ struct UndecodableEntry
     bool isFolder = false; // symbolic links followed
 };
 
+// Whether a name (or path) the system gives is valid in the encoding of file names, so that Qt
+// names it as it is.
+bool isDecodable(const QByteArray &name);
+
 // The entries of the folder that Qt's listing cannot name, read with the system's own listing.
 QList<UndecodableEntry> undecodableEntries(const QString &folder);
 
