@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ButtonTextField;
 class Canvas;
@@ -271,7 +272,11 @@ private:
     void ReadDroppedObjects(const QMimeData *obj);
     void PlaySelectedFile(bool play);
     void finishLoad(const QString &openedFile);
+    // Adds an item that cannot be opened under the name it came by (its name is not valid UTF-8,
+    // its path is too long) to the load errors, named with the reason, and shows them.
     void reportUnreachable(const QString &item, const QString &reason);
+    // The status of a load that met errors: the names, then the reasons that are known.
+    void showLoadErrors();
     // The book follows the table, where the user orders it: rows added at the end join it as
     // they come, any other change of the rows gives it their tracks anew.
     void tracksFollowRows(int first, int last);
@@ -420,6 +425,9 @@ private:
     // The open book: its tracks, its state (HasChanges, CurrentParentFolder, LoadErrors,
     // ReadRecursive, the lock, the title mode) and its rules.
     Book m_book;
+    // Why entries of the book's LoadErrors could not be read, where more is known than that the
+    // tag layer could not read them: (name, reason), in the order met.
+    QList<std::pair<QString, QString>> m_loadErrorReasons;
     // What the window does with it.
     bool CancelAction = false;
     std::shared_ptr<Sound> CurrentSound;

@@ -5,6 +5,7 @@
 #include "app/windowmain.h"
 #include "foundation/appimages.h"
 #include "foundation/config.h"
+#include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/canvas.h"
@@ -22,6 +23,7 @@
 #include <QSignalBlocker>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -115,10 +117,20 @@ void WindowMain::ClearInputFields()
 
 void WindowMain::RefreshPicklists()
 {
-    // The genres' file is written when missing, so asking for its name can fail too.
-    const std::pair<PicklistComboBox *, QString (*)()> bindings[] = {
+    // The genres' file is written when missing. A write that fails (a full disk) is told as a
+    // picklist that could not be saved; the field is bound to its file all the same.
+    QString genresNotSaved;
+    const auto genres = [&genresNotSaved] {
+        try {
+            return Config::GenrePicklistFile();
+        } catch (const IOException &error) {
+            genresNotSaved = error.Message();
+        }
+        return Config::GenrePicklistPath();
+    };
+    const std::pair<PicklistComboBox *, std::function<QString()>> bindings[] = {
         {tbArtist, &Config::ArtistPicklistFile},
-        {tbGenre, &Config::GenrePicklistFile},
+        {tbGenre, genres},
         {tbNarrator, &Config::NarratorPickListFile},
         {tbPublisher, &Config::PublisherPicklistFile}};
     // One unreadable file must not leave the fields after it unbound; the first error is told.
@@ -131,6 +143,8 @@ void WindowMain::RefreshPicklists()
                 firstError = std::current_exception();
         }
     }
+    if (!genresNotSaved.isEmpty())
+        tbGenre->reportSaveFailure(genresNotSaved);
     if (firstError)
         std::rethrow_exception(firstError);
 }

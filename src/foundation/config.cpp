@@ -1,6 +1,7 @@
 #include "foundation/config.h"
 
 #include "foundation/fileops.h"
+#include "foundation/folderitemextensions.h"
 #include "foundation/logging.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
@@ -326,16 +327,16 @@ QString PublisherPicklistFile()
     return folderChild(QStringLiteral("publishers.dat"));
 }
 
+QString GenrePicklistPath()
+{
+    return folderChild(QStringLiteral("genres.dat"));
+}
+
 QString GenrePicklistFile()
 {
-    const QString path = folderChild(QStringLiteral("genres.dat"));
-    if (QFileInfo::exists(path))
-        return path;
-    const FileOps::AtomicWrite written =
-        FileOps::writeAtomically(path, kTextDefaultGenre().toUtf8());
-    if (!written.ok())
-        Logging::Warn(QStringLiteral("Cannot create '%1': %2").arg(path, written.reason),
-                      QStringLiteral("Config.GenrePicklistFile"));
+    const QString path = GenrePicklistPath();
+    if (!QFileInfo::exists(path))
+        FolderItemExtensions::WriteAllText(path, kTextDefaultGenre());
     return path;
 }
 

@@ -61,7 +61,11 @@ QString InstallationGuid();
 QString ArtistPicklistFile();
 QString NarratorPickListFile();
 QString PublisherPicklistFile();
+// "genres.dat", written with the default genres when it is missing. A write that fails leaves no
+// file and throws IOException ("Cannot write '…': …"), as every picklist's write does.
 QString GenrePicklistFile();
+// The same file's path, whether it is there or not.
+QString GenrePicklistPath();
 int Distribution();
 
 } // namespace Config

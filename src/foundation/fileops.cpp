@@ -1,5 +1,6 @@
 #include "foundation/fileops.h"
 
+#include "foundation/leftovers.h"
 #include "foundation/systemcalls.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +108,13 @@ qsizetype utf8SequenceLength(const QByteArray &bytes, qsizetype at)
     return length;
 }
 
+// The name of a file of the temporary folder before mkstemp's characters.
+QByteArray prefixOf(const QString &namePattern)
+{
+    const QByteArray pattern = QFile::encodeName(namePattern);
+    return pattern.endsWith("XXXXXX") ? pattern.chopped(6) : pattern;
+}
+
 } // namespace
 
 int renameNoReplace(const QString &from, const QString &to)
@@ -147,6 +156,9 @@ AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
 UnnamedFile::UnnamedFile(QByteArrayView bytes, const QString &namePattern)
 {
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    // What killed processes left where the system made no file without a name: nothing else
+    // ever removes it from the temporary folder.
+    Leftovers::removeOfEndedProcesses(folder, prefixOf(namePattern));
     if (!openUnnamed(folder))
         openNamed(folder, namePattern);
     if (m_fd < 0) {
@@ -188,12 +200,20 @@ bool UnnamedFile::openUnnamed(const QByteArray &folder)
 
 void UnnamedFile::openNamed(const QByteArray &folder, const QString &namePattern)
 {
-    QByteArray name = folder + '/' + QFile::encodeName(namePattern);
+    QByteArray name = folder + '/' + Leftovers::namePattern(prefixOf(namePattern));
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
         return;
+    // Held while it lives, so that another process's sweep leaves it; a file system without
+    // locks leaves the process id in the name to tell.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     m_name = name;
     m_path = QFile::decodeName(name);
+}
+
+bool isDecodable(const QByteArray &name)
+{
+    return QFile::encodeName(QFile::decodeName(name)) == name;
 }
 
 QList<UndecodableEntry> undecodableEntries(const QString &folder)
@@ -205,7 +225,7 @@ QList<UndecodableEntry> undecodableEntries(const QString &folder)
         return found;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) == name)
+        if (isDecodable(name))
             continue;
         struct stat info;
         const bool isFolder =

@@ -31,7 +31,9 @@ AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes);
 // Bytes for a moment in a file of the temporary folder, for a reader that takes a path (the tag
 // layer's cover). Where the system can, the file has no name at all (O_TMPFILE, reached through
 // its descriptor under /proc), so that no end of the program, a kill included, leaves it behind;
-// elsewhere it is named by `namePattern` ("corvella-cover-XXXXXX"). Gone when this object goes.
+// elsewhere it is named by `namePattern` ("corvella-cover-XXXXXX") with the process id before
+// mkstemp's characters, and locked while it lives. Gone when this object goes; those of the
+// same pattern that killed processes left are removed first (Leftovers).
 class UnnamedFile
 {
 public:
@@ -61,6 +63,10 @@ struct UndecodableEntry
     QByteArray name;
     bool isFolder = false; // symbolic links followed
 };
+
+// Whether a name (or path) the system gives is valid in the encoding of file names, so that Qt
+// names it as it is.
+bool isDecodable(const QByteArray &name);
 
 // The entries of the folder that Qt's listing cannot name, read with the system's own listing.
 QList<UndecodableEntry> undecodableEntries(const QString &folder);

@@ -1,7 +1,9 @@
 #include "foundation/systemcalls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +119,69 @@ int readWhole(const QByteArray &path, QByteArray &bytes, struct stat *info)
         done += count;
     }
     return done == bytes.size() ? 0 : EIO;
+}
+
+namespace {
+
+// Reads up to `size` bytes, fewer only at the end of the file: the count, or -1 with errno.
+ssize_t readFull(int fd, char *data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t count = systemCalls().read(fd, data + done, size - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        done += size_t(count);
+    }
+    return ssize_t(done);
+}
+
+// Compares the next `size` bytes of both: 0, EEXIST, or the reason they could not be read.
+int compareBlocks(int a, int b, off_t size)
+{
+    constexpr size_t kBlock = 1 << 16;
+    QByteArray first(qsizetype(kBlock), Qt::Uninitialized);
+    QByteArray second(qsizetype(kBlock), Qt::Uninitialized);
+    for (off_t left = size; left > 0;) {
+        const size_t wanted = size_t(std::min<off_t>(left, off_t(kBlock)));
+        const ssize_t got = readFull(a, first.data(), wanted);
+        if (got < 0)
+            return errno;
+        const ssize_t other = readFull(b, second.data(), wanted);
+        if (other < 0)
+            return errno;
+        // Shorter than the size it had when opened: it changed or could not be read.
+        if (size_t(got) != wanted || size_t(other) != wanted)
+            return EIO;
+        if (std::memcmp(first.constData(), second.constData(), wanted) != 0)
+            return EEXIST;
+        left -= got;
+    }
+    return 0;
+}
+
+} // namespace
+
+int compareContent(const QByteArray &a, const QByteArray &b)
+{
+    Descriptor first(systemCalls().open(a.constData(), O_RDONLY | O_CLOEXEC, 0));
+    if (first.get() < 0)
+        return errno;
+    Descriptor second(systemCalls().open(b.constData(), O_RDONLY | O_CLOEXEC, 0));
+    if (second.get() < 0)
+        return errno;
+    struct stat firstInfo;
+    struct stat secondInfo;
+    if (::fstat(first.get(), &firstInfo) != 0 || ::fstat(second.get(), &secondInfo) != 0)
+        return errno;
+    if (!S_ISREG(firstInfo.st_mode) || !S_ISREG(secondInfo.st_mode) ||
+        firstInfo.st_size != secondInfo.st_size)
+        return EEXIST;
+    return compareBlocks(first.get(), second.get(), firstInfo.st_size);
 }
 
 int linkUnnamed(int fd, const QByteArray &target)

@@ -41,6 +41,10 @@ int writeAll(int fd, QByteArrayView bytes);
 // A read that stops short of the size the file had when opened (an I/O error) is EIO.
 int readWhole(const QByteArray &path, QByteArray &bytes, struct stat *info = nullptr);
 
+// 0 when both files hold the same bytes, EEXIST when they differ (or either is no regular file),
+// or the system's reason why they could not be compared (EIO for a read that stops short).
+int compareContent(const QByteArray &a, const QByteArray &b);
+
 // Gives a file opened without a name (O_TMPFILE) the name `target`, which must be free: 0, or
 // the system's reason.
 int linkUnnamed(int fd, const QByteArray &target);

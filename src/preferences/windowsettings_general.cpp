@@ -53,7 +53,15 @@ void WindowSettings::btnEditPublisherPicklist_Action()
 
 void WindowSettings::btnEditGenrePicklist_Action()
 {
-    editPicklist(Config::GenrePicklistFile());
+    QString file;
+    try {
+        file = Config::GenrePicklistFile();
+    } catch (const std::exception &error) {
+        // The default genres could not be written (a full disk): told as a failed save is.
+        showFailure(kText_PicklistNotSaved(), messageOf(error));
+        return;
+    }
+    editPicklist(file);
 }
 
 void WindowSettings::editPicklist(const QString &file)

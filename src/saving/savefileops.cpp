@@ -171,6 +171,52 @@ bool leadsTo(const QByteArray &link, const struct stat &file)
            info.st_ino == file.st_ino;
 }
 
+bool sameInode(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Is the entry at `target` the file at `source` itself, as a move that was stopped after its
+// copy stood complete leaves it: 0 when it is (the same file, a copy of the same bytes, or for a
+// link one that leads to the same file), EEXIST when it is anything else, or the error that kept
+// it from being told.
+int sameFileAsSource(const QByteArray &source, const QByteArray &target)
+{
+    struct stat from;
+    struct stat to;
+    if (FileOps::systemCalls().lstat(source.constData(), &from) != 0)
+        return errno;
+    if (FileOps::systemCalls().lstat(target.constData(), &to) != 0)
+        return EEXIST;
+    if (S_ISLNK(from.st_mode) && S_ISLNK(to.st_mode)) {
+        struct stat file;
+        return ::stat(source.constData(), &file) == 0 && leadsTo(target, file) ? 0 : EEXIST;
+    }
+    // A link at the target could lead to the source itself: removing the source would lose it.
+    if (!S_ISREG(from.st_mode) || !S_ISREG(to.st_mode))
+        return EEXIST;
+    return sameInode(from, to) ? 0 : FileOps::compareContent(source, target);
+}
+
+// A move across file systems that was stopped (killed) between the sync of the target folder
+// and the removal of the source left the file in both folders. When the target is the source's
+// very file, the move is done but for that removal: 0 once the source is gone, EEXIST when the
+// target is another file (which stays, as does the source), or an errno value.
+int finishStoppedMove(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
+{
+    if (const int error = sameFileAsSource(source, target))
+        return error;
+    // The copy must be on the disk, under its name, before the only other copy goes.
+    FileOps::Descriptor copy(
+        FileOps::systemCalls().open(target.constData(), O_RDONLY | O_CLOEXEC, 0));
+    if (copy.get() < 0)
+        return errno;
+    if (FileOps::systemCalls().fsync(copy.get()) != 0)
+        return errno;
+    FileOps::syncFolder(folder);
+    return FileOps::systemCalls().unlink(source.constData()) == 0 ? 0 : errno;
+}
+
 // A link moves as a link: a new one in the folder leads to the same file, then the old one goes.
 // A relative link stays relative where that still leads to the file. Moving the link itself
 // would leave a relative one dangling, and copying would move its file out of its own folder.
@@ -273,8 +319,12 @@ int moveIntoFolder(const QString &file, const QString &folder, QString &newPath)
         return 0;
     }
     const QString target = QDir(folder).filePath(info.fileName());
-    if (entryExists(target))
-        return EEXIST;
+    if (entryExists(target)) {
+        const int error = finishStoppedMove(encoded(file), encoded(folder), encoded(target));
+        if (error == 0)
+            newPath = target;
+        return error;
+    }
     if (info.isSymLink()) {
         const int error = moveLink(file, folder, target);
         if (error == 0)

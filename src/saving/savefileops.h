@@ -42,8 +42,10 @@ bool entryExists(const QString &path);
 // file system this is a rename that never replaces; across file systems the file is copied to a
 // temporary name in the folder, flushed to disk, checked by its size and renamed into place
 // without replacing, and only then is the source removed. A symbolic link moves as a link that
-// leads to the same file, which stays where it is. `newPath` receives the file's path
-// afterwards, also when it lay in that folder already.
+// leads to the same file, which stays where it is. An entry of that name that is the file itself
+// (the same file, a copy of its very bytes, a link to the same file), as a move killed before it
+// removed the source leaves it, is that move done: it is synced and the source removed.
+// `newPath` receives the file's path afterwards, also when it lay in that folder already.
 int moveIntoFolder(const QString &file, const QString &folder, QString &newPath);
 
 // Throws IOException when the path is a symbolic link: a link planted in a book's folder must not

@@ -64,11 +64,11 @@ void reportUndecodableEntries(const QString &folder, bool recursive, const Steps
         const bool isMp3File = !entry.isFolder && isMp3Name(name);
         if (!isMp3File && !(entry.isFolder && recursive))
             continue;
-        Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}': its name is not "
-                                                           "valid UTF-8."),
-                                            native(QDir(folder).filePath(name))),
+        Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}': {1}"),
+                                            native(QDir(folder).filePath(name)),
+                                            kText_NameNotUtf8()),
                        kReadFolder);
-        steps.failed(name);
+        steps.failed(name, kText_NameNotUtf8());
     }
 }
 
@@ -81,7 +81,8 @@ bool reportUnreachableFolder(const QString &path, const Steps &steps)
     Logging::Error(
         StringUtils::Format2(QStringLiteral("Failed to read '{0}': {1}"), native(path), reason),
         kReadFolder);
-    steps.failed(QFileInfo(path).fileName());
+    const UnreadableName unreadable = unreadableNameOf(path);
+    steps.failed(unreadable.isItem ? unreadable.name : QFileInfo(path).fileName(), reason);
     return true;
 }
 
@@ -183,7 +184,7 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
             Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}'."),
                                                 native(entry.filePath())),
                            kReadFolder);
-            steps.failed(entry.fileName());
+            steps.failed(entry.fileName(), QString());
         }
         if (steps.cancelled())
             return;
@@ -199,9 +200,37 @@ QString unreachableReason(const QString &item)
         return {};
     const int error = errno;
     if (error == ENAMETOOLONG)
-        return QStringLiteral("its path is longer than the system allows.");
+        return kText_PathTooLong();
     if (error == ENOENT && item.contains(QChar::ReplacementCharacter))
-        return QStringLiteral("its name is not valid UTF-8.");
+        return kText_NameNotUtf8();
+    return {};
+}
+
+UnreadableName unreadableNameOf(const QString &item)
+{
+    const QString path = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QString folder = QStringLiteral("/");
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (!part.contains(QChar::ReplacementCharacter)) {
+            folder = childPath(folder, part);
+            continue;
+        }
+        // Several names can decode alike: each is named.
+        UnreadableName unreadable;
+        unreadable.isItem = i == parts.size() - 1;
+        QStringList names;
+        for (const FileOps::UndecodableEntry &entry : FileOps::undecodableEntries(folder)) {
+            if (QFile::decodeName(entry.name) != part)
+                continue;
+            names << FileOps::readableName(entry.name);
+            unreadable.isFolder = entry.isFolder;
+        }
+        unreadable.found = !names.isEmpty();
+        unreadable.name = unreadable.found ? names.join(QStringLiteral(", ")) : part;
+        return unreadable;
+    }
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "app/windowmain.h"
 #include "foundation/filetypes.h"
 #include "foundation/stringutils.h"
+#include "tracklist/folderscan.h"
 #include "widgets/dropherepanel.h"
 #include "widgets/edgelayout.h"
 #include "widgets/filedrop.h"
@@ -16,6 +17,8 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QUrl>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTrackList, "corvella.tracklist", QtInfoMsg)
 
@@ -36,6 +39,23 @@ bool firstItemAccepted(const QList<QUrl> &items)
 QList<QUrl> itemsOf(const QMimeData *obj)
 {
     return obj ? obj->urls() : QList<QUrl>();
+}
+
+// Why a dropped item cannot be opened under the name it came by (a name that is not UTF-8, a
+// path too long); empty when it can, or when a drop would refuse it anyway: a file whose name
+// does not end in ".mp3".
+QString unreachableDropReason(const QUrl &item)
+{
+    if (!item.isLocalFile())
+        return {};
+    const QString path = item.toLocalFile();
+    const QString reason = FolderScan::unreachableReason(path);
+    if (reason.isEmpty())
+        return {};
+    const FolderScan::UnreadableName unreadable = FolderScan::unreadableNameOf(path);
+    const bool refusedFile = unreadable.isItem && unreadable.found && !unreadable.isFolder &&
+                             !path.toLower().endsWith(QLatin1String(".mp3"));
+    return refusedFile ? QString() : reason;
 }
 
 } // namespace
@@ -72,6 +92,13 @@ void WindowMain::ReadDroppedObjects(const QMimeData *obj)
 {
     // The drag's data is gone once the drop has been handled; the loads below run the event loop.
     const QList<QUrl> items = itemsOf(obj);
+    // A first item that cannot be opened is named; the book stays as it is.
+    if (const QString reason = unreachableDropReason(items.value(0)); !reason.isEmpty()) {
+        m_book.LoadErrors.clear();
+        m_loadErrorReasons.clear();
+        reportUnreachable(items.first().toLocalFile(), reason);
+        return;
+    }
     if (!firstItemAccepted(items))
         return;
     const YieldingMethod running(*this);
@@ -84,13 +111,19 @@ void WindowMain::ReadDroppedObjects(const QMimeData *obj)
     }
     App::DoEvents();
     OpenFolder(items.first().toLocalFile(), false);
+    QList<std::pair<QString, QString>> unreachable;
     for (qsizetype i = 1; i < items.size(); ++i) {
         if (!items.at(i).isLocalFile())
             continue;
         const QString path = items.at(i).toLocalFile();
         if (QFileInfo(path).isDir())
             OpenFolder(path, false);
+        else if (const QString reason = unreachableDropReason(items.at(i)); !reason.isEmpty())
+            unreachable.append({path, reason});
     }
+    // Named once every folder was read: each load begins its errors anew.
+    for (const auto &[path, reason] : std::as_const(unreachable))
+        reportUnreachable(path, reason);
     PostUsageInfo(StringUtils::Format2(QStringLiteral("LoadDroppedFiles, fileCount:{0};"),
                                        listAudioFiles->topLevelItemCount()));
 }

@@ -38,6 +38,8 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
     const QFileInfo info(item);
     if (item.isEmpty() || !info.exists()) {
         if (const QString reason = FolderScan::unreachableReason(item); !reason.isEmpty()) {
+            m_book.LoadErrors.clear();
+            m_loadErrorReasons.clear();
             reportUnreachable(item, reason);
             return;
         }
@@ -77,6 +79,7 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
     const bool keepChanges = m_book.HasChanges && listAudioFiles->topLevelItemCount() > 0;
     DisableAllButCancel();
     m_book.LoadErrors.clear();
+    m_loadErrorReasons.clear();
     CancelAction = false;
     App::DoEvents();
     m_book.IsLoadingFiles = true;
@@ -108,16 +111,29 @@ void WindowMain::OpenFolder(const QString &item, bool isReload)
     App::DoEvents();
 }
 
-// An item that is there but cannot be opened would load nothing without a word.
+// An item that is there but cannot be opened would load nothing without a word. A name that is
+// not valid UTF-8 is named by its bytes, as its folder lists it.
 void WindowMain::reportUnreachable(const QString &item, const QString &reason)
 {
+    const FolderScan::UnreadableName unreadable = FolderScan::unreadableNameOf(item);
+    const QString name = unreadable.name.isEmpty() ? QFileInfo(item).fileName() : unreadable.name;
     Logging::Error(
         StringUtils::Format2(QStringLiteral("Failed to read '{0}': {1}"), native(item), reason),
         kOpenFolder);
-    m_book.LoadErrors = QStringList{QFileInfo(item).fileName()};
-    SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."),
-                                       m_book.LoadErrors.constFirst(), kText_ReadingFailed()),
-                  true);
+    m_book.LoadErrors.append(name);
+    m_loadErrorReasons.append({name, reason});
+    showLoadErrors();
+}
+
+void WindowMain::showLoadErrors()
+{
+    QString text =
+        StringUtils::Format2(QStringLiteral("{1} '{0}'..."),
+                             m_book.LoadErrors.join(QStringLiteral(", ")), kText_ReadingFailed());
+    // The log keeps nothing while its window is closed: why is told here.
+    for (const auto &[name, reason] : std::as_const(m_loadErrorReasons))
+        text += StringUtils::Format2(QStringLiteral(" '{0}': {1}"), name, reason);
+    SetStatusText(text, true);
 }
 
 // The end of a load: the book's totals in every track, the order, the selected track, the status.
@@ -147,10 +163,7 @@ void WindowMain::finishLoad(const QString &openedFile)
                                            kText_FileLoaded()),
                       false);
     else
-        SetStatusText(StringUtils::Format2(QStringLiteral("{1} '{0}'..."),
-                                           m_book.LoadErrors.join(QStringLiteral(", ")),
-                                           kText_ReadingFailed()),
-                      true);
+        showLoadErrors();
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
         lbTotalLength->setText(selected->AlbumTotalLength());
 }
@@ -181,7 +194,11 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
         ListAudioFiles_AddRow(track);
         return true;
     };
-    steps.failed = [this](const QString &name) { m_book.LoadErrors.append(name); };
+    steps.failed = [this](const QString &name, const QString &reason) {
+        m_book.LoadErrors.append(name);
+        if (!reason.isEmpty())
+            m_loadErrorReasons.append({name, reason});
+    };
     steps.cancelled = [this] {
         if (EventPacer::due())
             App::DoEvents();

@@ -1,5 +1,6 @@
 #include "widgets/filedrop.h"
 
+#include "foundation/fileops.h"
 #include "foundation/filetypes.h"
 
 #include <QAbstractScrollArea>
@@ -45,8 +46,22 @@ public:
             return false;
         const QList<QUrl> urls = obj->urls();
         return std::any_of(urls.begin(), urls.end(), [this](const QUrl &url) {
-            return url.isLocalFile() && FileTypes::accepts(m_fileTypes, url.toLocalFile());
+            return url.isLocalFile() && (FileTypes::accepts(m_fileTypes, url.toLocalFile()) ||
+                                         (takesFolders() && hasUndecodableName(url)));
         });
+    }
+
+    bool takesFolders() const
+    {
+        return m_fileTypes.split(QLatin1Char(';')).contains(AudioFileTypes::SpecialFolder().Name);
+    }
+
+    // Qt names such an item wrongly, so its kind cannot be told here: the handler is given it,
+    // to name it by its bytes (a folder or file whose name is not UTF-8).
+    static bool hasUndecodableName(const QUrl &url)
+    {
+        return !FileOps::isDecodable(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     }
 
 protected:

@@ -31,6 +31,9 @@ public:
     // write throws an IOException (the focus loss shows it in a message box), leaves the old
     // file whole and keeps the change pending for the next focus loss.
     virtual void SavePicklist();
+    // Tells the user that the picklist's file could not be written, and why, once the focus has
+    // settled where it went.
+    void reportSaveFailure(const QString &reason);
 
 Q_SIGNALS:
     // After the focus loss has added the text to the entries and saved them when due.
@@ -45,7 +48,6 @@ protected:
 
 private:
     void Event_TextChanged();
-    void reportSaveFailure(const QString &reason);
     // Adds the trimmed text to the entries; `tidyBox` puts it into the box too.
     void AddToPicklist(const QString &text, bool tidyBox);
     void UpdateComboboxList();

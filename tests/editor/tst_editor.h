@@ -113,6 +113,7 @@ private Q_SLOTS:
     void editCommands();
     void picklistOnAFullDisk_data();
     void picklistOnAFullDisk();
+    void genresThatCannotBeMade();
 
     // Fields the user did not change.
     void leavingAnUntouchedField_data();

@@ -9,6 +9,7 @@
 #include "services/windowunhandlederror.h"
 #include "support/filesizelimit.h"
 #include "support/modalanswer.h"
+#include "support/offlinewindowmain.h"
 #include "support/testhelpers.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/picklistcombobox.h"
@@ -81,6 +82,51 @@ void TestEditor::picklistOnAFullDisk()
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     QVERIFY(box->hasFocus());
+    QTest::mouseClick(textField("tbTrack")->TextField1(), Qt::LeftButton);
+    QVERIFY(readFile(file).split('\n').contains(entry.toUtf8()));
+}
+
+// The window makes "genres.dat" with the default genres when it is missing. Where it cannot (a
+// full disk), the user is told as for any picklist that could not be saved; no file is left
+// behind, and the field, bound to it all the same, writes it the next time it is left.
+void TestEditor::genresThatCannotBeMade()
+{
+    const QString file = QDir(Config::AppFolder()).filePath(QStringLiteral("genres.dat"));
+    const QString folder = QFileInfo(file).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(file);
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
+    const auto restore = qScopeGuard([&file] {
+        App::setUnhandledErrorViewer(nullptr);
+        QFile::remove(file);
+    });
+    const QStringList entries = entriesOf(folder);
+
+    QString caption;
+    QString message;
+    answerMessage(caption, message);
+    {
+        // The default genres take more.
+        FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        m_window = new OfflineWindowMain();
+        m_window->openWindow();
+    }
+    QTRY_VERIFY(!ModalAnswer::pending());
+    QVERIFY(!existingInstance<WindowUnhandledError>());
+    QCOMPARE(caption, PicklistComboBox::kText_PicklistNotSaved());
+    QVERIFY2(message.contains(QFileInfo(file).fileName()), qPrintable(message));
+    QVERIFY2(message.contains(qt_error_string(EFBIG)), qPrintable(message));
+    QCOMPARE(entriesOf(folder), entries);
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_window->OpenFolder(m_book, false);
+    auto *box = qobject_cast<PicklistComboBox *>(focusField("tbGenre", int(Property::Genre)));
+    QVERIFY(box);
+    QCOMPARE(box->PicklistFile(), file);
+    QTest::keyClicks(box, QStringLiteral(" neu"));
+    const QString entry = box->currentText().trimmed();
     QTest::mouseClick(textField("tbTrack")->TextField1(), Qt::LeftButton);
     QVERIFY(readFile(file).split('\n').contains(entry.toUtf8()));
 }

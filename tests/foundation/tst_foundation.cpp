@@ -898,10 +898,7 @@ void TestFoundation::fullDisk_writerKeepsOldFile()
     {
         const FileSizeLimit full(8);
         QVERIFY(full.ok());
-        if (writer == QLatin1String("GenrePicklistFile"))
-            write(); // logs the failure and goes on
-        else
-            QVERIFY_THROWS_EXCEPTION(IOException, write());
+        QVERIFY_THROWS_EXCEPTION(IOException, write());
     }
     // The old file stays whole (no file stays no file), and no temporary file is left.
     QCOMPARE(QFileInfo::exists(path), !before.isEmpty());

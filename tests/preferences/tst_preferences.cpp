@@ -8,6 +8,7 @@
 #include "preferences/searchurldelegate.h"
 #include "preferences/windowsettings.h"
 #include "support/appmain.h"
+#include "support/filesizelimit.h"
 #include "support/modalanswer.h"
 #include "support/offlinewindowmain.h"
 #include "support/testenvironment.h"
@@ -34,6 +35,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cerrno>
 
 using TestHelpers::writeBytes;
 
@@ -163,6 +166,7 @@ private Q_SLOTS:
     void picklistEditCancelledWritesNothing();
     void genrePicklistStartsWithDefaults();
     void picklistFailuresAreShown();
+    void genresThatCannotBeMadeAreShown();
     void failedSaveKeepsWindowOpen();
     void mainWindowFollowsAfterClosing_data();
     void mainWindowFollowsAfterClosing();
@@ -927,6 +931,28 @@ void TestPreferences::picklistFailuresAreShown()
     QVERIFY(!ModalAnswer::pending());
     QVERIFY2(message.contains("artists.dat"), qPrintable(message));
     QVERIFY(!QFileInfo::exists(nowhere));
+    QVERIFY(m_window && m_window->isVisible());
+}
+
+// The genres' editor opens on "genres.dat", made with the default genres when it is missing. Where
+// it cannot be made (a full disk), the user is told so, as for any picklist that could not be
+// saved, and no editor opens on a list that is not there.
+void TestPreferences::genresThatCannotBeMadeAreShown()
+{
+    QVERIFY(!QFileInfo::exists(appFile("genres.dat")));
+    WindowSettings *w = openWindow();
+    QString message;
+    answerMessage(&message);
+    {
+        const FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        click(w->btnEditGenrePicklist);
+    }
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY2(message.contains("genres.dat"), qPrintable(message));
+    QVERIFY2(message.contains(qt_error_string(EFBIG)), qPrintable(message));
+    QCOMPARE(existingInstance<WindowEditText>(), nullptr);
+    QVERIFY(!QFileInfo::exists(appFile("genres.dat")));
     QVERIFY(m_window && m_window->isVisible());
 }
 

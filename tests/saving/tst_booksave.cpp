@@ -6,9 +6,11 @@
 #include "model/book.h"
 #include "model/taglib.h"
 #include "saving/booksave.h"
+#include "support/failingcalls.h"
 #include "support/mp3synth.h"
 #include "support/readback.h"
 #include "support/testenvironment.h"
+#include "support/testhelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
+
+using TestHelpers::readFile;
 
 namespace {
 
@@ -76,6 +81,8 @@ private Q_SLOTS:
     void failureStopsAndKeepsTheChanges();
     void tracksTakeTheSavedCover_data();
     void tracksTakeTheSavedCover();
+    void coverReadBackShortEndsTheSave();
+    void saveFinishesAStoppedMove();
 };
 
 void TestBookSave::init()
@@ -257,6 +264,69 @@ void TestBookSave::tracksTakeTheSavedCover()
         if (which == QLatin1Char('*'))
             QCOMPARE(tracks.at(i)->FirstCoverImage().size(), QSize(24, 24));
     }
+}
+
+// The tracks take the book's cover as it is read back from its temporary file. A read-back that
+// fails or stops short ends the save before its first file: no file is written and no track
+// takes bytes that are not the cover.
+void TestBookSave::coverReadBackShortEndsTheSave()
+{
+    const QByteArray cover = Mp3Synth::makeJpeg(QSize(40, 40), Qt::darkGreen);
+    QVERIFY(cover.size() > FailingCalls::kShortReadBytes);
+    QVERIFY(loadBook({cover, QByteArray(), QByteArray()}));
+    const Book::Tracks tracks = m_book->tracks();
+    QList<QByteArray> files;
+    for (const std::shared_ptr<AudioFile> &track : tracks)
+        files << readFile(track->File);
+
+    Trace trace;
+    const BookSave::Request request{QString(), QString(), false, false};
+    BookSave::Outcome outcome = BookSave::Outcome::Saved;
+    {
+        FailingCalls shortRead(FailingCalls::Call::ShortRead);
+        outcome = BookSave::run(*m_book, tracks.at(0), request, stepsInto(trace));
+        QVERIFY(shortRead.failures() > 0);
+    }
+
+    QCOMPARE(outcome, BookSave::Outcome::Failed);
+    QCOMPARE(trace.steps,
+             QStringList{QStringLiteral("failed Cannot save coverimage. ") + qt_error_string(EIO)});
+    for (int i = 0; i < tracks.size(); ++i) {
+        QCOMPARE(readFile(tracks.at(i)->File), files.at(i));
+        QCOMPARE(tracks.at(i)->firstCoverBytes(), i == 0 ? cover : QByteArray());
+    }
+    QVERIFY(m_book->HasChanges);
+}
+
+// A move into the target folder that was stopped (killed) once its copy stood complete there,
+// before the source went, left a track in both folders. The next save of the book finishes that
+// move instead of stopping at a name that is taken.
+void TestBookSave::saveFinishesAStoppedMove()
+{
+    Trace first;
+    const BookSave::Request inPlace{QString(), QString(), false, false};
+    QCOMPARE(BookSave::run(*m_book, m_book->tracks().constFirst(), inPlace, stepsInto(first)),
+             BookSave::Outcome::Saved);
+    const QString target = m_root->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    const QString stopped = m_book->tracks().at(1)->File;
+    const QByteArray bytes = readFile(stopped);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(QFile::copy(stopped, QDir(target).filePath(QFileInfo(stopped).fileName())));
+
+    Trace trace;
+    const BookSave::Request request{QString(), target, false, false};
+    const BookSave::Outcome outcome =
+        BookSave::run(*m_book, m_book->tracks().constFirst(), request, stepsInto(trace));
+    QCOMPARE(outcome, BookSave::Outcome::Saved);
+
+    for (const std::shared_ptr<AudioFile> &track : m_book->tracks()) {
+        QCOMPARE(QFileInfo(track->File).absolutePath(), QFileInfo(target).absoluteFilePath());
+        QCOMPARE(ReadBack::read(track->File).album, QStringLiteral("Neues Buch"));
+    }
+    QCOMPARE(readFile(m_book->tracks().at(1)->File), bytes);
+    QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(target).entryList(QDir::Files).size(), 3);
 }
 
 CORVELLA_TEST_CORE_MAIN(TestBookSave)

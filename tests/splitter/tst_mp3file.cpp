@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -1186,6 +1187,46 @@ private slots:
             QCOMPARE(chapter.frontCoverMimeType, QString::fromLatin1(chapterMimeType));
         }
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
+    }
+
+    // Where the temporary folder makes no file without a name, a split killed while it tagged its
+    // chapters left the source's cover there. The next split removes those of ended splits, never
+    // one that a running split holds, nor anything else there.
+    void chapterCoverLeftoversOfEndedSplits()
+    {
+        const QDir temporary(m_tmp.filePath("tmp"));
+        const pid_t gone = goneProcess();
+        const QString ended = QStringLiteral("corvella-chapter-cover-%1-a1B2c3").arg(gone);
+        const QString held = QStringLiteral("corvella-chapter-cover-%1-d4E5f6").arg(gone);
+        const QStringList others = {QStringLiteral("corvella-chapter-cover-a1B2c3"),
+                                    QStringLiteral("notes-%1-a1B2c3").arg(gone)};
+        for (const QString &name : others + QStringList{ended, held})
+            QVERIFY(TestHelpers::writeBytes(temporary.filePath(name), name.toUtf8()));
+        const auto removeThem = qScopeGuard([&] {
+            for (const QString &name : others + QStringList{ended, held})
+                QFile::remove(temporary.filePath(name));
+        });
+        RunningProcess otherSplit(temporary.filePath(held));
+        QVERIFY(otherSplit.locked());
+        Mp3Synth::Options options = stream(128, 44100, 100);
+        Mp3Synth::Tags tags;
+        tags.frontCover = Mp3Synth::makeJpeg(QSize(24, 24));
+        options.id3v2 = tags;
+        const QString path = makeSource(options);
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track && !track->firstCoverBytes().isEmpty());
+
+        {
+            FailingCalls noUnnamedFiles(FailingCalls::Call::None);
+            noUnnamedFiles.withoutUnnamedFiles();
+            Mp3File().SplitFile(track, QFileInfo(path).path(), 1);
+        }
+
+        QStringList kept = others + QStringList{held};
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(filesIn(temporary.path()), kept);
+        for (const QString &name : kept)
+            QCOMPARE(readFile(temporary.filePath(name)), name.toUtf8());
     }
 
     // A source whose tag TagLib stops reading at an empty frame would give chapters without the

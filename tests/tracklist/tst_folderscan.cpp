@@ -40,6 +40,7 @@ struct Recorder
     QString root;
     QStringList read;
     QStringList failed;
+    QStringList reasons; // of the failed entries, in their order ("" where none is known)
     QList<int> progress;
     int cancelAfter = -1; // the number of MP3 files after which Cancel is seen
     int cancelQuestions = 0;
@@ -57,7 +58,10 @@ struct Recorder
             read << relative(file);
             return true;
         };
-        steps.failed = [this](const QString &name) { failed << name; };
+        steps.failed = [this](const QString &name, const QString &reason) {
+            failed << name;
+            reasons << reason;
+        };
         steps.cancelled = [this] {
             ++cancelQuestions;
             return cancelAfter >= 0 && cancelQuestions >= cancelAfter;
@@ -241,6 +245,8 @@ void TestFolderScan::unreadableFilesAreReported()
 
     QCOMPARE(recorder.read, QStringList({"a.mp3", "c.mp3"}));
     QCOMPARE(recorder.failed, QStringList({"bad.mp3"}));
+    // The tag layer's reason is its own to tell.
+    QCOMPARE(recorder.reasons, QStringList{QString()});
     // A file that failed is not listed: a later load tries it again.
     QVERIFY(!listed.contains(QFileInfo(path("book/bad.mp3")).canonicalFilePath()));
     QCOMPARE(recorder.cancelQuestions, 3);
@@ -296,6 +302,8 @@ void TestFolderScan::undecodableNames()
 
     QCOMPARE(seen.read, QStringList({"a.mp3"}));
     QCOMPARE(seen.failed, failed);
+    // Why, for the user: the log keeps nothing while its window is closed.
+    QCOMPARE(seen.reasons, QStringList(failed.size(), FolderScan::kText_NameNotUtf8()));
 }
 
 // The walk cannot enter a sub-folder whose path is longer than PATH_MAX: it says so.
@@ -310,6 +318,7 @@ void TestFolderScan::subFolderBeyondPathMax()
 
     QCOMPARE(seen.read, QStringList({"a.mp3"}));
     QCOMPARE(seen.failed, QStringList{QString(200, QLatin1Char('d'))});
+    QCOMPARE(seen.reasons, QStringList{FolderScan::kText_PathTooLong()});
 }
 
 void TestFolderScan::cancelEndsEveryLevel_data()

@@ -15,6 +15,7 @@
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 #include "support/windowmaintestaccess.h"
+#include "tracklist/folderscan.h"
 #include "tracklist/sound.h"
 #include "tracklist/soundplayer.h"
 #include "tracklist/splitcommand.h"
@@ -592,9 +593,15 @@ void TestTrackList::entriesThatAreNoTracksAreReported()
     QCOMPARE(titles(list()), rows);
     QCOMPARE(Access::LoadErrors(*window), errors);
     QCOMPARE(footer()->StatusAsError, !errors.isEmpty());
-    if (!errors.isEmpty())
-        QCOMPARE(footer()->StatusText(),
-                 QStringLiteral("Error while reading '%1'...").arg(errors.join(", ")));
+    if (!errors.isEmpty()) {
+        // A name that cannot be read is told as such; the tag layer's own failures are not.
+        QString status = QStringLiteral("Error while reading '%1'...").arg(errors.join(", "));
+        for (const QString &error : errors) {
+            if (error.contains(QLatin1String("\\x")))
+                status += QStringLiteral(" '%1': %2").arg(error, FolderScan::kText_NameNotUtf8());
+        }
+        QCOMPARE(footer()->StatusText(), status);
+    }
     if (!content.isEmpty()) {
         // Nothing was written into the file.
         QByteArray after(content.size() + 1, '\0');
@@ -778,10 +785,17 @@ void TestTrackList::unreachableItemIsALoadError_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
-    QTest::newRow("a folder whose own name is not UTF-8") << "folder"
-                                                          << "Buch \uFFFD";
-    QTest::newRow("a file under a path longer than PATH_MAX") << "deep"
-                                                              << "01.mp3";
+    QTest::addColumn<QString>("reason");
+    // Named by its bytes, as its folder lists it.
+    QTest::newRow("a folder whose own name is not UTF-8")
+        << "folder"
+        << "Buch \\xE9" << FolderScan::kText_NameNotUtf8();
+    QTest::newRow("a file in a folder whose name is not UTF-8")
+        << "file in folder"
+        << "Buch \\xE9" << FolderScan::kText_NameNotUtf8();
+    QTest::newRow("a file under a path longer than PATH_MAX")
+        << "deep"
+        << "01.mp3" << FolderScan::kText_PathTooLong();
 }
 
 // Such an item cannot be opened under the name Qt gives it: no load, but never without a word.
@@ -789,14 +803,16 @@ void TestTrackList::unreachableItemIsALoadError()
 {
     QFETCH(QString, kind);
     QFETCH(QString, error);
+    QFETCH(QString, reason);
     QString item;
     auto removeDeep = qScopeGuard(
         [this] { TestHelpers::removeDeepTree(temp->path(), QString(200, QLatin1Char('d'))); });
-    if (kind == QLatin1String("folder")) {
+    if (kind.endsWith(QLatin1String("folder"))) {
         QVERIFY(makeBook("book", {{"01.mp3", 1}}));
         const QByteArray raw = QFile::encodeName(temp->path()) + "/Buch \xE9";
         QCOMPARE(::rename(QFile::encodeName(path("book")).constData(), raw.constData()), 0);
-        item = QFile::decodeName(raw);
+        item = QFile::decodeName(raw) +
+               (kind == QLatin1String("folder") ? QString() : QStringLiteral("/01.mp3"));
     } else {
         QVERIFY(makeBook("book", {{"01.mp3", 1}}));
         const QString deep =
@@ -810,7 +826,8 @@ void TestTrackList::unreachableItemIsALoadError()
     QVERIFY(!ModalAnswer::pending());
     QCOMPARE(list()->topLevelItemCount(), 0);
     QCOMPARE(Access::LoadErrors(*window), QStringList{error});
-    QCOMPARE(footer()->StatusText(), QStringLiteral("Error while reading '%1'...").arg(error));
+    QCOMPARE(footer()->StatusText(),
+             QStringLiteral("Error while reading '%1'... '%1': %2").arg(error, reason));
     QVERIFY(footer()->StatusAsError);
 }
 

@@ -1,0 +1,376 @@
+// What a save that was killed leaves behind, and how the next one takes it up: a move across file
+// systems stopped before its source went, and the temporary covers of a temporary folder that
+// makes no file without a name.
+
+#include "foundation/folderitemextensions.h"
+#include "foundation/systemcalls.h"
+#include "model/audiofile.h"
+#include "saving/savefileops.h"
+#include "support/failingcalls.h"
+#include "support/mp3synth.h"
+#include "support/runningprocess.h"
+#include "support/testenvironment.h"
+#include "support/testhelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using TestHelpers::entriesOf;
+using TestHelpers::native;
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
+
+namespace {
+
+QByteArray chapterBytes(qsizetype size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * seed + seed);
+    return bytes;
+}
+
+// The source of the move whose removal kills the process, as kill -9 would at that moment.
+QByteArray g_killAtUnlinkOf;
+int (*g_unlink)(const char *) = nullptr;
+
+int killAtUnlink(const char *path)
+{
+    if (g_killAtUnlinkOf == path)
+        ::kill(::getpid(), SIGKILL);
+    return g_unlink(path);
+}
+
+// Runs the step in a child process and waits for it; true when it was killed.
+template <typename Step>
+bool killedIn(Step step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The entries of the temporary folder that begin with the prefix.
+QStringList entriesBeginningWith(const QString &prefix)
+{
+    QStringList found;
+    for (const QString &entry : entriesOf(QDir::tempPath())) {
+        if (entry.startsWith(prefix))
+            found << entry;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestLeftovers : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+
+    QString book() const { return m_root->filePath(QStringLiteral("book")); }
+    QString target() const { return m_root->filePath(QStringLiteral("target")); }
+    QString inBook(const QString &name) const { return QDir(book()).filePath(name); }
+    QString inTarget(const QString &name) const { return QDir(target()).filePath(name); }
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void killedMoveIsFinishedByTheNext_data();
+    void killedMoveIsFinishedByTheNext();
+    void targetTakenByAnotherFile_data();
+    void targetTakenByAnotherFile();
+
+    void killedSavesCoverIsRemovedByTheNext();
+    void coverLeftovers_data();
+    void coverLeftovers();
+};
+
+void TestLeftovers::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir().mkpath(book()));
+    QVERIFY(QDir().mkpath(target()));
+}
+
+void TestLeftovers::cleanup()
+{
+    m_root.reset();
+}
+
+void TestLeftovers::killedMoveIsFinishedByTheNext_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::newRow("copy without a name") << true;
+    QTest::newRow("named copy") << false;
+}
+
+// Killed after the copy stood complete and its folder was synced, before the source went: the
+// track lies in both folders. The next move into that folder finds its very bytes there and
+// only removes the source, where it stopped with "name taken" before.
+void TestLeftovers::killedMoveIsFinishedByTheNext()
+{
+    QFETCH(bool, unnamedFiles);
+    const QString file = inBook(QStringLiteral("01.mp3"));
+    const QByteArray content = chapterBytes(300000, 7);
+    QVERIFY(writeBytes(file, content));
+
+    const bool killed = killedIn([&] {
+        FailingCalls otherFileSystem(FailingCalls::Call::None);
+        otherFileSystem.moveAcrossFileSystems(file);
+        if (!unnamedFiles)
+            otherFileSystem.withoutUnnamedFiles();
+        g_killAtUnlinkOf = native(file);
+        g_unlink = FileOps::systemCalls().unlink;
+        FileOps::systemCalls().unlink = killAtUnlink;
+        SaveFileOps::moveIntoTargetFolder(file, target());
+    });
+    QVERIFY(killed);
+    QCOMPARE(readFile(file), content);
+    QCOMPARE(readFile(inTarget(QStringLiteral("01.mp3"))), content);
+
+    QString moved;
+    {
+        FailingCalls otherFileSystem(FailingCalls::Call::None);
+        otherFileSystem.moveAcrossFileSystems(file);
+        try {
+            moved = SaveFileOps::moveIntoTargetFolder(file, target());
+        } catch (const SaveFileOps::NameTaken &) {
+            QFAIL("The file of the stopped move was taken for another one.");
+        }
+    }
+    QCOMPARE(moved, inTarget(QStringLiteral("01.mp3")));
+    QCOMPARE(readFile(moved), content);
+    QCOMPARE(entriesOf(book()), QStringList());
+    QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("01.mp3")});
+}
+
+void TestLeftovers::targetTakenByAnotherFile_data()
+{
+    using Call = FailingCalls::Call;
+    QTest::addColumn<QString>("occupant");
+    QTest::addColumn<bool>("sourceIsLink");
+    QTest::addColumn<FailingCalls::Call>("call");
+    QTest::addColumn<QString>("outcome"); // "moved", "taken" or "error"
+    QTest::newRow("the same bytes") << "copy" << false << Call::None << "moved";
+    QTest::newRow("the source itself, linked twice")
+        << "hard link" << false << Call::None << "moved";
+    QTest::newRow("a link to the same file") << "link to file" << true << Call::None << "moved";
+    QTest::newRow("one byte other") << "one byte other" << false << Call::None << "taken";
+    QTest::newRow("a byte more") << "a byte more" << false << Call::None << "taken";
+    QTest::newRow("empty") << "empty" << false << Call::None << "taken";
+    QTest::newRow("a link to the source") << "link to source" << false << Call::None << "taken";
+    QTest::newRow("a link to a copy") << "link to copy" << false << Call::None << "taken";
+    QTest::newRow("a folder") << "folder" << false << Call::None << "taken";
+    QTest::newRow("a link to another file") << "link to copy" << true << Call::None << "taken";
+    QTest::newRow("the same bytes, read short") << "copy" << false << Call::ShortRead << "error";
+    QTest::newRow("the same bytes, not synced") << "copy" << false << Call::Fsync << "error";
+}
+
+// Only the source's very file in the target folder is taken for a move done: anything else that
+// bears the name keeps it, and the source stays where it is; a comparison that cannot be made
+// whole moves nothing.
+void TestLeftovers::targetTakenByAnotherFile()
+{
+    QFETCH(QString, occupant);
+    QFETCH(bool, sourceIsLink);
+    QFETCH(FailingCalls::Call, call);
+    QFETCH(QString, outcome);
+    const QByteArray content = chapterBytes(200000, 11);
+    const QString file = inBook(QStringLiteral("01.mp3"));
+    const QString there = inTarget(QStringLiteral("01.mp3"));
+    const QString elsewhere = m_root->filePath(QStringLiteral("elsewhere.mp3"));
+    const QString copy = m_root->filePath(QStringLiteral("copy.mp3"));
+    QVERIFY(writeBytes(elsewhere, content));
+    QVERIFY(writeBytes(copy, content));
+    if (sourceIsLink)
+        QVERIFY(QFile::link(elsewhere, file));
+    else
+        QVERIFY(writeBytes(file, content));
+    QByteArray occupying = content;
+    if (occupant == QLatin1String("copy")) {
+        QVERIFY(writeBytes(there, content));
+    } else if (occupant == QLatin1String("hard link")) {
+        QCOMPARE(::link(native(file).constData(), native(there).constData()), 0);
+    } else if (occupant == QLatin1String("link to file")) {
+        QVERIFY(QFile::link(elsewhere, there));
+    } else if (occupant == QLatin1String("one byte other")) {
+        occupying[occupying.size() / 2] = char(occupying.at(occupying.size() / 2) + 1);
+        QVERIFY(writeBytes(there, occupying));
+    } else if (occupant == QLatin1String("a byte more")) {
+        occupying += 'x';
+        QVERIFY(writeBytes(there, occupying));
+    } else if (occupant == QLatin1String("empty")) {
+        occupying.clear();
+        QVERIFY(writeBytes(there, occupying));
+    } else if (occupant == QLatin1String("link to source")) {
+        QVERIFY(QFile::link(file, there));
+    } else if (occupant == QLatin1String("link to copy")) {
+        QVERIFY(QFile::link(copy, there));
+    } else if (occupant == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(there));
+    }
+
+    std::optional<QString> moved;
+    int error = 0;
+    {
+        FailingCalls failing(call);
+        failing.moveAcrossFileSystems(file);
+        try {
+            moved = SaveFileOps::moveIntoTargetFolder(file, target());
+        } catch (const SaveFileOps::NameTaken &) {
+            error = EEXIST;
+        } catch (const FolderItemExtensions::FolderItemException &e) {
+            error = e.ErrorNumber();
+        }
+        QCOMPARE(failing.failures() > 0, call != FailingCalls::Call::None);
+    }
+
+    if (outcome == QLatin1String("moved")) {
+        QCOMPARE(moved, std::optional<QString>(there));
+        QVERIFY(!QFileInfo(file).exists() && !QFileInfo(file).isSymLink());
+        QCOMPARE(readFile(there), content);
+        QCOMPARE(QFileInfo(there).isSymLink(), sourceIsLink);
+        QCOMPARE(readFile(elsewhere), content);
+        return;
+    }
+    QVERIFY(!moved);
+    if (outcome == QLatin1String("taken"))
+        QCOMPARE(error, EEXIST);
+    else
+        QVERIFY(error != 0 && error != EEXIST);
+    // Both stay as they were.
+    QCOMPARE(readFile(file), content);
+    QCOMPARE(QFileInfo(file).isSymLink(), sourceIsLink);
+    if (occupant == QLatin1String("folder"))
+        QVERIFY(QFileInfo(there).isDir());
+    else if (occupant.startsWith(QLatin1String("link")))
+        QVERIFY(QFileInfo(there).isSymLink());
+    else
+        QCOMPARE(readFile(there), occupying);
+    QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("01.mp3")});
+}
+
+// Where the temporary folder makes no file without a name, a save killed while its files were
+// written leaves its cover there; the next save removes it.
+void TestLeftovers::killedSavesCoverIsRemovedByTheNext()
+{
+    auto track = std::make_shared<AudioFile>();
+    track->File = inBook(QStringLiteral("01.mp3"));
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(32, 32), Qt::darkBlue);
+    track->SetFirstCoverImage(QImage::fromData(jpeg), jpeg);
+    QVERIFY(writeBytes(track->File, "audio"));
+    const QStringList before = entriesOf(QDir::tempPath());
+
+    const bool killed = killedIn([&] {
+        FailingCalls noUnnamedFiles(FailingCalls::Call::None);
+        noUnnamedFiles.withoutUnnamedFiles();
+        SaveFileOps::TemporaryFile cover;
+        cover.take(SaveFileOps::writeCoverFile(*track, false));
+        ::kill(::getpid(), SIGKILL);
+    });
+    QVERIFY(killed);
+    const QStringList left = entriesBeginningWith(QStringLiteral("corvella-cover-"));
+    QCOMPARE(left.size(), qsizetype(1));
+    QCOMPARE(readFile(QDir(QDir::tempPath()).filePath(left.constFirst())), jpeg);
+
+    {
+        FailingCalls noUnnamedFiles(FailingCalls::Call::None);
+        noUnnamedFiles.withoutUnnamedFiles();
+        SaveFileOps::TemporaryFile cover;
+        const QString path = SaveFileOps::writeCoverFile(*track, false);
+        cover.take(path);
+        QCOMPARE(readFile(path), jpeg);
+        QCOMPARE(entriesBeginningWith(QStringLiteral("corvella-cover-")),
+                 QStringList{QFileInfo(path).fileName()});
+    }
+    QCOMPARE(entriesOf(QDir::tempPath()), before);
+}
+
+void TestLeftovers::coverLeftovers_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::newRow("the save's own cover without a name") << true;
+    QTest::newRow("the save's own cover named") << false;
+}
+
+// Only the covers of processes that ended go: not one that a running process holds (its lock,
+// or its id while it runs), nor anything named otherwise, nor what is no regular file.
+void TestLeftovers::coverLeftovers()
+{
+    QFETCH(bool, unnamedFiles);
+    const QDir temporary(QDir::tempPath());
+    const pid_t gone = goneProcess();
+    const QString ended = QStringLiteral("corvella-cover-%1-a1B2c3").arg(gone);
+    const QString endedButLocked = QStringLiteral("corvella-cover-%1-d4E5f6").arg(gone);
+    QVERIFY(writeBytes(temporary.filePath(ended), "ended"));
+    QVERIFY(writeBytes(temporary.filePath(endedButLocked), "locked by another"));
+    RunningProcess holder(temporary.filePath(endedButLocked));
+    QVERIFY(holder.locked());
+    RunningProcess running;
+    QVERIFY(running.pid() > 0);
+    const QString ofRunning = QStringLiteral("corvella-cover-%1-g7H8i9").arg(running.pid());
+    QVERIFY(writeBytes(temporary.filePath(ofRunning), "running"));
+    const QStringList others = {
+        QStringLiteral("corvella-cover-a1B2c3"),
+        QStringLiteral("corvella-cover-%1-a1B2c").arg(gone),
+        QStringLiteral("corvella-cover-%1x-a1B2c3").arg(gone),
+        QStringLiteral("corvella-chapter-cover-%1-a1B2c3").arg(gone),
+        QStringLiteral("notes-%1-a1B2c3.txt").arg(gone),
+    };
+    for (const QString &name : others)
+        QVERIFY(writeBytes(temporary.filePath(name), name.toUtf8()));
+    const QString folder = QStringLiteral("corvella-cover-%1-j0K1l2").arg(gone);
+    QVERIFY(temporary.mkdir(folder));
+    const QString link = QStringLiteral("corvella-cover-%1-m3N4o5").arg(gone);
+    QVERIFY(QFile::link(temporary.filePath(others.first()), temporary.filePath(link)));
+    const auto removeThem = qScopeGuard([&] {
+        for (const QString &name : others + QStringList{endedButLocked, ofRunning, link, ended})
+            QFile::remove(temporary.filePath(name));
+        temporary.rmdir(folder);
+    });
+    QStringList expected = entriesOf(temporary.path());
+    expected.removeOne(ended);
+
+    auto track = std::make_shared<AudioFile>();
+    track->File = inBook(QStringLiteral("01.mp3"));
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16), Qt::darkRed);
+    track->SetFirstCoverImage(QImage::fromData(jpeg), jpeg);
+    {
+        FailingCalls calls(FailingCalls::Call::None);
+        if (!unnamedFiles)
+            calls.withoutUnnamedFiles();
+        SaveFileOps::TemporaryFile cover;
+        cover.take(SaveFileOps::writeCoverFile(*track, false));
+    }
+
+    QCOMPARE(entriesOf(temporary.path()), expected);
+    for (const QString &name : others)
+        QCOMPARE(readFile(temporary.filePath(name)), name.toUtf8());
+    QCOMPARE(readFile(temporary.filePath(ofRunning)), QByteArray("running"));
+    QCOMPARE(readFile(temporary.filePath(endedButLocked)), QByteArray("locked by another"));
+}
+
+CORVELLA_TEST_CORE_MAIN(TestLeftovers)
+#include "tst_leftovers.moc"
