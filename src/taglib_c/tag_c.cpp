@@ -4,6 +4,7 @@
 
 #include "bindingstate.h"
 #include "commentframes.h"
+#include "fieldframes.h"
 
 #include <apetag.h>
 #include <commentsframe.h>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -60,28 +60,6 @@ char *textOf(const TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() cons
 {
     TagLib::MPEG::File *mpeg = mpegOf(tag);
     return pooledCopy(mpeg ? (mpeg->tag()->*getter)() : TagLib::String());
-}
-
-// A frame TagLib cannot read (an encrypted one) takes no text, and TagLib sets the first frame of
-// a field: a new value replaces such frames, so that it is not lost.
-void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId)
-{
-    std::unordered_set<const TagLib::ID3v2::Frame *> gone;
-    for (const TagLib::ID3v2::Frame *frame : id3.frameList(frameId)) {
-        if (dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(frame))
-            break;
-        gone.insert(frame);
-    }
-    removeFrames(id3, gone);
-}
-
-// Two frames of one field are invalid, and readers take either of them: once the field changed,
-// the first holds the new value and the others go.
-void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
-{
-    const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
-    if (frames.size() > 1)
-        removeFrames(id3, {std::next(frames.begin()), frames.end()});
 }
 
 // A field is written only when it changes: writing the text that was read would merge the
@@ -332,6 +310,10 @@ int taglib_file_save(TagLib_File *file)
         fail("Cannot save the tags to " + quoted(file->path.c_str()) + ": the file is read-only");
         return 0;
     }
+    // A first ID3v2 tag takes the comment of the tags after the audio, unless one was set.
+    const TagLib::ID3v2::Tag *id3 = file->mpeg->ID3v2Tag();
+    fillFirstTag(*file->mpeg,
+                 id3 && !plainComment(*id3, *file) ? commentOf(*file) : TagLib::String());
     std::string problem;
     if (!saveTags(file->path.c_str(), *file->mpeg, file->saved, problem)) {
         fail("Cannot save the tags to " + quoted(file->path.c_str()) +

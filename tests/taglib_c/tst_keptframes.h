@@ -2,8 +2,9 @@
 
 // The program tst_keptframes: a save through the binding writes back, byte for byte, every frame
 // the caller did not change. tst_keptframes.cpp: fields and comments; tst_keptframes_forms.cpp:
-// tags as other programs write them and the forms of each version; tst_keptframes_fixtures.cpp:
-// the tags they start from and their helpers.
+// tags as other programs write them and the forms of each version; tst_keptframes_fields.cpp: the
+// fields in every tag of a file; tst_keptframes_fixtures.cpp: the tags they start from and their
+// helpers.
 
 #include "support/handle.h"
 
@@ -115,4 +116,8 @@ private slots:
     void unsynchronisedTag();
     void unsynchronisedV24Tag_data();
     void unsynchronisedV24Tag();
+
+    // tst_keptframes_fields.cpp: the fields in every tag of a file
+    void firstTagHoldsEveryField_data();
+    void firstTagHoldsEveryField();
 };
