@@ -6,7 +6,9 @@
 
 #include <apetag.h>
 #include <commentsframe.h>
+#include <id3v1tag.h>
 #include <id3v2framefactory.h>
+#include <id3v2header.h>
 #include <textidentificationframe.h>
 
 #include <iterator>
@@ -20,6 +22,25 @@ namespace {
 TagLib::String::Type defaultEncoding()
 {
     return TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding();
+}
+
+// A v2.4 tag may hold the year frame of v2.3 beside its own, as some writers add it: a new year
+// reaches it too, so that readers that take it show no old year. (TagLib holds that frame of
+// v2.2 and v2.3 tags as the year itself.)
+void setOldYearFrame(TagLib::ID3v2::Tag &id3, unsigned int year)
+{
+    if (id3.header()->majorVersion() < 4 || id3.frameList("TYER").isEmpty())
+        return;
+    dropUnreadable(id3, "TYER");
+    const TagLib::ID3v2::FrameList &frames = id3.frameList("TYER");
+    if (frames.isEmpty())
+        return;
+    if (year == 0) {
+        id3.removeFrames("TYER");
+        return;
+    }
+    frames.front()->setText(TagLib::String::number(static_cast<int>(year)));
+    keepFirstOnly(id3, "TYER");
 }
 
 bool isNumber(const TagLib::String &text)
@@ -65,6 +86,21 @@ void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
     const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
     if (frames.size() > 1)
         removeFrames(id3, {std::next(frames.begin()), frames.end()});
+}
+
+// Written only into a tag that holds another year: a full date such as "2019-05-03" that holds
+// the year stays, which TagLib would cut to the bare number.
+void setYear(TagLib::MPEG::File &file, unsigned int year)
+{
+    TagLib::ID3v2::Tag &id3 = *file.ID3v2Tag(true);
+    dropUnreadable(id3, "TDRC");
+    TagLib::Tag *const tags[] = {&id3, file.ID3v1Tag(), file.APETag()};
+    for (TagLib::Tag *target : tags) {
+        if (target && target->year() != year)
+            target->setYear(year);
+    }
+    keepFirstOnly(id3, "TDRC");
+    setOldYearFrame(id3, year);
 }
 
 void fillFirstTag(TagLib::MPEG::File &file, const TagLib::String &comment)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The frames of the fields the binding sets beyond TagLib's own setters: one frame of a changed
-// field, and the first ID3v2 tag of a file that had only tags after the audio.
+// field, the year in every tag and every year frame, and the first ID3v2 tag of a file that had
+// only tags after the audio.
 
 #include <id3v2tag.h>
 #include <mpegfile.h>
@@ -18,6 +19,10 @@ void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId);
 // Two frames of one field are invalid, and readers take either of them: once the field changed,
 // the first holds the new value and the others go.
 void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId);
+
+// Gives every tag of `file` that year, a changed one (at most kLatestYear), in each frame that
+// holds a year.
+void setYear(TagLib::MPEG::File &file, unsigned int year);
 
 // Gives the ID3v2 tag of a file that had none when it was opened every field the file shows, with
 // `comment` as its comment, when a save is to write it (when it holds a frame).

@@ -43,6 +43,8 @@ struct TagLib_File
     SavedFile saved;
     // Set when the ID3v2 tag holds frames behind one TagLib cannot read.
     bool unreadFrames = false;
+    // A year set that no tag can hold: the save refuses it.
+    unsigned int unwritableYear = 0;
     // Comment frames with a description TagLib could not read: never the plain comment.
     std::unordered_set<const TagLib::ID3v2::Frame *> describedComments;
     TagLib_Tag tag{this};
@@ -175,24 +177,6 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track)
         mpeg.ID3v1Tag()->setTrack(track);
 }
 
-// A number is written only when it changes, and then only into a tag that holds another one: a
-// save that keeps track 3 keeps "3/12" and a full date such as "2019-05-03", which TagLib would
-// cut to the bare number.
-void setNumber(TagLib_Tag *tag, unsigned int (TagLib::Tag::*getter)() const,
-               void (TagLib::Tag::*setter)(unsigned int), const char *frameId, unsigned int number)
-{
-    TagLib::MPEG::File *mpeg = mpegOf(tag);
-    if (!mpeg || (mpeg->tag()->*getter)() == number)
-        return;
-    dropUnreadable(*mpeg->ID3v2Tag(true), frameId);
-    TagLib::Tag *const tags[] = {mpeg->ID3v2Tag(true), mpeg->ID3v1Tag(), mpeg->APETag()};
-    for (TagLib::Tag *target : tags) {
-        if (target && (target->*getter)() != number)
-            (target->*setter)(number);
-    }
-    keepFirstOnly(*mpeg->ID3v2Tag(), frameId);
-}
-
 const TagLib::AudioProperties *propertiesOf(const TagLib_AudioProperties *properties)
 {
     if (!properties || !properties->file || !properties->file->mpeg)
@@ -310,6 +294,12 @@ int taglib_file_save(TagLib_File *file)
         fail("Cannot save the tags to " + quoted(file->path.c_str()) + ": the file is read-only");
         return 0;
     }
+    if (file->unwritableYear != 0) {
+        fail("Cannot save the tags to " + quoted(file->path.c_str()) +
+             ": no tag holds a year of more than four digits (" +
+             std::to_string(file->unwritableYear) + ")");
+        return 0;
+    }
     // A first ID3v2 tag takes the comment of the tags after the audio, unless one was set.
     const TagLib::ID3v2::Tag *id3 = file->mpeg->ID3v2Tag();
     fillFirstTag(*file->mpeg,
@@ -408,7 +398,19 @@ void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre)
 
 void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
 {
-    setNumber(tag, &TagLib::Tag::year, &TagLib::Tag::setYear, "TDRC", year);
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    if (!mpeg)
+        return;
+    tag->file->unwritableYear = 0;
+    // The year read stays as it is, a full date with it.
+    if (mpeg->tag()->year() == year)
+        return;
+    // Written, a longer number would be read back as its first four digits.
+    if (year > kLatestYear) {
+        tag->file->unwritableYear = year;
+        return;
+    }
+    setYear(*mpeg, year);
 }
 
 void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track)

@@ -303,23 +303,29 @@ void Checker::numberReadsBack(const QByteArray &name)
     }
 }
 
+// Every frame that holds a year holds the new one: that of the tag's version and one of the other
+// versions a writer put beside it.
 void Checker::yearReadsBack()
 {
-    const QByteArray name = m_after.id3v2.version == 4 ? "TDRC" : "TYER";
+    const QByteArray own = m_after.id3v2.version == 4 ? "TDRC" : "TYER";
     const QString year = QString::number(m_change.number);
-    const QList<const Frame *> frames = framesNamed(m_after.id3v2, name);
-    if (frames.isEmpty() && m_change.number != 0)
-        fault("not set", QStringLiteral("no %1 frame").arg(QString::fromLatin1(name)));
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QStringList texts = TagBytes::texts(frames[i]->data);
-        const QString text = texts.isEmpty() ? QString() : texts.first();
-        const bool holdsYear =
-            text.startsWith(year) && (text.size() == 4 || text.at(4) == QLatin1Char('-'));
-        if (m_change.number == 0 ? holdsText(*frames[i]) : !holdsYear)
-            fault(i == 0 ? "not set" : "stale", QStringLiteral("%1 %2 holds %3 for %4")
-                                                    .arg(QString::fromLatin1(name))
-                                                    .arg(i + 1)
-                                                    .arg(joined(texts), m_change.describe()));
+    if (framesNamed(m_after.id3v2, own).isEmpty() && m_change.number != 0)
+        fault("not set", QStringLiteral("no %1 frame").arg(QString::fromLatin1(own)));
+    for (const char *id : {"TDRC", "TYER"}) {
+        const QByteArray name(id);
+        const QList<const Frame *> frames = framesNamed(m_after.id3v2, name);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QStringList texts = TagBytes::texts(frames[i]->data);
+            const QString text = texts.isEmpty() ? QString() : texts.first();
+            const bool holdsYear =
+                text.startsWith(year) && (text.size() == 4 || text.at(4) == QLatin1Char('-'));
+            if (m_change.number == 0 ? holdsText(*frames[i]) : !holdsYear)
+                fault(i == 0 && name == own ? "not set" : "stale",
+                      QStringLiteral("%1 %2 holds %3 for %4")
+                          .arg(QString::fromLatin1(name))
+                          .arg(i + 1)
+                          .arg(joined(texts), m_change.describe()));
+        }
     }
 }
 

@@ -120,4 +120,10 @@ private slots:
     // tst_keptframes_fields.cpp: the fields in every tag of a file
     void firstTagHoldsEveryField_data();
     void firstTagHoldsEveryField();
+    void changedYearInEveryYearFrame_data();
+    void changedYearInEveryYearFrame();
+    void unchangedYearKeepsItsDate_data();
+    void unchangedYearKeepsItsDate();
+    void yearOfMoreThanFourDigitsIsRefused_data();
+    void yearOfMoreThanFourDigitsIsRefused();
 };

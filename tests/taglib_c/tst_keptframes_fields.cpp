@@ -1,5 +1,5 @@
 // The fields a save writes into every tag of a file: the first ID3v2 tag a file gets holds all of
-// them.
+// them, and a changed year reaches every frame that holds one.
 
 #include "tst_keptframes.h"
 
@@ -150,4 +150,178 @@ void TestKeptFrames::firstTagHoldsEveryField()
     QCOMPARE(plainComment(parsed.id3v2), expected.comment);
     if (!change.startsWith(QStringLiteral("title")) && !change.startsWith(QStringLiteral("year")))
         QVERIFY(bytes.endsWith(trailer));
+}
+
+namespace {
+
+// Tags with the year 2004 in each frame that holds one, as writers of each version leave them,
+// with an APE and an ID3v1 tag after the audio that hold it too.
+QByteArray yearTag(const QString &form)
+{
+    const auto frame = [](int version, const QByteArray &id, const char *text) {
+        return Raw::frame(version, id, Raw::textBody({QString::fromLatin1(text)}));
+    };
+    if (form == QLatin1String("v2.2"))
+        return Raw::tag(2, frame(2, "TT2", "Kapitel") + frame(2, "TYE", "2004"), 10);
+    if (form == QLatin1String("v2.3"))
+        return Raw::tag(3, frame(3, "TIT2", "Kapitel") + frame(3, "TYER", "2004"), 10);
+    if (form == QLatin1String("v2.4"))
+        return Raw::tag(4, frame(4, "TIT2", "Kapitel") + frame(4, "TDRC", "2004"), 10);
+    if (form == QLatin1String("v2.4 holding TYER"))
+        return Raw::tag(
+            4, frame(4, "TIT2", "Kapitel") + frame(4, "TDRC", "2004") + frame(4, "TYER", "2004"),
+            10);
+    if (form == QLatin1String("v2.4 holding TYER alone"))
+        return Raw::tag(4, frame(4, "TIT2", "Kapitel") + frame(4, "TYER", "2004"), 10);
+    return {};
+}
+
+QByteArray yearTrailer()
+{
+    return Raw::apeTag({Raw::apeItem("Title", "Kapitel"), Raw::apeItem("Year", "2004")}, false) +
+           Raw::id3v1("Kapitel", "Tschechow", {}, "2004", {}, 3, 101);
+}
+
+const QStringList kYearForms = {QStringLiteral("v2.2"),
+                                QStringLiteral("v2.3"),
+                                QStringLiteral("v2.4"),
+                                QStringLiteral("v2.4 holding TYER"),
+                                QStringLiteral("v2.4 holding TYER alone"),
+                                QStringLiteral("no ID3v2")};
+
+// The texts of every frame that holds a year, in every version's names.
+QStringList yearFrameTexts(const TagBytes::Id3v2 &tag)
+{
+    QStringList texts;
+    for (const TagBytes::Frame &frame : tag.frames) {
+        if (frame.id == "TYE" || frame.id == "TYER" || frame.id == "TDRC")
+            texts.append(QString::fromLatin1(frame.id) + QLatin1Char('=') +
+                         TagBytes::texts(frame.data).join(QLatin1Char('|')));
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestKeptFrames::changedYearInEveryYearFrame_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<unsigned int>("year");
+
+    for (const QString &form : kYearForms) {
+        QTest::addRow("%s, 2021", qPrintable(form)) << form << 2021u;
+        QTest::addRow("%s, cleared", qPrintable(form)) << form << 0u;
+    }
+}
+
+// A changed year reaches every frame of each tag that holds a year and the tags after the audio;
+// a cleared one leaves none of them.
+void TestKeptFrames::changedYearInEveryYearFrame()
+{
+    QFETCH(QString, form);
+    QFETCH(unsigned int, year);
+    const QByteArray tag = yearTag(form);
+    const QString file = fileWithTag(tag, yearTrailer());
+    {
+        Handle handle(file);
+        QCOMPARE(taglib_tag_year(handle.tag()), 2004u);
+        handle.writeBackAsRead();
+        taglib_tag_set_year(handle.tag(), year);
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    const TagBytes::File saved = TagBytes::parse(readFile(file));
+    const QString text = year == 0 ? QString() : QString::number(year);
+    const QStringList frames = yearFrameTexts(saved.id3v2);
+    for (const QString &frame : frames)
+        QVERIFY2(frame.endsWith(QLatin1Char('=') + text) && !text.isEmpty(),
+                 qPrintable(frames.join(QStringLiteral(", "))));
+    QCOMPARE(frames.isEmpty(), year == 0);
+    if (saved.id3v2.present)
+        QCOMPARE(saved.id3v2.version, tag.isEmpty() ? 4 : int(tag.at(3)));
+    QCOMPARE(TagBytes::id3v1Text(saved.id3v1.year), text);
+    QStringList apeYears;
+    for (const TagBytes::ApeItem &item : saved.ape.items) {
+        if (item.key.toUpper() == "YEAR")
+            apeYears += TagBytes::apeTexts(item);
+    }
+    QCOMPARE(apeYears, year == 0 ? QStringList() : QStringList{text});
+
+    const ReadBack::FileTags read = ReadBack::read(file);
+    QCOMPARE(read.year, year);
+    QCOMPARE(read.ape.year, year);
+    QCOMPARE(read.id3v1.year, year);
+    Handle handle(file);
+    QCOMPARE(taglib_tag_year(handle.tag()), year);
+}
+
+void TestKeptFrames::unchangedYearKeepsItsDate_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QByteArray>("trailer");
+
+    const auto date = [](int version, const QByteArray &id, const char *text) {
+        return Raw::frame(version, id, Raw::textBody({QString::fromLatin1(text)}));
+    };
+    QTest::newRow("v2.4 full date")
+        << Raw::tag(4, date(4, "TDRC", "2019-05-03T10:30"), 10) << QByteArray();
+    QTest::newRow("v2.3 year, day and time")
+        << Raw::tag(3, date(3, "TYER", "2019") + date(3, "TDAT", "0305") + date(3, "TIME", "1030"),
+                    10)
+        << QByteArray();
+    QTest::newRow("APE full date")
+        << QByteArray() << Raw::apeTag({Raw::apeItem("Year", "2019-05-03")}, false);
+    QTest::newRow("v2.4 year of eight digits")
+        << Raw::tag(4, date(4, "TDRC", "20190503"), 10) << QByteArray();
+}
+
+// The year the file shows, set again, keeps the date the file holds.
+void TestKeptFrames::unchangedYearKeepsItsDate()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, trailer);
+    const QString file = fileWithTag(tag, trailer);
+    const QByteArray before = readFile(file);
+    {
+        Handle handle(file);
+        QCOMPARE(taglib_tag_year(handle.tag()), 2019u);
+        handle.writeBackAsRead();
+        taglib_tag_set_year(handle.tag(), 2019);
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    QVERIFY(readFile(file) == before);
+}
+
+void TestKeptFrames::yearOfMoreThanFourDigitsIsRefused_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<unsigned int>("year");
+    QTest::addColumn<bool>("setBack"); // then set to the year read, before the save
+
+    for (const QString &form : kYearForms) {
+        QTest::addRow("%s, 12345", qPrintable(form)) << form << 12345u << false;
+        QTest::addRow("%s, 20190501", qPrintable(form)) << form << 20190501u << false;
+    }
+    QTest::newRow("v2.4, 12345 set back") << QStringLiteral("v2.4") << 12345u << true;
+}
+
+// A year no tag holds is not written in any version: the save is refused and says which year;
+// the file stays as it was.
+void TestKeptFrames::yearOfMoreThanFourDigitsIsRefused()
+{
+    QFETCH(QString, form);
+    QFETCH(unsigned int, year);
+    QFETCH(bool, setBack);
+    const QString file = fileWithTag(yearTag(form), yearTrailer());
+    const QByteArray before = readFile(file);
+    {
+        Handle handle(file);
+        handle.writeBackAsRead();
+        taglib_tag_set_year(handle.tag(), year);
+        if (setBack)
+            taglib_tag_set_year(handle.tag(), 2004);
+        QCOMPARE(handle.save(), setBack);
+    }
+    if (!setBack)
+        QVERIFY2(lastMessage().contains(QString::number(year)), qPrintable(lastMessage()));
+    QVERIFY(readFile(file) == before);
 }

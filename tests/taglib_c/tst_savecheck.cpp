@@ -186,6 +186,17 @@ void TestRandomTags::checkJudgesContent_data()
         true, "");
     row("a first ID3v2 tag of the changed field alone", a + id3v1("Tschechow"),
         firstTag(false) + a + newTitle, true, "partial");
+    const auto v24Year = [&a](const char *tdrc, const char *tyer) {
+        return Raw::tag(4,
+                        text(4, "TDRC", {QString::fromLatin1(tdrc)}) +
+                            text(4, "TYER", {QString::fromLatin1(tyer)}),
+                        20) +
+               a;
+    };
+    changed("v2.4 year set in both year frames", v24Year("2004", "2004"), v24Year("2021", "2021"),
+            "year=2021", "");
+    changed("v2.4 year set beside the old one in TYER", v24Year("2004", "2004"),
+            v24Year("2021", "2004"), "year=2021", "stale");
     changed("v2.2 year cleared, TagLib reads the recording dates as the year", v22Dates("2019") + a,
             v22Dates({}) + a, "year=0", "");
     changed("v2.2 year set behind the recording dates", v22Dates("2019") + a, v22Dates("2020") + a,
