@@ -128,6 +128,11 @@ public:
     CORVELLA_TEXT(WindowMain, kText_TagValidation_DiffTags, "{1}Different values for '{0}'.")
     CORVELLA_TEXT(WindowMain, kText_TagValidation_TrackNumbersInconsistent,
                   "Track-Numbering inconsistent.")
+    CORVELLA_TEXT(WindowMain, kText_TagValidation_YearUnwritable,
+                  "'{0}' cannot be saved as {1}: a year is a number from 0 to 9999.")
+    CORVELLA_TEXT(WindowMain, kText_TagValidationCannotSave,
+                  "One or more tags hold values that cannot be saved.")
+    CORVELLA_TEXT(WindowMain, kText_TagValidationCorrect, "Please correct them and save again.")
     CORVELLA_TEXT(WindowMain, kText_TagAuthor, "Author")
     CORVELLA_TEXT(WindowMain, kText_TagNarrator, "Narrator")
     CORVELLA_TEXT(WindowMain, kText_TagPublisher, "Publisher")

@@ -419,6 +419,15 @@ bool TagLib::SaveTags(const QString &path, const std::shared_ptr<AudioFile> &aud
     const QString utf8Text = QString::fromUtf8(utf8Path);
     Logging::Info(StringUtils::Format2(QStringLiteral("Start writing tags to '{0}'"), utf8Text),
                   kSaveCategory);
+    // The binding takes a year as an unsigned number and refuses one above kLatestYear itself.
+    if (audioFile->Year < 0) {
+        SetLastMessage(
+            QStringLiteral("Cannot save the tags to '%1': no tag holds a year below 0 (%2)")
+                .arg(utf8Text)
+                .arg(audioFile->Year));
+        Logging::Error(mLastMessage, kSaveCategory);
+        return false;
+    }
     FileGuard file(*this, TagLib_New(utf8Path, true));
     if (!TagLib_IsValid(file.file())) {
         Logging::Warn(QStringLiteral("Invalid file: ") + path, kSaveCategory);

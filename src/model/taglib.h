@@ -41,6 +41,9 @@ public:
 
     // Larger pictures are not read: a cover must not be larger to come back from its file.
     static constexpr qint64 kLargestPicture = 99999998;
+    // Years of more than four digits have no form in ID3v1 and the year frames of ID3v2.2 and
+    // v2.3; none has a form for a year below 0. A save refuses them.
+    static constexpr qint64 kLatestYear = 9999;
 
     TagLib() = default;
     TagLib(const TagLib &) = delete;

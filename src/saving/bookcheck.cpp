@@ -1,5 +1,7 @@
 #include "saving/bookcheck.h"
 
+#include "model/taglib.h"
+
 namespace BookCheck {
 
 QList<AudioFile::AudioFileProperties> bookWideTags()
@@ -21,6 +23,17 @@ QStringList distinctValues(const Tracks &tracks, AudioFile::AudioFileProperties 
     return values;
 }
 
+QList<qint64> unwritableYears(const Tracks &tracks)
+{
+    QList<qint64> years;
+    for (const std::shared_ptr<AudioFile> &track : tracks) {
+        const qint64 year = track->Year;
+        if ((year < 0 || year > TagLib::kLatestYear) && !years.contains(year))
+            years.append(year);
+    }
+    return years;
+}
+
 Verdict check(const Tracks &tracks)
 {
     const QList<AudioFile::AudioFileProperties> tags = bookWideTags();
@@ -35,6 +48,7 @@ Verdict check(const Tracks &tracks)
     }
     verdict.trackNumbersInconsistent =
         distinctValues(tracks, AudioFile::AudioFileProperties::Track).size() != tracks.size();
+    verdict.unwritableYears = unwritableYears(tracks);
     return verdict;
 }
 

@@ -19,14 +19,23 @@ QList<AudioFile::AudioFileProperties> bookWideTags();
 // differ only in letter case are one, spelt as met first.
 QStringList distinctValues(const Tracks &tracks, AudioFile::AudioFileProperties property);
 
+// The years of the tracks that no tag can hold (below 0, more than four digits), each once, in
+// the order first met. A book with one is not saved: the user cannot confirm it.
+QList<qint64> unwritableYears(const Tracks &tracks);
+
 struct Verdict
 {
     // The book-wide tags with more than one value, in the order of bookWideTags().
     QList<AudioFile::AudioFileProperties> differingTags;
     // Two tracks share a number (tracks without one all count as 0).
     bool trackNumbersInconsistent = false;
+    // As unwritableYears() finds them.
+    QList<qint64> unwritableYears;
 
-    bool passed() const { return differingTags.isEmpty() && !trackNumbersInconsistent; }
+    bool passed() const
+    {
+        return differingTags.isEmpty() && !trackNumbersInconsistent && unwritableYears.isEmpty();
+    }
 };
 
 // All values are collected before any is judged.

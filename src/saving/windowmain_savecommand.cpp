@@ -12,6 +12,42 @@
 
 #include <QPointer>
 
+namespace {
+
+// The name of a book-wide tag in the check's findings; "Genre" and "Album" read the same in
+// every language.
+QString tagName(AudioFile::AudioFileProperties tag)
+{
+    using Property = AudioFile::AudioFileProperties;
+    switch (tag) {
+    case Property::Genre:
+        return QStringLiteral("Genre");
+    case Property::Narrator:
+        return WindowMain::kText_TagNarrator();
+    case Property::Album:
+        return QStringLiteral("Album");
+    case Property::Publisher:
+        return WindowMain::kText_TagPublisher();
+    case Property::Year:
+        return WindowMain::kText_TagYear();
+    case Property::Artist:
+        return WindowMain::kText_TagAuthor();
+    default:
+        return QString();
+    }
+}
+
+QString yearsFinding(const QList<qint64> &years)
+{
+    QStringList texts;
+    for (const qint64 year : years)
+        texts.append(QString::number(year));
+    return StringUtils::Format2(WindowMain::kText_TagValidation_YearUnwritable(),
+                                WindowMain::kText_TagYear(), texts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 void WindowMain::AskSave()
 {
     // Save stays on the toolbar after Clear; without tracks it must not report a save.
@@ -20,6 +56,15 @@ void WindowMain::AskSave()
         return;
     }
     if (!Validate()) {
+        // A year no tag can hold is never saved, in no file of the book: nothing to confirm.
+        if (!BookCheck::unwritableYears(m_book.tracks()).isEmpty()) {
+            WindowMsg::Show(kText_TagValidationCannotSave() + QStringLiteral("\n-> ") +
+                                FooterStatus->StatusText() + QLatin1Char('\n') +
+                                kText_TagValidationCorrect(),
+                            kText_TagValidationTitle(), kText_TagValidationTitle(), 0,
+                            AppImages::imgMsgWarning(), this);
+            return;
+        }
         const QString warning = kText_TagValidationDiffTags() + QStringLiteral("\n-> ") +
                                 FooterStatus->StatusText() + QLatin1Char('\n') +
                                 kText_TagValidationConfirm();
@@ -40,37 +85,22 @@ bool WindowMain::Validate()
     const BookCheck::Verdict verdict = BookCheck::check(m_book.tracks());
     if (verdict.passed())
         return true;
-    using Property = AudioFile::AudioFileProperties;
-    // "Genre" and "Album" read the same in every language.
-    const auto nameOf = [](Property tag) {
-        switch (tag) {
-        case Property::Genre:
-            return QStringLiteral("Genre");
-        case Property::Narrator:
-            return kText_TagNarrator();
-        case Property::Album:
-            return QStringLiteral("Album");
-        case Property::Publisher:
-            return kText_TagPublisher();
-        case Property::Year:
-            return kText_TagYear();
-        case Property::Artist:
-            return kText_TagAuthor();
-        default:
-            return QString();
-        }
-    };
     QStringList names;
-    for (const Property tag : verdict.differingTags)
-        names.append(nameOf(tag));
+    for (const AudioFile::AudioFileProperties tag : verdict.differingTags)
+        names.append(tagName(tag));
     const QString trackMessage = verdict.trackNumbersInconsistent
                                      ? kText_TagValidation_TrackNumbersInconsistent()
                                      : QString();
-    const QString status =
-        names.isEmpty() ? StringUtils::Format2(QStringLiteral("{0}"), trackMessage)
-                        : StringUtils::Format2(kText_TagValidation_DiffTags(),
-                                               names.join(QStringLiteral(", ")), trackMessage);
-    SetStatusText(status, true);
+    QStringList findings;
+    // What cannot be saved comes first: the warning shows no more than the status bar keeps.
+    if (!verdict.unwritableYears.isEmpty())
+        findings.append(yearsFinding(verdict.unwritableYears));
+    if (!names.isEmpty())
+        findings.append(StringUtils::Format2(kText_TagValidation_DiffTags(),
+                                             names.join(QStringLiteral(", ")), trackMessage));
+    else if (!trackMessage.isEmpty())
+        findings.append(StringUtils::Format2(QStringLiteral("{0}"), trackMessage));
+    SetStatusText(findings.join(QLatin1Char(' ')), true);
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "bindingstate.h"
 #include "commentframes.h"
+#include "fieldframes.h"
 #include "tracknumber.h"
 
 #include <apetag.h>
@@ -15,7 +16,6 @@
 #include <textidentificationframe.h>
 
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -43,6 +43,8 @@ struct TagLib_File
     SavedFile saved;
     // Set when the ID3v2 tag holds frames behind one TagLib cannot read.
     bool unreadFrames = false;
+    // A year set that no tag can hold: the save refuses it.
+    unsigned int unwritableYear = 0;
     // Comment frames with a description TagLib could not read: never the plain comment.
     std::unordered_set<const TagLib::ID3v2::Frame *> describedComments;
     TagLib_Tag tag{this};
@@ -60,28 +62,6 @@ char *textOf(const TagLib_Tag *tag, TagLib::String (TagLib::Tag::*getter)() cons
 {
     TagLib::MPEG::File *mpeg = mpegOf(tag);
     return pooledCopy(mpeg ? (mpeg->tag()->*getter)() : TagLib::String());
-}
-
-// A frame TagLib cannot read (an encrypted one) takes no text, and TagLib sets the first frame of
-// a field: a new value replaces such frames, so that it is not lost.
-void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId)
-{
-    std::unordered_set<const TagLib::ID3v2::Frame *> gone;
-    for (const TagLib::ID3v2::Frame *frame : id3.frameList(frameId)) {
-        if (dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(frame))
-            break;
-        gone.insert(frame);
-    }
-    removeFrames(id3, gone);
-}
-
-// Two frames of one field are invalid, and readers take either of them: once the field changed,
-// the first holds the new value and the others go.
-void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
-{
-    const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
-    if (frames.size() > 1)
-        removeFrames(id3, {std::next(frames.begin()), frames.end()});
 }
 
 // A field is written only when it changes: writing the text that was read would merge the
@@ -172,24 +152,6 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track, unsigned int t
         setApeTrack(*ape, track, total);
     if (mpeg.ID3v1Tag() && mpeg.ID3v1Tag()->track() != track)
         mpeg.ID3v1Tag()->setTrack(track);
-}
-
-// A number is written only when it changes, and then only into a tag that holds another one: a
-// save that keeps track 3 keeps "3/12" and a full date such as "2019-05-03", which TagLib would
-// cut to the bare number.
-void setNumber(TagLib_Tag *tag, unsigned int (TagLib::Tag::*getter)() const,
-               void (TagLib::Tag::*setter)(unsigned int), const char *frameId, unsigned int number)
-{
-    TagLib::MPEG::File *mpeg = mpegOf(tag);
-    if (!mpeg || (mpeg->tag()->*getter)() == number)
-        return;
-    dropUnreadable(*mpeg->ID3v2Tag(true), frameId);
-    TagLib::Tag *const tags[] = {mpeg->ID3v2Tag(true), mpeg->ID3v1Tag(), mpeg->APETag()};
-    for (TagLib::Tag *target : tags) {
-        if (target && (target->*getter)() != number)
-            (target->*setter)(number);
-    }
-    keepFirstOnly(*mpeg->ID3v2Tag(), frameId);
 }
 
 const TagLib::AudioProperties *propertiesOf(const TagLib_AudioProperties *properties)
@@ -309,6 +271,16 @@ int taglib_file_save(TagLib_File *file)
         fail("Cannot save the tags to " + quoted(file->path.c_str()) + ": the file is read-only");
         return 0;
     }
+    if (file->unwritableYear != 0) {
+        fail("Cannot save the tags to " + quoted(file->path.c_str()) +
+             ": no tag holds a year of more than four digits (" +
+             std::to_string(file->unwritableYear) + ")");
+        return 0;
+    }
+    // A first ID3v2 tag takes the comment of the tags after the audio, unless one was set.
+    const TagLib::ID3v2::Tag *id3 = file->mpeg->ID3v2Tag();
+    fillFirstTag(*file->mpeg,
+                 id3 && !plainComment(*id3, *file) ? commentOf(*file) : TagLib::String());
     std::string problem;
     if (!saveTags(file->path.c_str(), *file->mpeg, file->saved, problem)) {
         fail("Cannot save the tags to " + quoted(file->path.c_str()) +
@@ -403,7 +375,19 @@ void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre)
 
 void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
 {
-    setNumber(tag, &TagLib::Tag::year, &TagLib::Tag::setYear, "TDRC", year);
+    TagLib::MPEG::File *mpeg = mpegOf(tag);
+    if (!mpeg)
+        return;
+    tag->file->unwritableYear = 0;
+    // The year read stays as it is, a full date with it.
+    if (mpeg->tag()->year() == year)
+        return;
+    // Written, a longer number would be read back as its first four digits.
+    if (year > kLatestYear) {
+        tag->file->unwritableYear = year;
+        return;
+    }
+    setYear(*mpeg, year);
 }
 
 void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track)

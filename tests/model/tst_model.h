@@ -113,6 +113,10 @@ private Q_SLOTS:
     void readOnlyFileIsNotSaved();
     void unreadFramesLoggedAndNotSaved();
     void missingLibrary();
+    void untouchedTrailingTagsReachFirstTag_data();
+    void untouchedTrailingTagsReachFirstTag();
+    void unwritableYearIsNotSaved_data();
+    void unwritableYearIsNotSaved();
 
     // TagLib over a scripted stand-in of the binding
     void fakeReadCallOrder();

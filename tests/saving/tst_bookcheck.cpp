@@ -113,20 +113,22 @@ void TestBookCheck::verdict_data()
     QTest::addColumn<Tracks>("tracks");
     QTest::addColumn<QList<Property>>("differing");
     QTest::addColumn<bool>("numbersInconsistent");
+    QTest::addColumn<QList<qint64>>("unwritableYears");
 
-    QTest::newRow("no tracks") << Tracks{} << QList<Property>{} << false;
+    QTest::newRow("no tracks") << Tracks{} << QList<Property>{} << false << QList<qint64>{};
     QTest::newRow("one book, numbered 1 to n")
-        << tracksOf(uniform(4), 4) << QList<Property>{} << false;
+        << tracksOf(uniform(4), 4) << QList<Property>{} << false << QList<qint64>{};
     {
         Book book = uniform(3);
         book.numbers = {1, 2, 5};
         QTest::newRow("gaps in the numbers pass")
-            << tracksOf(book, 3) << QList<Property>{} << false;
+            << tracksOf(book, 3) << QList<Property>{} << false << QList<qint64>{};
         book.numbers = {1, 2, 2};
-        QTest::newRow("two tracks numbered 2") << tracksOf(book, 3) << QList<Property>{} << true;
+        QTest::newRow("two tracks numbered 2")
+            << tracksOf(book, 3) << QList<Property>{} << true << QList<qint64>{};
         book.numbers = {0, 0, 3};
         QTest::newRow("two tracks without a number")
-            << tracksOf(book, 3) << QList<Property>{} << true;
+            << tracksOf(book, 3) << QList<Property>{} << true << QList<qint64>{};
     }
     {
         Book book = uniform(3);
@@ -136,7 +138,8 @@ void TestBookCheck::verdict_data()
         book.numbers = {1, 1, 2};
         QTest::newRow("genre, narrator and year differ, numbers shared")
             << tracksOf(book, 3)
-            << QList<Property>{Property::Genre, Property::Narrator, Property::Year} << true;
+            << QList<Property>{Property::Genre, Property::Narrator, Property::Year} << true
+            << QList<qint64>{};
     }
     {
         Book book = uniform(2);
@@ -145,13 +148,31 @@ void TestBookCheck::verdict_data()
         book.publishers[1] = QStringLiteral("Anderer Verlag");
         QTest::newRow("album, publisher and author differ")
             << tracksOf(book, 2)
-            << QList<Property>{Property::Album, Property::Publisher, Property::Artist} << false;
+            << QList<Property>{Property::Album, Property::Publisher, Property::Artist} << false
+            << QList<qint64>{};
     }
     {
         Book book = uniform(2);
         book.genres = QStringList{"Krimi", "krimi  "};
         QTest::newRow("genres differing in case and blanks pass")
-            << tracksOf(book, 2) << QList<Property>{} << false;
+            << tracksOf(book, 2) << QList<Property>{} << false << QList<qint64>{};
+    }
+    {
+        Book book = uniform(4);
+        book.years = {2019, 20190501, 2019, 20190501};
+        QTest::newRow("a year of eight digits")
+            << tracksOf(book, 4) << QList<Property>{Property::Year} << false
+            << QList<qint64>{20190501};
+        book.years = {-5, -5, -5, -5};
+        QTest::newRow("a year below 0 on every track")
+            << tracksOf(book, 4) << QList<Property>{} << false << QList<qint64>{-5};
+        book.years = {12345, 0, -1, 10000};
+        QTest::newRow("years of five digits and below 0, each once")
+            << tracksOf(book, 4) << QList<Property>{Property::Year} << false
+            << QList<qint64>{12345, -1, 10000};
+        book.years = {9999, 0, 1, 9999};
+        QTest::newRow("0 and 9999 are years")
+            << tracksOf(book, 4) << QList<Property>{Property::Year} << false << QList<qint64>{};
     }
 }
 
@@ -160,12 +181,16 @@ void TestBookCheck::verdict()
     QFETCH(Tracks, tracks);
     QFETCH(QList<Property>, differing);
     QFETCH(bool, numbersInconsistent);
+    QFETCH(QList<qint64>, unwritableYears);
 
     const BookCheck::Verdict verdict = BookCheck::check(tracks);
 
     QCOMPARE(verdict.differingTags, differing);
     QCOMPARE(verdict.trackNumbersInconsistent, numbersInconsistent);
-    QCOMPARE(verdict.passed(), differing.isEmpty() && !numbersInconsistent);
+    QCOMPARE(verdict.unwritableYears, unwritableYears);
+    QCOMPARE(BookCheck::unwritableYears(tracks), unwritableYears);
+    QCOMPARE(verdict.passed(),
+             differing.isEmpty() && !numbersInconsistent && unwritableYears.isEmpty());
 }
 
 CORVELLA_TEST_CORE_MAIN(TestBookCheck)

@@ -163,6 +163,10 @@ private Q_SLOTS:
     void validation();
     void warningConfirmedThenDialogCancelled();
 
+    // The year in every tag version (tst_years.cpp).
+    void typedYearInEveryVersion_data();
+    void typedYearInEveryVersion();
+
     // Saving end to end.
     void saveEndToEnd_data();
     void saveEndToEnd();

@@ -27,9 +27,10 @@ struct Change
 Change drawChange(quint32 seed);
 
 // The faults of a save that wrote the change: one line each, "kind: what", where the kind is
-// "lost", "altered", "added", "stale", "not set", "version", "audio" or "invalid" (a saved tag
-// that is no valid tag: a CRC or a size that does not fit). None when the save kept everything
-// else and the change reads back from every tag that holds its field.
+// "lost", "altered", "added", "stale", "not set", "version", "audio", "invalid" (a saved tag
+// that is no valid tag: a CRC or a size that does not fit) or "partial" (the first ID3v2 tag of a
+// file shows a field otherwise than its other tags). None when the save kept everything else and
+// the change reads back from every tag that holds its field.
 QStringList faults(const QByteArray &before, const QByteArray &after, const Change &change,
                    const ReadBack::FileTags &readBack);
 

@@ -12,7 +12,8 @@
 // itself the unsynchronisation, the extended header, the footer, the experimental flag and the
 // padding may go, as ways of storing it; a CRC that stays must fit the frames; the version stays.
 // Frames are compared as a set: their order is not content. The frames of the changed field
-// (all of them, duplicates included) may change or go; other frames must not be added.
+// (all of them, duplicates included) may change or go; other frames must not be added, but for
+// an ID3v2 tag the file had not before: it holds every field the tags after the audio show.
 
 #include "savecheck_p.h"
 
@@ -142,6 +143,17 @@ bool Checker::touches(const Frame &frame) const
     return false;
 }
 
+bool Checker::firstTagField(const Frame &frame) const
+{
+    if (m_before.id3v2.present)
+        return false;
+    const QByteArray name = nameOf(frame.id);
+    if (name == "COMM")
+        return TagBytes::comment(frame.data).description.isEmpty();
+    return name == "TIT2" || name == "TPE1" || name == "TALB" || name == "TCON" || name == "TDRC" ||
+           name == "TYER" || name == "TRCK";
+}
+
 void Checker::compareId3v2()
 {
     const TagBytes::Id3v2 &before = m_before.id3v2;
@@ -154,7 +166,7 @@ void Checker::compareId3v2()
     QList<bool> matched(after.frames.size(), false);
     matchFrames(matched);
     for (qsizetype i = 0; i < after.frames.size(); ++i) {
-        if (!matched[i] && !touches(after.frames[i]))
+        if (!matched[i] && !touches(after.frames[i]) && !firstTagField(after.frames[i]))
             fault("added", describe(after.frames[i]));
     }
     readsBackInId3v2();
@@ -291,23 +303,29 @@ void Checker::numberReadsBack(const QByteArray &name)
     }
 }
 
+// Every frame that holds a year holds the new one: that of the tag's version and one of the other
+// versions a writer put beside it.
 void Checker::yearReadsBack()
 {
-    const QByteArray name = m_after.id3v2.version == 4 ? "TDRC" : "TYER";
+    const QByteArray own = m_after.id3v2.version == 4 ? "TDRC" : "TYER";
     const QString year = QString::number(m_change.number);
-    const QList<const Frame *> frames = framesNamed(m_after.id3v2, name);
-    if (frames.isEmpty() && m_change.number != 0)
-        fault("not set", QStringLiteral("no %1 frame").arg(QString::fromLatin1(name)));
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QStringList texts = TagBytes::texts(frames[i]->data);
-        const QString text = texts.isEmpty() ? QString() : texts.first();
-        const bool holdsYear =
-            text.startsWith(year) && (text.size() == 4 || text.at(4) == QLatin1Char('-'));
-        if (m_change.number == 0 ? holdsText(*frames[i]) : !holdsYear)
-            fault(i == 0 ? "not set" : "stale", QStringLiteral("%1 %2 holds %3 for %4")
-                                                    .arg(QString::fromLatin1(name))
-                                                    .arg(i + 1)
-                                                    .arg(joined(texts), m_change.describe()));
+    if (framesNamed(m_after.id3v2, own).isEmpty() && m_change.number != 0)
+        fault("not set", QStringLiteral("no %1 frame").arg(QString::fromLatin1(own)));
+    for (const char *id : {"TDRC", "TYER"}) {
+        const QByteArray name(id);
+        const QList<const Frame *> frames = framesNamed(m_after.id3v2, name);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QStringList texts = TagBytes::texts(frames[i]->data);
+            const QString text = texts.isEmpty() ? QString() : texts.first();
+            const bool holdsYear =
+                text.startsWith(year) && (text.size() == 4 || text.at(4) == QLatin1Char('-'));
+            if (m_change.number == 0 ? holdsText(*frames[i]) : !holdsYear)
+                fault(i == 0 && name == own ? "not set" : "stale",
+                      QStringLiteral("%1 %2 holds %3 for %4")
+                          .arg(QString::fromLatin1(name))
+                          .arg(i + 1)
+                          .arg(joined(texts), m_change.describe()));
+        }
     }
 }
 
@@ -332,6 +350,46 @@ void Checker::commentReadsBack()
                       .arg(i + 1)
                       .arg(QString::fromLatin1(plain[i].language), text, m_change.describe()));
     }
+}
+
+// A file that gets its first ID3v2 tag: readers that take that tag alone show every field as
+// readers of the APE and ID3v1 tags do (TagLib takes a field from the APE tag before ID3v1), but
+// for what ID3v1 has no room for (`room` bytes of a text: a comment that a new track number cut)
+// and the blanks that may pad its fields. The changed field reads back on its own.
+void Checker::firstTagShowsTheOthers(const ReadBack::FileTags &read)
+{
+    if (m_before.id3v2.present || !m_after.id3v2.present)
+        return;
+    const auto unpadded = [](QString text) {
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
+    };
+    const auto compare = [&](Change::Kind kind, const char *name, const QString &shown,
+                             const QString &ape, const QString &id3v1, int room = 0) {
+        const bool fromId3v1 = ape.isEmpty() && room > 0;
+        const QString others = ape.isEmpty() ? id3v1 : ape;
+        const bool same = fromId3v1 ? unpadded(shown.left(room)) == unpadded(others) ||
+                                          unpadded(shown) == unpadded(others)
+                                    : shown == others;
+        if (kind != m_change.kind && !same)
+            fault("partial", QStringLiteral("the first ID3v2 tag shows the %1 \"%2\", the other "
+                                            "tags \"%3\"")
+                                 .arg(QLatin1String(name), shown, others));
+    };
+    const auto number = [](unsigned int value) {
+        return value == 0 ? QString() : QString::number(value);
+    };
+    const ReadBack::TrailerTags &ape = read.ape;
+    const ReadBack::TrailerTags &v1 = read.id3v1;
+    compare(Change::Title, "title", read.title, ape.title, v1.title, 30);
+    compare(Change::Artist, "artist", read.artist, ape.artist, v1.artist, 30);
+    compare(Change::Album, "album", read.album, ape.album, v1.album, 30);
+    compare(Change::Comment, "comment", read.comment, ape.comment, v1.comment,
+            v1.track > 0 ? 28 : 30);
+    compare(Change::Genre, "genre", read.genre, ape.genre, v1.genre);
+    compare(Change::Year, "year", number(read.year), number(ape.year), number(v1.year));
+    compare(Change::Track, "track", number(read.track), number(ape.track), number(v1.track));
 }
 
 } // namespace SaveCheck

@@ -17,6 +17,7 @@ public:
     void compareApe();
     void compareId3v1();
     void readsBackInTagLib(const ReadBack::FileTags &readBack);
+    void firstTagShowsTheOthers(const ReadBack::FileTags &readBack);
 
     QStringList faults() const { return m_faults; }
 
@@ -26,6 +27,8 @@ private:
     bool clears() const;
 
     bool touches(const TagBytes::Frame &frame) const;
+    // A frame of a field the tags after the audio hold, in an ID3v2 tag the file had not before.
+    bool firstTagField(const TagBytes::Frame &frame) const;
     void matchFrames(QList<bool> &matched);
     void readsBackInId3v2();
     void textReadsBack(const QByteArray &name, const QStringList &accepted);

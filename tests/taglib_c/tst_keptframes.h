@@ -4,8 +4,8 @@
 // the caller did not change. tst_keptframes.cpp: fields and comments; tst_keptframes_forms.cpp:
 // tags as other programs write them and the forms of each version; tst_keptframes_chapters.cpp:
 // chapter frames and the frames they hold; tst_keptframes_numbers.cpp: a track's total and a date
-// in those forms; tst_keptframes_fixtures.cpp: the tags they start from
-// and their helpers.
+// in those forms; tst_keptframes_fields.cpp: the fields in every tag of a file;
+// tst_keptframes_fixtures.cpp: the tags they start from and their helpers.
 
 #include "support/handle.h"
 
@@ -129,4 +129,14 @@ private slots:
     void apeTrackTakesTheTotalGiven();
     void dateSetWhole_data();
     void dateSetWhole();
+
+    // tst_keptframes_fields.cpp: the fields in every tag of a file
+    void firstTagHoldsEveryField_data();
+    void firstTagHoldsEveryField();
+    void changedYearInEveryYearFrame_data();
+    void changedYearInEveryYearFrame();
+    void unchangedYearKeepsItsDate_data();
+    void unchangedYearKeepsItsDate();
+    void yearOfMoreThanFourDigitsIsRefused_data();
+    void yearOfMoreThanFourDigitsIsRefused();
 };

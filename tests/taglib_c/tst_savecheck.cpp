@@ -1,6 +1,7 @@
 // What the check of a save calls a fault, on pairs of files made by hand: a loss, an alteration,
-// an added frame, a stale or missing value are faults; the order of frames, the padding, the
-// unsynchronisation, another encoding of the same text and the padding of ID3v1 fields are not.
+// an added frame, a stale or missing value, a first ID3v2 tag that shows less than the other tags
+// are faults; the order of frames, the padding, the unsynchronisation, another encoding of the
+// same text and the padding of ID3v1 fields are not.
 
 #include "tst_randomtags.h"
 
@@ -84,6 +85,22 @@ QByteArray id3v1(const QByteArray &artist)
     return Raw::id3v1("Kapitel 3", artist, "Die Steppe", "1888", "Ungekuerzt", 3, 101);
 }
 
+// The ID3v2 tag a save gives a file that had only id3v1("Tschechow"), with the new title and the
+// other fields, or with the new title alone.
+QByteArray firstTag(bool everyField)
+{
+    QByteArray frames = kNewTitle;
+    if (everyField) {
+        frames += text(3, "TPE1", {QStringLiteral("Tschechow")}) +
+                  text(3, "TALB", {QStringLiteral("Die Steppe")}) +
+                  text(3, "TYER", {QStringLiteral("1888")}) +
+                  text(3, "TRCK", {QStringLiteral("3")}) +
+                  text(3, "TCON", {QStringLiteral("Speech")}) +
+                  Raw::frame(3, "COMM", Raw::commentBody({}, QStringLiteral("Ungekuerzt")));
+    }
+    return tag(frames);
+}
+
 // "title" sets the title, "year=N" the year; nothing else changes nothing.
 Change changeNamed(const QString &name)
 {
@@ -163,6 +180,23 @@ void TestRandomTags::checkJudgesContent_data()
     row("ID3v1 padded with blanks", before + id3v1("Tschechow"), before + blanks, false, "");
     row("an ID3v1 field altered", before + id3v1("Tschechow"), before + id3v1("Tolstoi"), false,
         "altered");
+    const QByteArray newTitle =
+        Raw::id3v1("Neuer Titel", "Tschechow", "Die Steppe", "1888", "Ungekuerzt", 3, 101);
+    row("a first ID3v2 tag of every field", a + id3v1("Tschechow"), firstTag(true) + a + newTitle,
+        true, "");
+    row("a first ID3v2 tag of the changed field alone", a + id3v1("Tschechow"),
+        firstTag(false) + a + newTitle, true, "partial");
+    const auto v24Year = [&a](const char *tdrc, const char *tyer) {
+        return Raw::tag(4,
+                        text(4, "TDRC", {QString::fromLatin1(tdrc)}) +
+                            text(4, "TYER", {QString::fromLatin1(tyer)}),
+                        20) +
+               a;
+    };
+    changed("v2.4 year set in both year frames", v24Year("2004", "2004"), v24Year("2021", "2021"),
+            "year=2021", "");
+    changed("v2.4 year set beside the old one in TYER", v24Year("2004", "2004"),
+            v24Year("2021", "2004"), "year=2021", "stale");
     changed("v2.2 year cleared, TagLib reads the recording dates as the year", v22Dates("2019") + a,
             v22Dates({}) + a, "year=0", "");
     changed("v2.2 year set behind the recording dates", v22Dates("2019") + a, v22Dates("2020") + a,

@@ -1,0 +1,133 @@
+// The tag layer over the real binding: the fields of a file whose only tags follow the audio, and
+// years no tag can hold.
+
+#include "tst_model.h"
+
+#include "model/audiofile.h"
+#include "model/taglib.h"
+#include "support/mp3synth.h"
+#include "support/readback.h"
+#include "support/tagbytes.h"
+#include "support/testhelpers.h"
+
+#include <QtTest>
+
+using TestHelpers::readFile;
+using TestHelpers::writeBytes;
+
+namespace Raw = Mp3Synth::Raw;
+
+namespace {
+
+QByteArray audio()
+{
+    Mp3Synth::Options options;
+    options.seconds = 1;
+    return Mp3Synth::mpegStream(options);
+}
+
+QByteArray id3v1Tag()
+{
+    return Raw::id3v1("Kapitel 3", "Tschechow", "Die Steppe", "1888", "Ungekuerzt", 3, 101);
+}
+
+QByteArray apeTag(bool withHeader)
+{
+    return Raw::apeTag({Raw::apeItem("Title", "Kapitel 3"), Raw::apeItem("Artist", "Tschechow"),
+                        Raw::apeItem("Album", "Die Steppe"), Raw::apeItem("Year", "1888"),
+                        Raw::apeItem("Track", "3"), Raw::apeItem("Genre", "Speech")},
+                       withHeader);
+}
+
+QStringList frameTexts(const TagBytes::Id3v2 &tag)
+{
+    QStringList texts;
+    for (const TagBytes::Frame &frame : tag.frames) {
+        if (frame.id.startsWith('T'))
+            texts.append(QString::fromLatin1(frame.id) + QLatin1Char('=') +
+                         TagBytes::texts(frame.data).join(QLatin1Char('|')));
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestModel::untouchedTrailingTagsReachFirstTag_data()
+{
+    QTest::addColumn<QByteArray>("trailer");
+
+    QTest::newRow("ID3v1") << id3v1Tag();
+    QTest::newRow("APE") << apeTag(true);
+    QTest::newRow("APE and ID3v1") << apeTag(false) + id3v1Tag();
+}
+
+// A track read from a file whose only tags follow the audio and saved as it was: the save writes
+// the combined album artist into a new ID3v2 tag, which shows every other field as well, so that
+// readers of that tag alone show what the program shows.
+void TestModel::untouchedTrailingTagsReachFirstTag()
+{
+    QFETCH(QByteArray, trailer);
+    const QString path = tempPath(QStringLiteral("Kapitel 3.mp3"));
+    QVERIFY(writeBytes(path, audio() + trailer));
+    const auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    QCOMPARE(track->Title(), QStringLiteral("Kapitel 3"));
+    QVERIFY(TagLib().SaveTags(path, track, QString()));
+
+    const QByteArray bytes = readFile(path);
+    QVERIFY(bytes.endsWith(audio() + trailer));
+    const TagBytes::Id3v2 tag = TagBytes::parse(bytes).id3v2;
+    QVERIFY(tag.present);
+    QStringList frames = frameTexts(tag);
+    frames.sort();
+    QCOMPARE(frames, QStringList({QStringLiteral("TALB=Die Steppe"), QStringLiteral("TCON=Speech"),
+                                  QStringLiteral("TDRC=1888"), QStringLiteral("TIT2=Kapitel 3"),
+                                  QStringLiteral("TPE1=Tschechow"),
+                                  QStringLiteral("TPE2=Tschechow (Author),  (Narrator)"),
+                                  QStringLiteral("TRCK=3")}));
+    const ReadBack::FileTags read = ReadBack::read(path);
+    QCOMPARE(read.title, track->Title());
+    QCOMPARE(read.artist, track->Artist);
+    QCOMPARE(read.album, track->Album);
+    QCOMPARE(read.genre, track->Genre);
+    QCOMPARE(qint64(read.year), track->Year);
+    QCOMPARE(qint64(read.track), track->Track);
+}
+
+void TestModel::unwritableYearIsNotSaved_data()
+{
+    QTest::addColumn<int>("version"); // of the ID3v2 tag, 0 for none
+    QTest::addColumn<qint64>("year");
+
+    for (const int version : {0, 2, 3, 4}) {
+        const QByteArray tag =
+            version == 0 ? QByteArray("no ID3v2") : QByteArray("v2.") + QByteArray::number(version);
+        for (const qint64 year : {qint64(-5), qint64(12345), qint64(20190501)})
+            QTest::addRow("%s, %lld", tag.constData(), year) << version << year;
+    }
+}
+
+// A year below 0 or of more than four digits is saved into no file, whatever its tags: the save
+// fails and says which year, and the file stays as it was.
+void TestModel::unwritableYearIsNotSaved()
+{
+    QFETCH(int, version);
+    QFETCH(qint64, year);
+    const QByteArray tag = version == 0
+                               ? QByteArray()
+                               : Raw::tag(version,
+                                          Raw::frame(version, version == 2 ? "TYE" : "TYER",
+                                                     Raw::textBody({QStringLiteral("2004")})),
+                                          10);
+    const QString path = tempPath(QStringLiteral("Kapitel 3.mp3"));
+    QVERIFY(writeBytes(path, tag + audio() + id3v1Tag()));
+    const QByteArray before = readFile(path);
+    const auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    track->Year = year;
+    TagLib tagLib;
+    QVERIFY(!tagLib.SaveTags(path, track, QString()));
+    QVERIFY2(tagLib.LastMessage().contains(QString::number(year)),
+             qPrintable(tagLib.LastMessage()));
+    QVERIFY(readFile(path) == before);
+}
