@@ -111,6 +111,8 @@ private Q_SLOTS:
     void commentEditor();
     void editCommands_data();
     void editCommands();
+    void pastingNothing_data();
+    void pastingNothing();
     void picklistOnAFullDisk_data();
     void picklistOnAFullDisk();
 
