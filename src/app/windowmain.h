@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -146,6 +147,11 @@ public:
     // The status bar's text while no book is open (not a translated text).
     static constexpr QLatin1String kStatusWelcome{"Willkommen"};
 
+    // The longest tag value an edit field takes whole. A longer one (a damaged or odd file) is
+    // shown cut, as the track table shows it, and its field takes no edit, so that the cut text
+    // never becomes the value: the track keeps it whole. A text field lays its whole text out.
+    static constexpr int kLongestEditableValue = 65536;
+
     // The single instance: the existing window, or a new one, built and opened (its opening
     // sequence, the intro page included, has run when this returns).
     static WindowMain *instance();
@@ -253,6 +259,8 @@ private:
     void Clear();
     void DisableAllButCancel();
     void EnableControls(bool enabled);
+    // The tag fields as EnableControls last set them, but for those that show a cut value.
+    void enableTagFields();
     void SetStatusText(const QString &text, bool isError);
     void HandleToolbarActions(QAction *item, const QString &tag);
     void ShowHelp();
@@ -307,6 +315,8 @@ private:
     void putFieldTexts(const QList<QWidget *> &fields, const std::function<void()> &put);
     // The ten tag fields.
     QList<QWidget *> allFields() const;
+    // The fields that now show a cut value; they take no edit (see kLongestEditableValue).
+    void setCutFields(QSet<const QWidget *> fields);
     // True when the user changed the field's text since the program put it there or it was last
     // handed on; the text then counts as handed on.
     bool isFieldEdit(const QWidget *field, const QString &text);
@@ -446,6 +456,9 @@ private:
     // track's own.
     QHash<const QWidget *, QString> m_fieldTexts;
     bool m_puttingFieldTexts = false;
+    // The fields that show a cut value of the selected track (see kLongestEditableValue).
+    QSet<const QWidget *> m_cutFields;
+    bool m_controlsEnabled = true;
 
     // The controls, in the order in which they are made.
     ListBox *listAudioFiles = nullptr;

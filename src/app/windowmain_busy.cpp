@@ -58,18 +58,28 @@ void setFieldColors(ButtonTextField *field)
 void WindowMain::EnableControls(bool enabled)
 {
     listAudioFiles->setEnabled(enabled);
-    tbAlbum->SetEnabled(enabled);
-    tbArtist->setEnabled(enabled);
-    tbComment->SetEnabled(enabled);
-    tbGenre->setEnabled(enabled);
-    tbNarrator->setEnabled(enabled);
-    tbPublisher->setEnabled(enabled);
-    tbReading->setEnabled(enabled);
-    tbTitle->SetEnabled(enabled);
-    tbTrack->SetEnabled(enabled);
-    tbYear->SetEnabled(enabled);
-    btnEditComment->setEnabled(enabled);
+    m_controlsEnabled = enabled;
+    enableTagFields();
     canvasCoverImg->setEnabled(enabled);
+}
+
+void WindowMain::enableTagFields()
+{
+    const auto enabled = [this](const QWidget *field) {
+        return m_controlsEnabled && !m_cutFields.contains(field);
+    };
+    tbAlbum->SetEnabled(enabled(tbAlbum));
+    tbArtist->setEnabled(enabled(tbArtist));
+    tbComment->SetEnabled(enabled(tbComment));
+    tbGenre->setEnabled(enabled(tbGenre));
+    tbNarrator->setEnabled(enabled(tbNarrator));
+    tbPublisher->setEnabled(enabled(tbPublisher));
+    tbReading->setEnabled(enabled(tbReading));
+    tbTitle->SetEnabled(enabled(tbTitle));
+    tbTrack->SetEnabled(enabled(tbTrack));
+    tbYear->SetEnabled(enabled(tbYear));
+    // The editor would take the cut comment for the whole one.
+    btnEditComment->setEnabled(enabled(tbComment));
 }
 
 void WindowMain::DisableAllButCancel()

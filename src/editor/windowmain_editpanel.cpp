@@ -9,6 +9,7 @@
 #include "foundation/stringresources.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/canvas.h"
+#include "widgets/controlextensions.h"
 #include "widgets/listbox.h"
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
@@ -70,20 +71,28 @@ void WindowMain::ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile>
     if (!audioFile)
         return;
     const AudioFile &track = *audioFile;
+    QSet<const QWidget *> cut;
+    const auto shown = [&cut](const QWidget *field, const QString &value) {
+        if (value.size() <= kLongestEditableValue)
+            return value;
+        cut.insert(field);
+        return ControlExtensions::shownValue(value);
+    };
     putFieldTexts(allFields(), [&] {
-        tbAlbum->SetAllText(track.Album);
-        tbArtist->setEditText(track.Artist);
-        tbNarrator->setEditText(track.Narrator);
-        tbComment->TheTextArea()->setPlainText(track.Comment);
-        tbGenre->setEditText(track.Genre);
-        tbTitle->SetAllText(track.Title());
+        tbAlbum->SetAllText(shown(tbAlbum, track.Album));
+        tbArtist->setEditText(shown(tbArtist, track.Artist));
+        tbNarrator->setEditText(shown(tbNarrator, track.Narrator));
+        tbComment->TheTextArea()->setPlainText(shown(tbComment, track.Comment));
+        tbGenre->setEditText(shown(tbGenre, track.Genre));
+        tbTitle->SetAllText(shown(tbTitle, track.Title()));
         tbTrack->SetAllText(QString::number(track.Track));
         tbYear->SetAllText(QString::number(track.Year));
         lbBitrate->setText(QString::number(track.BitRateKbSec) + QStringLiteral(" kB/sec"));
         lbSampleRate->setText(groupedDigits(track.SampleRateHz) + QStringLiteral(" Hz"));
-        tbPublisher->setEditText(track.Publisher);
-        tbReading->setEditText(track.Reading);
+        tbPublisher->setEditText(shown(tbPublisher, track.Publisher));
+        tbReading->setEditText(shown(tbReading, track.Reading));
     });
+    setCutFields(std::move(cut));
     canvasCoverImg->update();
 
     // Only the row that holds this very object; selecting it again would report a change.
@@ -113,6 +122,15 @@ void WindowMain::ClearInputFields()
         tbTrack->SetAllText(QString());
         tbYear->SetAllText(QString());
     });
+    setCutFields({});
+}
+
+void WindowMain::setCutFields(QSet<const QWidget *> fields)
+{
+    if (fields == m_cutFields)
+        return;
+    m_cutFields = std::move(fields);
+    enableTagFields();
 }
 
 void WindowMain::RefreshPicklists()

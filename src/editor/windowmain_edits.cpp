@@ -48,7 +48,8 @@ void WindowMain::putFieldTexts(const QList<QWidget *> &fields, const std::functi
 
 bool WindowMain::isFieldEdit(const QWidget *field, const QString &text)
 {
-    if (m_puttingFieldTexts || m_fieldTexts.value(field) == text)
+    // A cut value is never the track's.
+    if (m_puttingFieldTexts || m_cutFields.contains(field) || m_fieldTexts.value(field) == text)
         return false;
     m_fieldTexts.insert(field, text);
     return true;

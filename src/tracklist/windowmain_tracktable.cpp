@@ -31,21 +31,22 @@ QString nativePath(const AudioFile &track)
     return QDir::toNativeSeparators(track.File);
 }
 
-// The text of a cell of the column with that key.
+// The text of a cell of the column with that key. A tag's text is given as far as a cell can
+// show it: the cell lays out and elides what it is given, at each paint.
 QString cellText(const QString &key, const AudioFile &track)
 {
     if (key == QLatin1String("track"))
         return QString::number(track.Track);
     if (key == QLatin1String("title"))
-        return track.Title();
+        return ControlExtensions::shownValue(track.Title());
     if (key == QLatin1String("artist"))
-        return track.Artist;
+        return ControlExtensions::shownValue(track.Artist);
     if (key == QLatin1String("album"))
-        return track.Album;
+        return ControlExtensions::shownValue(track.Album);
     if (key == QLatin1String("narrator"))
-        return track.Narrator;
+        return ControlExtensions::shownValue(track.Narrator);
     if (key == QLatin1String("genre"))
-        return track.Genre;
+        return ControlExtensions::shownValue(track.Genre);
     if (key == QLatin1String("year"))
         return QString::number(track.Year);
     if (key == QLatin1String("length"))

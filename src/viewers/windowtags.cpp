@@ -4,15 +4,19 @@
 #include "model/audiofile.h"
 #include "model/taglib.h"
 #include "widgets/canvas.h"
+#include "widgets/controlextensions.h"
 #include "widgets/edgelayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,6 +37,43 @@ struct RowValue
     QString text;
     bool withTooltip;
 };
+
+// The beginning of a text up to that length, never within a character, and an ellipsis.
+QString cutAt(const QString &text, qsizetype length)
+{
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length) + QChar(0x2026);
+}
+
+// Cuts a single-line label's text with an ellipsis where it would need more than the width.
+void cutToWidth(QLabel *label, int width)
+{
+    const QString whole = label->text();
+    const QFontMetrics metrics = label->fontMetrics();
+    // The label's size hint holds a little more than the text's advance (margins, bearings).
+    int allowed = width;
+    while (label->sizeHint().width() > width && allowed > 0) {
+        label->setText(metrics.elidedText(whole, Qt::ElideRight, allowed));
+        allowed -= std::max(1, label->sizeHint().width() - width);
+    }
+}
+
+// Cuts a wrapped label's text to its longest beginning that needs no more than the height.
+void cutToHeight(QLabel *label, int width, int height)
+{
+    const QString whole = label->text();
+    if (label->heightForWidth(width) <= height)
+        return;
+    qsizetype fits = 0;
+    qsizetype over = whole.size();
+    while (over - fits > 1) {
+        const qsizetype middle = (fits + over) / 2;
+        label->setText(cutAt(whole, middle));
+        (label->heightForWidth(width) <= height ? fits : over) = middle;
+    }
+    label->setText(cutAt(whole, fits));
+}
 
 } // namespace
 
@@ -133,11 +174,39 @@ QLabel *WindowTags::addValue(const QRect &rect, Qt::Edges locks)
     return value;
 }
 
-void WindowTags::setValue(QLabel *label, const QString &value, bool withTooltip)
+void WindowTags::setValue(QLabel *label, const QString &value, bool withTooltip, QSize room)
 {
-    label->setText(value);
+    // A tag can hold megabytes: the label and its tooltip get what a screen can show of it.
+    const QString shown = ControlExtensions::shownValue(value);
+    label->setText(shown);
+    const QRect design = m_layout->designRect(label);
+    if (label->wordWrap())
+        cutToHeight(label, design.width(), design.height() + room.height());
+    else
+        cutToWidth(label, design.width() + room.width());
     if (withTooltip)
-        label->setToolTip(value.isEmpty() ? QString() : Qt::convertFromPlainText(value));
+        label->setToolTip(shown.isEmpty() ? QString() : Qt::convertFromPlainText(shown));
+}
+
+QSize WindowTags::roomOnScreen() const
+{
+    // A window not shown yet has no frame: it will get one like the window it is opened from.
+    const QWidget *framed = isVisible() ? this : QApplication::activeWindow();
+    const QSize frame = framed ? framed->frameGeometry().size() - framed->size() : QSize(0, 0);
+    const QSize room = screen()->availableGeometry().size() - frame - size();
+    return room.expandedTo(QSize(0, 0));
+}
+
+void WindowTags::moveOntoScreen()
+{
+    const QRect free = screen()->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveRight(std::min(frame.right(), free.right()));
+    frame.moveBottom(std::min(frame.bottom(), free.bottom()));
+    frame.moveLeft(std::max(frame.left(), free.left()));
+    frame.moveTop(std::max(frame.top(), free.top()));
+    if (frame.topLeft() != frameGeometry().topLeft())
+        move(frame.topLeft());
 }
 
 void WindowTags::resetValues()
@@ -189,10 +258,17 @@ void WindowTags::LoadMp3File(const QString &path)
         {lbPerfromer, file->Narrator, true},
     };
     const QImage cover = file->FirstCoverImage();
-    for (const RowValue &row : rows)
-        setValue(row.label, row.text, row.withTooltip);
-    // A value wider than its row widens the window rather than being cut.
+    // What grew before (the captions at the user's font, earlier values) first, so that the
+    // room left on the screen is known.
     m_layout->fitTexts();
+    const QSize room = roomOnScreen();
+    for (const RowValue &row : rows)
+        setValue(row.label, row.text, row.withTooltip, room);
+    // A value wider than its row widens the window rather than being cut, as far as the screen
+    // has room; a grown window that is shown moves back onto the screen.
+    m_layout->fitTexts();
+    if (isVisible())
+        moveOntoScreen();
     CoverImage = cover;
     canvasCoverImg->update();
     Visible = true;

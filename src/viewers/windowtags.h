@@ -17,6 +17,8 @@ class QPushButton;
 // reader, so it shows what is stored, not the track list's unsaved edits. Visible is the view's
 // own flag: true once a file has been loaded into it, false again when the user closes it; the
 // track list follows the selection only while it is true.
+// A value wider than its row widens the window, as far as the free part of the screen holds;
+// beyond that it is cut with an ellipsis, so that the window and its Close button stay on it.
 class WindowTags : public WindowBase
 {
     Q_OBJECT
@@ -74,7 +76,10 @@ private:
     QLabel *addCaption(int top, bool wide, const QString &text, const QString &tooltip,
                        Qt::Edges locks);
     QLabel *addValue(const QRect &rect, Qt::Edges locks);
-    void setValue(QLabel *label, const QString &value, bool withTooltip);
+    void setValue(QLabel *label, const QString &value, bool withTooltip, QSize room);
+    // How much the window can still grow and stay within the free part of its screen.
+    QSize roomOnScreen() const;
+    void moveOntoScreen();
     void resetValues();
     void btnClose_Action();
     void Event_Resizing();

@@ -94,4 +94,14 @@ std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column)
         .value<std::shared_ptr<ListboxColumn>>();
 }
 
+QString shownValue(const QString &value)
+{
+    if (value.size() <= kShownValueLength)
+        return value;
+    qsizetype length = kShownValueLength;
+    if (value.at(length - 1).isHighSurrogate())
+        --length;
+    return value.left(length) + QChar(0x2026);
+}
+
 } // namespace ControlExtensions

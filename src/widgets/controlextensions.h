@@ -8,9 +8,10 @@
 
 class QMenu;
 class QPalette;
+class QString;
 class QTreeWidget;
 
-// Helpers for the columns of a multi-column list and for menus.
+// Helpers for the columns of a multi-column list, for menus and for the texts controls draw.
 //
 // The list is a QTreeWidget used as a table (one level of rows): its items hold the cell texts
 // and a row tag in their data, its header item holds one tag per column, and it sorts by
@@ -54,5 +55,14 @@ void hideSelectionWithoutFocus(QPalette &palette);
 
 // The description stored as the tag of a column; null for a column without one.
 std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column);
+
+// The most characters of one tag value that a control is given to draw (a table cell, a label,
+// a tooltip). A tag may hold megabytes, and laying a text out costs Qt tens of bytes per
+// character, while no control shows more than a screen's width of it.
+constexpr int kShownValueLength = 1000;
+
+// The value as a control draws it: a value longer than kShownValueLength characters is cut there
+// (never within a character) and ends in an ellipsis. The value itself stays whole.
+QString shownValue(const QString &value);
 
 } // namespace ControlExtensions

@@ -368,6 +368,8 @@ void EdgeLayout::growContainer(QSize amount)
         box->resize(box->size() + amount);
     }
     QWidget *window = box->window();
+    // Taken first: a larger minimum size resizes the window itself.
+    const QSize grown = window->size() + amount;
     QSize minimum = window->minimumSize();
     QSize maximum = window->maximumSize();
     const bool fixed = minimum == maximum;
@@ -378,7 +380,7 @@ void EdgeLayout::growContainer(QSize amount)
     maximum = fixed ? minimum : maximum.expandedTo(minimum);
     window->setMinimumSize(minimum);
     window->setMaximumSize(maximum);
-    window->resize(window->size() + amount);
+    window->resize(grown);
 }
 
 void EdgeLayout::growControl(QWidget *control, QSize amount)

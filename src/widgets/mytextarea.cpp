@@ -71,6 +71,15 @@ protected:
         UserInput input(m_owner->m_userInputDepth);
         QPlainTextEdit::dropEvent(event);
     }
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        // Every paste and drop comes here. Qt 6.4 reads the first of the data's formats without
+        // asking whether there is one, and a clipboard whose owner has quit offers data without
+        // any: that is nothing to paste.
+        if (!source || source->formats().isEmpty())
+            return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
     void mousePressEvent(QMouseEvent *event) override
     {
         UserInput input(m_owner->m_userInputDepth);

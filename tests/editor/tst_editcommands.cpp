@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTextCursor>
 #include <QtTest>
 
@@ -98,6 +99,15 @@ void typeAtTheEnd(QWidget *input)
         line->insert(kTyped);
     else if (auto *area = qobject_cast<QPlainTextEdit *>(input))
         area->insertPlainText(kTyped);
+}
+
+// The caret at the start of the text, nothing selected.
+void caretAtTheStart(QWidget *input)
+{
+    if (QLineEdit *line = lineOf(input))
+        line->home(false);
+    else if (auto *area = qobject_cast<QPlainTextEdit *>(input))
+        area->moveCursor(QTextCursor::Start);
 }
 
 QString selectedTextOf(QWidget *input)
@@ -250,4 +260,81 @@ void TestEditor::editCommands()
              editable ? valueOfText(text, Property(property)) : valueBefore);
     // The track list holds one row at a time: Select All keeps it.
     QCOMPARE(selectedRows(list()), QList<int>{3});
+}
+
+void TestEditor::deleteWithoutSelection_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("property");
+    for (const Control &control : kControls) {
+        if (control.kind == Kind::Editable)
+            QTest::addRow("%s", control.row) << control.name << int(control.property);
+    }
+}
+
+// Edit > Delete takes the selection only: with none, the character after the caret stays.
+void TestEditor::deleteWithoutSelection()
+{
+    QFETCH(QString, control);
+    QFETCH(int, property);
+
+    QVERIFY(openBook());
+    QWidget *focused = focusForEditCommand(control, property, int(Kind::Editable));
+    QVERIFY2(focused, "the focus did not go there");
+    const QString shown = textOf(focused);
+    const QString valueBefore = shownValue(*tracks().at(3), Property(property));
+    QVERIFY(!shown.isEmpty());
+    caretAtTheStart(inputOf(focused));
+    QVERIFY(selectedTextOf(inputOf(focused)).isEmpty());
+
+    auto *bar = qobject_cast<MainMenuBar *>(m_window->menuBar());
+    QAction *action = bar ? bar->findItem(QStringLiteral("EditClear")) : nullptr;
+    QVERIFY(action);
+    action->trigger();
+
+    QCOMPARE(textOf(focused), shown);
+    QCOMPARE(shownValue(*tracks().at(3), Property(property)), valueBefore);
+    QVERIFY(focused->hasFocus());
+}
+
+void TestEditor::menuPasteIntoTheComment_data()
+{
+    QTest::addColumn<bool>("overTheWholeText");
+    QTest::newRow("over the whole text") << true;
+    QTest::newRow("after the text") << false;
+}
+
+// Edit > Paste in the comment area is the user's edit: it stops at the area's limit, as typing
+// does, and the area tells of it as of the user's edits.
+void TestEditor::menuPasteIntoTheComment()
+{
+    QFETCH(bool, overTheWholeText);
+
+    QVERIFY(openBook());
+    QWidget *focused = focusForEditCommand(QStringLiteral("tbComment"), int(Property::Comment),
+                                           int(Kind::Editable));
+    QVERIFY2(focused, "the focus did not go there");
+    auto *area = comment()->TheTextArea();
+    const QString shown = area->toPlainText();
+    QVERIFY(!shown.isEmpty());
+    if (overTheWholeText)
+        area->selectAll();
+    else
+        area->moveCursor(QTextCursor::End);
+    const QString pasted =
+        QString(MyTextArea::kMaxLength, QLatin1Char('p')) + QStringLiteral("qrs");
+    QGuiApplication::clipboard()->setText(pasted);
+    QSignalSpy edited(comment(), &MyTextArea::textEdited);
+
+    auto *bar = qobject_cast<MainMenuBar *>(m_window->menuBar());
+    QAction *action = bar ? bar->findItem(QStringLiteral("EditPaste")) : nullptr;
+    QVERIFY(action);
+    action->trigger();
+
+    const QString expected =
+        (overTheWholeText ? pasted : shown + pasted).left(MyTextArea::kMaxLength);
+    QCOMPARE(area->toPlainText().size(), MyTextArea::kMaxLength);
+    QCOMPARE(area->toPlainText(), expected);
+    QVERIFY(edited.count() > 0);
+    QCOMPARE(tracks().at(3)->Comment, expected);
 }

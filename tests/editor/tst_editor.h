@@ -111,6 +111,12 @@ private Q_SLOTS:
     void commentEditor();
     void editCommands_data();
     void editCommands();
+    void deleteWithoutSelection_data();
+    void deleteWithoutSelection();
+    void menuPasteIntoTheComment_data();
+    void menuPasteIntoTheComment();
+    void pastingNothing_data();
+    void pastingNothing();
     void picklistOnAFullDisk_data();
     void picklistOnAFullDisk();
     void genresThatCannotBeMade();

@@ -288,23 +288,31 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("fieldAfter");
         QTest::addColumn<QRect>("buttonAfter");
         QTest::addColumn<QSize>("containerAfter");
+        QTest::addColumn<bool>("fixed");
         // Label at 60, 10, 100 x 20, 30 pixels short (a wrapped one 30 pixels too low); the
-        // container is a window of a fixed 300 x 100.
+        // container is a window of a fixed 300 x 100, or one of at least that size.
         QTest::newRow("fits") << "fits" << 200 << QRect(60, 10, 100, 20) << QRect(200, 10, 60, 20)
-                              << QRect(10, 60, 80, 20) << QSize(300, 100);
+                              << QRect(10, 60, 80, 20) << QSize(300, 100) << true;
         QTest::newRow("free room to the right")
             << "left" << 200 << QRect(60, 10, 130, 20) << QRect(200, 10, 60, 20)
-            << QRect(10, 60, 80, 20) << QSize(300, 100);
+            << QRect(10, 60, 80, 20) << QSize(300, 100) << true;
         QTest::newRow("a field beside it moves, the window grows")
             << "left" << 170 << QRect(60, 10, 130, 20) << QRect(200, 10, 60, 20)
-            << QRect(10, 60, 80, 20) << QSize(330, 100);
+            << QRect(10, 60, 80, 20) << QSize(330, 100) << true;
         QTest::newRow("right-aligned into the room to its left")
             << "right" << 170 << QRect(30, 10, 130, 20) << QRect(170, 10, 60, 20)
-            << QRect(10, 60, 80, 20) << QSize(300, 100);
+            << QRect(10, 60, 80, 20) << QSize(300, 100) << true;
         // The wrapped label's height is that of its text.
         QTest::newRow("wrapped, the button below moves, the window grows")
             << "wrapped" << 170 << QRect(60, 10, 100, 0) << QRect(170, 10, 60, 20)
-            << QRect(10, 60 + 30, 80, 20) << QSize(300, 130);
+            << QRect(10, 60 + 30, 80, 20) << QSize(300, 130) << true;
+        // Its larger minimum size must not grow it a second time.
+        QTest::newRow("a field beside it moves, a window of at least its size grows once")
+            << "left" << 170 << QRect(60, 10, 130, 20) << QRect(200, 10, 60, 20)
+            << QRect(10, 60, 80, 20) << QSize(330, 100) << false;
+        QTest::newRow("wrapped, a window of at least its size grows once")
+            << "wrapped" << 170 << QRect(60, 10, 100, 0) << QRect(170, 10, 60, 20)
+            << QRect(10, 60 + 30, 80, 20) << QSize(300, 130) << false;
     }
 
     void edgeLayout_fitTexts()
@@ -315,10 +323,14 @@ private Q_SLOTS:
         QFETCH(QRect, fieldAfter);
         QFETCH(QRect, buttonAfter);
         QFETCH(QSize, containerAfter);
+        QFETCH(bool, fixed);
 
         QWidget container;
         auto *layout = new EdgeLayout(&container, QSize(300, 100));
-        container.setFixedSize(300, 100);
+        if (fixed)
+            container.setFixedSize(300, 100);
+        else
+            container.setMinimumSize(300, 100);
         auto *label = new QLabel(&container);
         label->setAlignment(shape == QLatin1String("right") ? Qt::AlignRight | Qt::AlignVCenter
                                                             : Qt::AlignLeft | Qt::AlignVCenter);
