@@ -53,7 +53,7 @@ QByteArray tagOfOtherWriter(const QString &cause)
         tag[5] = '\x40';
         return tag;
     }
-    if (cause == QLatin1String("year v2.3"))
+    if (cause == QLatin1String("year v2.3") || cause == QLatin1String("year below 0"))
         return Raw::tag(3, title(3) + textFrame(3, "TYER", QStringLiteral("2019")), 64);
     if (cause == QLatin1String("year v2.2"))
         return Raw::tag(2, title(2) + textFrame(2, "TYE", QStringLiteral("2019")), 64);
@@ -92,12 +92,16 @@ void TestSaving::failureShowsItsReason_data()
     QTest::newRow("a compressed ID3v2.2 tag")
         << "compressed v2.2 tag" << QStringLiteral("its ID3v2.2 tag is marked as compressed")
         << QStringList{QStringLiteral("TagLib")};
-    QTest::newRow("a year ID3v2.3 cannot hold")
-        << "year v2.3" << QStringLiteral("\"12345\" as the year")
+    // The check before saving keeps such years from a save; the tag layer and the binding refuse
+    // them all the same.
+    QTest::newRow("a year of five digits, ID3v2.3")
+        << "year v2.3" << QStringLiteral("a year of more than four digits (12345)")
         << QStringList{QStringLiteral("TDRC"), QStringLiteral("TYER")};
-    QTest::newRow("a year ID3v2.2 cannot hold")
-        << "year v2.2" << QStringLiteral("\"12345\" as the year")
+    QTest::newRow("a year of five digits, ID3v2.2")
+        << "year v2.2" << QStringLiteral("a year of more than four digits (12345)")
         << QStringList{QStringLiteral("TDRC"), QStringLiteral("TYE")};
+    QTest::newRow("a year below 0") << "year below 0" << QStringLiteral("a year below 0 (-5)")
+                                    << QStringList{QStringLiteral("TDRC"), QStringLiteral("TYER")};
     QTest::newRow("a cover larger than ID3v2.2 holds")
         << "large cover v2.2"
         << QStringLiteral("the cover is larger than an ID3v2.2 tag can hold (16 MB)")
@@ -125,7 +129,7 @@ void TestSaving::failureShowsItsReason()
             trackAt(row)->Comment = QString(3000, QChar(0x4E2D));
     }
     if (cause.startsWith(QLatin1String("year")))
-        trackAt(0)->Year = 12345;
+        trackAt(0)->Year = cause == QLatin1String("year below 0") ? -5 : 12345;
     // A picture whose bytes go on past what a frame of ID3v2.2 holds.
     if (cause == QLatin1String("large cover v2.2"))
         m_window->SelectedAudioFile()->SetFirstCoverImage(
@@ -168,9 +172,6 @@ void TestSaving::failureShowsItsReason()
         }
         Access::SaveFiles(*m_window, QString(), QString(), false, false);
     }
-    // The check before saving may keep such a year from the tag, so that no save meets it.
-    if (cause.startsWith(QLatin1String("year")) && !error->shown)
-        QSKIP("A year the tag cannot hold is not written.");
     QVERIFY(!ModalAnswer::pending());
 
     QVERIFY(error->shown);
