@@ -198,13 +198,35 @@ int sameFileAsSource(const QByteArray &source, const QByteArray &target)
     return sameInode(from, to) ? 0 : FileOps::compareContent(source, target);
 }
 
+// Whether the two folders are one, reached by paths whose inodes do not tell it (a second mount
+// of the same disk, another spelling of its name where letter case is ignored): an entry made in
+// the one then shows in the other. 0 when they are two, EEXIST when they are one, or the reason
+// the entry could not be made.
+int oneFolderUnderTwoPaths(const QByteArray &sourceFolder, const QByteArray &folder)
+{
+    QByteArray probe = sourceFolder + "/.corvella-probe-XXXXXX";
+    FileOps::Descriptor made(::mkostemp(probe.data(), O_CLOEXEC));
+    if (made.get() < 0)
+        return errno;
+    const QByteArray seen = folder + probe.sliced(sourceFolder.size());
+    struct stat info;
+    const bool shown = FileOps::systemCalls().lstat(seen.constData(), &info) == 0;
+    FileOps::systemCalls().unlink(probe.constData());
+    return shown ? EEXIST : 0;
+}
+
 // A move across file systems that was stopped (killed) between the sync of the target folder
 // and the removal of the source left the file in both folders. When the target is the source's
 // very file, the move is done but for that removal: 0 once the source is gone, EEXIST when the
-// target is another file (which stays, as does the source), or an errno value.
-int finishStoppedMove(const QByteArray &source, const QByteArray &folder, const QByteArray &target)
+// target is another file (which stays, as does the source) or the source itself seen through
+// another path to its folder, or an errno value.
+int finishStoppedMove(const QByteArray &source, const QByteArray &sourceFolder,
+                      const QByteArray &folder, const QByteArray &target)
 {
     if (const int error = sameFileAsSource(source, target))
+        return error;
+    // Removing the source would remove the target with it.
+    if (const int error = oneFolderUnderTwoPaths(sourceFolder, folder))
         return error;
     // The copy must be on the disk, under its name, before the only other copy goes.
     FileOps::Descriptor copy(
@@ -320,7 +342,8 @@ int moveIntoFolder(const QString &file, const QString &folder, QString &newPath)
     }
     const QString target = QDir(folder).filePath(info.fileName());
     if (entryExists(target)) {
-        const int error = finishStoppedMove(encoded(file), encoded(folder), encoded(target));
+        const int error = finishStoppedMove(encoded(file), encoded(info.absolutePath()),
+                                            encoded(folder), encoded(target));
         if (error == 0)
             newPath = target;
         return error;

@@ -44,7 +44,8 @@ bool entryExists(const QString &path);
 // without replacing, and only then is the source removed. A symbolic link moves as a link that
 // leads to the same file, which stays where it is. An entry of that name that is the file itself
 // (the same file, a copy of its very bytes, a link to the same file), as a move killed before it
-// removed the source leaves it, is that move done: it is synced and the source removed.
+// removed the source leaves it, is that move done: it is synced and the source removed. The
+// source itself, seen through another path to its own folder, is a name taken.
 // `newPath` receives the file's path afterwards, also when it lay in that folder already.
 int moveIntoFolder(const QString &file, const QString &folder, QString &newPath);
 

@@ -38,14 +38,6 @@ struct RowValue
     bool withTooltip;
 };
 
-// The beginning of a text up to that length, never within a character, and an ellipsis.
-QString cutAt(const QString &text, qsizetype length)
-{
-    if (length > 0 && text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length) + QChar(0x2026);
-}
-
 // Cuts a single-line label's text with an ellipsis where it would need more than the width.
 void cutToWidth(QLabel *label, int width)
 {
@@ -69,10 +61,10 @@ void cutToHeight(QLabel *label, int width, int height)
     qsizetype over = whole.size();
     while (over - fits > 1) {
         const qsizetype middle = (fits + over) / 2;
-        label->setText(cutAt(whole, middle));
+        label->setText(ControlExtensions::cutValue(whole, middle));
         (label->heightForWidth(width) <= height ? fits : over) = middle;
     }
-    label->setText(cutAt(whole, fits));
+    label->setText(ControlExtensions::cutValue(whole, fits));
 }
 
 } // namespace

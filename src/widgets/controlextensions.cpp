@@ -94,14 +94,16 @@ std::shared_ptr<ListboxColumn> columnTag(const QTreeWidget *listBox, int column)
         .value<std::shared_ptr<ListboxColumn>>();
 }
 
-QString shownValue(const QString &value)
+QString cutValue(const QString &value, qsizetype length)
 {
-    if (value.size() <= kShownValueLength)
-        return value;
-    qsizetype length = kShownValueLength;
-    if (value.at(length - 1).isHighSurrogate())
+    if (length > 0 && length <= value.size() && value.at(length - 1).isHighSurrogate())
         --length;
     return value.left(length) + QChar(0x2026);
+}
+
+QString shownValue(const QString &value)
+{
+    return value.size() <= kShownValueLength ? value : cutValue(value, kShownValueLength);
 }
 
 } // namespace ControlExtensions

@@ -64,5 +64,8 @@ constexpr int kShownValueLength = 1000;
 // The value as a control draws it: a value longer than kShownValueLength characters is cut there
 // (never within a character) and ends in an ellipsis. The value itself stays whole.
 QString shownValue(const QString &value);
+// The value's beginning of at most that many characters, never cut within a character, and an
+// ellipsis.
+QString cutValue(const QString &value, qsizetype length);
 
 } // namespace ControlExtensions

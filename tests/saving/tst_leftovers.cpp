@@ -53,6 +53,24 @@ int killAtUnlink(const char *path)
     return g_unlink(path);
 }
 
+// The book's folder reached by another path, as a second mount of the same disk (or another
+// spelling of its name where letter case is ignored) shows it: an entry under the target folder
+// is the book folder's entry of that name, on another device.
+QByteArray g_aliasFolder;
+QByteArray g_aliasedFolder;
+
+int aliasedLstat(const char *path, struct stat *info)
+{
+    const QByteArray name(path);
+    if (!name.startsWith(g_aliasFolder))
+        return FileOps::realSystemCalls().lstat(path, info);
+    const QByteArray aliased = g_aliasedFolder + name.mid(g_aliasFolder.size());
+    if (FileOps::realSystemCalls().lstat(aliased.constData(), info) != 0)
+        return -1;
+    info->st_dev = ~info->st_dev;
+    return 0;
+}
+
 // Runs the step in a child process and waits for it; true when it was killed.
 template <typename Step>
 bool killedIn(Step step)
@@ -100,6 +118,7 @@ private Q_SLOTS:
     void killedMoveIsFinishedByTheNext();
     void targetTakenByAnotherFile_data();
     void targetTakenByAnotherFile();
+    void targetFolderIsTheBooksOwn();
 
     void killedSavesCoverIsRemovedByTheNext();
     void coverLeftovers_data();
@@ -269,6 +288,35 @@ void TestLeftovers::targetTakenByAnotherFile()
         QVERIFY(QFileInfo(there).isSymLink());
     else
         QCOMPARE(readFile(there), occupying);
+    QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("01.mp3")});
+}
+
+// A target folder that is the book's own folder under another path holds the source itself
+// under its name: removing the source would remove the only copy. It is refused as a name taken,
+// and both stay.
+void TestLeftovers::targetFolderIsTheBooksOwn()
+{
+    const QByteArray content = chapterBytes(100000, 5);
+    const QString file = inBook(QStringLiteral("01.mp3"));
+    const QString there = inTarget(QStringLiteral("01.mp3"));
+    QVERIFY(writeBytes(file, content));
+    // What the target folder lists: the very file, which the seam shows on another device.
+    QCOMPARE(::link(native(file).constData(), native(there).constData()), 0);
+    g_aliasFolder = native(target()) + '/';
+    g_aliasedFolder = native(book()) + '/';
+    FileOps::systemCalls().lstat = aliasedLstat;
+    const auto restore = qScopeGuard([] { FileOps::systemCalls() = FileOps::realSystemCalls(); });
+
+    bool taken = false;
+    try {
+        SaveFileOps::moveIntoTargetFolder(file, target());
+    } catch (const SaveFileOps::NameTaken &) {
+        taken = true;
+    }
+
+    QVERIFY(taken);
+    QCOMPARE(readFile(file), content);
+    QCOMPARE(entriesOf(book()), QStringList{QStringLiteral("01.mp3")});
     QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("01.mp3")});
 }
 
