@@ -147,14 +147,15 @@ bool chainAt(const TagLib::ByteVector &block, std::size_t at, long long offset, 
 }
 
 // Formats that can hold MPEG frames inside, by the mark they begin with: FLAC, Ogg, Matroska and
-// RIFF (AVI, WAVE).
+// RIFF (AVI, WAVE); and the MP4 family (MP4, M4A, 3GP, QuickTime), whose first box names its type
+// behind its size.
 bool beginsOtherFormat(const TagLib::ByteVector &block)
 {
     for (const char *mark : {"fLaC", "OggS", "\x1A\x45\xDF\xA3", "RIFF"}) {
         if (block.startsWith(mark))
             return true;
     }
-    return false;
+    return block.containsAt("ftyp", 4) || block.containsAt("moov", 4);
 }
 
 } // namespace

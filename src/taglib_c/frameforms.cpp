@@ -12,8 +12,6 @@ using TagLib::ID3v2::Frame;
 
 namespace {
 
-constexpr unsigned int kLargestV22Frame = (1u << 24) - 1;
-
 // Frames that v2.3 does not have.
 bool onlyInV24(const ByteVector &id)
 {
@@ -71,7 +69,7 @@ std::optional<ByteVector> asV22(const ByteVector &v23Frame, const ByteVector &id
     ByteVector body = v23Frame.mid(10);
     if (id == "PIC")
         body = v22PictureBody(body);
-    if (body.isEmpty() || body.size() > kLargestV22Frame)
+    if (body.isEmpty() || body.size() > kLargestV22FrameBody)
         return std::nullopt;
     const ByteVector size = ByteVector::fromUInt(body.size());
     return id + size.mid(1) + body;

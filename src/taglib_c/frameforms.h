@@ -11,6 +11,9 @@
 
 namespace TagLibC {
 
+// v2.2 gives a frame's size in three bytes: the most data a frame of it holds.
+constexpr unsigned int kLargestV22FrameBody = (1u << 24) - 1;
+
 // TagLib leaves a frame's header (its version, its flags) to the frame and its tag; the version
 // decides how the frame renders.
 struct FrameHeader : TagLib::ID3v2::Frame

@@ -8,8 +8,6 @@ namespace {
 
 using TagLib::ByteVector;
 
-// v2.2 gives a frame's size in three bytes.
-constexpr unsigned int kLargestV22FrameBody = (1u << 24) - 1;
 // Of a text that cannot be written, as much as shows what it was.
 constexpr unsigned int kShownCharacters = 32;
 

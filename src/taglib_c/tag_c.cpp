@@ -150,7 +150,8 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track, unsigned int t
     }
     if (TagLib::APE::Tag *ape = mpeg.APETag())
         setApeTrack(*ape, track, total);
-    if (mpeg.ID3v1Tag() && mpeg.ID3v1Tag()->track() != track)
+    // ID3v1 holds no total: a total alone leaves it as it is.
+    if (renumbered && mpeg.ID3v1Tag() && mpeg.ID3v1Tag()->track() != track)
         mpeg.ID3v1Tag()->setTrack(track);
 }
 

@@ -81,8 +81,10 @@ TAGLIB_C_EXPORT int taglib_file_has_unread_frames(const TagLib_File *file);
 // The handles work for an invalid file too: getters give "" and 0, setters do nothing.
 TAGLIB_C_EXPORT TagLib_Tag *taglib_file_tag(const TagLib_File *file);
 TAGLIB_C_EXPORT const TagLib_AudioProperties *taglib_file_audioproperties(const TagLib_File *file);
-// 1 when the tag was written to the file, 0 when not (invalid or read-only file, failed write;
-// taglib_last_message() then says why).
+// 1 when the tag was written to the file, 0 when not (invalid or read-only file, a year set that
+// no tag holds, failed write; taglib_last_message() then says why). A file that had no ID3v2 tag
+// and gets one gets every field it shows in it (title, artist, album, comment, genre, year,
+// track), not only those that were set.
 TAGLIB_C_EXPORT int taglib_file_save(TagLib_File *file);
 
 TAGLIB_C_EXPORT char *taglib_tag_title(const TagLib_Tag *tag);
@@ -105,6 +107,9 @@ TAGLIB_C_EXPORT void taglib_tag_set_artist(TagLib_Tag *tag, const char *artist);
 TAGLIB_C_EXPORT void taglib_tag_set_album(TagLib_Tag *tag, const char *album);
 TAGLIB_C_EXPORT void taglib_tag_set_comment(TagLib_Tag *tag, const char *comment);
 TAGLIB_C_EXPORT void taglib_tag_set_genre(TagLib_Tag *tag, const char *genre);
+// A changed year reaches every tag and each of its frames that holds a year; the year read, set
+// again, leaves a full date as it is. A year of more than four digits is not set:
+// taglib_file_save refuses the file until another year is set.
 TAGLIB_C_EXPORT void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year);
 // A changed track keeps the form of the frame it goes into: "7/30" set to 8 is "8/30", "07" is
 // "08"; 0 removes it. A track number is never written above its total: "1/3" set to 11 is "11".
@@ -112,6 +117,7 @@ TAGLIB_C_EXPORT void taglib_tag_set_track(TagLib_Tag *tag, unsigned int track);
 // The same, and a track frame (ID3v2 or APE) that holds a total takes `total` in its place, also
 // when the number stays: "1/3" set to 11 of 14 is "11/14", "3/3" set to 3 of 14 is "3/14". A
 // frame without a total stays without; a total of 0, or one below the number, is none given.
+// ID3v1 holds no total: it takes only a changed number.
 TAGLIB_C_EXPORT void taglib_tag_set_track_and_total(TagLib_Tag *tag, unsigned int track,
                                                     unsigned int total);
 

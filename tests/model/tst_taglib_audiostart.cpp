@@ -10,7 +10,6 @@
 #include "support/readback.h"
 #include "support/testhelpers.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 using TestHelpers::readFile;
@@ -18,29 +17,16 @@ using TestHelpers::writeBytes;
 
 namespace Raw = Mp3Synth::Raw;
 
-namespace {
-
-// Bytes of no frame and no tag: without a frame sync, and never "ID3".
-QByteArray strayBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &byte : bytes)
-        byte = char(1 + random.bounded(0xFE));
-    return bytes.replace("ID3", "ID4");
-}
-
-} // namespace
-
 void TestModel::audioBehindOtherBytesLoads_data()
 {
     QTest::addColumn<QByteArray>("before");  // bytes before the tag
     QTest::addColumn<QByteArray>("between"); // bytes between the tag and the audio
     QTest::addColumn<int>("pictureSize");
 
-    QTest::newRow("3,000 bytes between tag and audio") << QByteArray() << strayBytes(3000, 3) << 0;
+    QTest::newRow("3,000 bytes between tag and audio")
+        << QByteArray() << Mp3Synth::strayBytes(3000, 3) << 0;
     QTest::newRow("bytes before the tag, a picture larger than a frame")
-        << strayBytes(300, 4) << QByteArray() << 8000;
+        << Mp3Synth::strayBytes(300, 4) << QByteArray() << 8000;
 }
 
 // Such a file loads, an untouched save leaves it as it is, and a changed title keeps the other
@@ -53,7 +39,8 @@ void TestModel::audioBehindOtherBytesLoads()
     Config::SetWriteCombinedAuthorNarrator(false);
     QByteArray frames = Raw::frame(4, "TIT2", Raw::textBody({QStringLiteral("Kapitel")}));
     if (pictureSize > 0) {
-        const QByteArray image = QByteArray("\xFF\xD8\xFF\xE0", 4) + strayBytes(pictureSize, 5);
+        const QByteArray image =
+            QByteArray("\xFF\xD8\xFF\xE0", 4) + Mp3Synth::strayBytes(pictureSize, 5);
         frames += Raw::frame(4, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + image);
     }
     Mp3Synth::Options options;

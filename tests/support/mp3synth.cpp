@@ -218,6 +218,15 @@ QByteArray framesInsideOtherFormat(const QByteArray &magic)
     return magic + noise() + mpegStream(frames) + noise();
 }
 
+QByteArray strayBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    for (char &byte : bytes)
+        byte = char(1 + random.bounded(0xFE));
+    return bytes.replace("ID3", "ID4");
+}
+
 int frameLengthAt(const QByteArray &bytes, qsizetype at)
 {
     if (at < 0 || at + 4 > bytes.size() || quint8(bytes[at]) != 0xFF)

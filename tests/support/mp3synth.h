@@ -138,6 +138,10 @@ quint16 crc16(const QByteArray &bytes);
 // frames deep inside, as compressed data can by chance: no MP3, although frames can be found.
 QByteArray framesInsideOtherFormat(const QByteArray &magic);
 
+// `size` bytes of no frame and no tag, as some writers leave around a tag: drawn from `seed`,
+// without a zero byte or a frame sync, and never "ID3".
+QByteArray strayBytes(qsizetype size, quint32 seed);
+
 // Writes a whole MP3 file: the stream and the tags. False when the options are invalid or the
 // file cannot be written.
 bool writeFile(const QString &path, const Options &options);

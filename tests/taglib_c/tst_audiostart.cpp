@@ -10,7 +10,6 @@
 #include "support/testhelpers.h"
 #include "taglib_c/tag_c.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,23 +22,13 @@ namespace Raw = Mp3Synth::Raw;
 
 namespace {
 
-// Bytes of no frame and no tag: without a frame sync, and never "ID3".
-QByteArray otherBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(seed);
-    for (char &byte : bytes)
-        byte = char(1 + random.bounded(0xFE));
-    return bytes.replace("ID3", "ID4");
-}
-
 // A v2.4 tag with a title and, when `pictureSize` is not 0, a picture frame of about that size.
 QByteArray tagWithPicture(qsizetype pictureSize)
 {
     QByteArray frames = Raw::frame(4, "TIT2", Raw::textBody({QStringLiteral("Kapitel")}));
     if (pictureSize > 0) {
         const QByteArray image =
-            QByteArray("\xFF\xD8\xFF\xE0", 4) + otherBytes(pictureSize, 5) + "\xFF\xD9";
+            QByteArray("\xFF\xD8\xFF\xE0", 4) + Mp3Synth::strayBytes(pictureSize, 5) + "\xFF\xD9";
         frames += Raw::frame(4, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + image);
     }
     return Raw::tag(4, frames, 16);
@@ -122,7 +111,7 @@ private slots:
     {
         QFETCH(int, before);
         QFETCH(int, pictureSize);
-        const QByteArray other = otherBytes(before, 7);
+        const QByteArray other = Mp3Synth::strayBytes(before, 7);
         const QByteArray tag = tagWithPicture(pictureSize);
         const QString file = fileOf(other + tag + audio(40));
         saveUntouchedThenChanged(file);
@@ -160,7 +149,7 @@ private slots:
         QFETCH(int, between);
         QFETCH(int, frames);
         QFETCH(QByteArray, trailer);
-        const QByteArray other = otherBytes(between, 8);
+        const QByteArray other = Mp3Synth::strayBytes(between, 8);
         const QString file = fileOf(tagWithPicture(0) + other + audio(frames) + trailer);
         saveUntouchedThenChanged(file);
         if (QTest::currentTestFailed())

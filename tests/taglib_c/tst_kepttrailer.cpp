@@ -408,6 +408,38 @@ private slots:
         QCOMPARE(fieldOf(handle.tag(), changed), changed.after);
     }
 
+    void totalOfAStayingNumberLeavesId3v1_data()
+    {
+        QTest::addColumn<QByteArray>("trailer");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("ID3v1.0 with a 30-byte comment") << id3v10() << id3v10();
+        QTest::newRow("ID3v1.1") << id3v11() << id3v11();
+        QTest::newRow("APE and ID3v1.0")
+            << Raw::apeTag(apeItems(), false) + id3v10()
+            << Raw::apeTag(apeItems("Kapitel 3", "3/14"), false) + id3v10();
+    }
+
+    // A renumbering that keeps a track's number gives its frames the book's total; ID3v1 holds
+    // no total, so its tag stays as it was: an ID3v1.0 tag keeps its 30-byte comment.
+    void totalOfAStayingNumberLeavesId3v1()
+    {
+        QFETCH(QByteArray, trailer);
+        QFETCH(QByteArray, expected);
+        const QString file = fileWith(id3v2Tag(), trailer);
+        {
+            Handle handle(file);
+            QVERIFY(handle.valid());
+            handle.writeBackAsRead();
+            taglib_tag_set_track_and_total(handle.tag(), 3, 14);
+            QVERIFY(handle.save());
+        }
+        const QByteArray after = readFile(file);
+        QCOMPARE(after.right(expected.size()).toHex(' '), expected.toHex(' '));
+        QVERIFY(after.endsWith(stream() + expected));
+        QCOMPARE(ReadBack::read(file).textFrames.value("TRCK"), QStringLiteral("3/14"));
+    }
+
     // A tag whose every field was emptied goes, as TagLib's own save drops it.
     void emptiedId3v1Goes()
     {

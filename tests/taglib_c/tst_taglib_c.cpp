@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -204,6 +205,7 @@ enum class Broken {
     TagThenFlacWithFrames,
     TagThenOtherBytesThenShortChain,
     TagThenRiffWithFrames,
+    Mp4WithFrames,
 };
 
 } // namespace
@@ -403,6 +405,20 @@ QString TestTagLibC::brokenFile(Broken kind) const
         const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
         bytes = whole.left(tagEnd) + "RIFF" + randomBytes(3000, 8).replace('\xFF', '\x7F') +
                 whole.mid(tagEnd);
+        break;
+    }
+    case Broken::Mp4WithFrames: {
+        // A film or song of the MP4 family whose sound is MPEG audio, its index first: a long
+        // run of frames behind more other bytes than a frame.
+        const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
+        const auto box = [](const QByteArray &type, const QByteArray &body) {
+            QByteArray size(4, '\0');
+            qToBigEndian(quint32(8 + body.size()), size.data());
+            return size + type + body;
+        };
+        bytes = box("ftyp", QByteArray("mp42\0\0\0\0mp42isom", 16)) +
+                box("moov", randomBytes(20000, 8).replace('\xFF', '\x7F')) +
+                box("mdat", whole.mid(Mp3Synth::audioRange(whole).offset));
         break;
     }
     case Broken::Folder:
@@ -1116,6 +1132,7 @@ void TestTagLibC::invalidFiles_data()
     QTest::newRow("ID3v2 tag, more than a frame of other bytes, a few frames")
         << Broken::TagThenOtherBytesThenShortChain;
     QTest::newRow("ID3v2 tag, then RIFF with frames inside") << Broken::TagThenRiffWithFrames;
+    QTest::newRow("MP4 with its index first, then frames") << Broken::Mp4WithFrames;
 }
 
 // Every call works on the handle of an invalid file, and nothing is written.
