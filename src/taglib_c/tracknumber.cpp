@@ -48,7 +48,9 @@ TagLib::String numberInForm(const TagLib::String &old, unsigned int number, unsi
         if (totalDigits == 0)
             result += text.substr(digits);
         else if (total > 0)
-            result += "/" + inFormOf(rest, totalDigits, total) + rest.substr(totalDigits);
+            result.append(1, '/')
+                .append(inFormOf(rest, totalDigits, total))
+                .append(rest, totalDigits);
         else if (total == 0 && oldTotal >= number)
             result += text.substr(digits);
     }
