@@ -1,3 +1,6 @@
+// The rule by which the tag binding sweeps its hidden new files (taglib_c/newfile.cpp), for the
+// program's own files: the binding includes nothing of the program, so each keeps its copy.
+
 #include "foundation/leftovers.h"
 
 #include <QFile>
