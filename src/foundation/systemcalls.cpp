@@ -65,10 +65,14 @@ int realLstat(const char *path, struct stat *info)
 {
     return ::lstat(path, info);
 }
+int realFchmod(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
 
 const SystemCalls kRealCalls{
     realOpen,   realRead,   realWrite,  realFsync, realClose, realRenameNoReplace,
-    realRename, realLinkat, realUnlink, realLstat};
+    realRename, realLinkat, realUnlink, realLstat, realFchmod};
 SystemCalls g_calls = kRealCalls;
 
 } // namespace

@@ -26,6 +26,8 @@ struct SystemCalls
     int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to, int flags);
     int (*unlink)(const char *path);
     int (*lstat)(const char *path, struct stat *info);
+    // The permissions of a copy; FAT and exFAT refuse those they cannot hold (EPERM, ENOSYS).
+    int (*fchmod)(int fd, mode_t mode);
 };
 
 // The calls in use; starts with the real ones.

@@ -161,6 +161,17 @@ int testUnlink(const char *path)
     return real().unlink(path);
 }
 
+int testFchmod(int fd, mode_t mode)
+{
+    if (due(Call::ChmodUnsupported))
+        return fail(ENOSYS);
+    if (due(Call::ChmodRefused))
+        return fail(EPERM);
+    if (due(Call::Chmod))
+        return fail(EIO);
+    return real().fchmod(fd, mode);
+}
+
 } // namespace
 
 FailingCalls::FailingCalls(Call call)
@@ -175,8 +186,8 @@ FailingCalls::FailingCalls(Call call)
     g_calls.clear();
     g_names.clear();
     FileOps::systemCalls() = {
-        testOpen,   testRead,   testWrite,  testFsync,   testClose, testRenameNoReplace,
-        testRename, testLinkat, testUnlink, real().lstat};
+        testOpen,   testRead,   testWrite,  testFsync,    testClose, testRenameNoReplace,
+        testRename, testLinkat, testUnlink, real().lstat, testFchmod};
 }
 
 FailingCalls::~FailingCalls()

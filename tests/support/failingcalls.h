@@ -14,6 +14,11 @@ public:
         Close,     // closes, then reports EIO, as a close that lost a deferred write
         ShortRead, // the first read of a file gives a few bytes, the next ones the end of the file
         Rename,    // a rename of either kind, and the link that names a new file, fail with EIO
+        // Setting a file's permissions (fchmod) fails: with ENOSYS, as FAT or exFAT through FUSE;
+        // with EPERM, as the kernel's FAT for a mode its mount cannot show; with EIO.
+        ChmodUnsupported,
+        ChmodRefused,
+        Chmod,
     };
 
     explicit FailingCalls(Call call);
@@ -29,8 +34,8 @@ public:
     // A file without a name (O_TMPFILE) is refused as unsupported, as on many file systems.
     void withoutUnnamedFiles();
 
-    // The first `count` calls of the failing kind (Fsync, Close, Rename) go through, the later
-    // ones fail: a step after the first of its kind fails.
+    // The first `count` calls of the failing kind (Fsync, Close, Rename, Chmod…) go through, the
+    // later ones fail: a step after the first of its kind fails.
     void passFirst(int count);
 
     // How many calls failed so far.
