@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <optional>
+
 namespace BookSave {
 
 namespace {
@@ -103,6 +105,10 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
         const QString tagCover = coverFile(selected, false);
         temporaryCover.take(tagCover);
         const QByteArray bookCover = bytesOf(tagCover);
+        // What the target folder holds before the first file arrives.
+        std::optional<SaveFileOps::TargetFolder> targetFolder;
+        if (!request.targetFolder.isEmpty())
+            targetFolder.emplace(request.targetFolder);
 
         bool cancelled = false;
         for (qsizetype index = 0; index < tracks.size(); ++index) {
@@ -116,10 +122,8 @@ Outcome run(Book &book, const std::shared_ptr<AudioFile> &selected, const Reques
                 track->SetFirstCoverImage(QImage(), bookCover);
             if (renames)
                 rename(track, request.fileMask);
-            if (!request.targetFolder.isEmpty()) {
-                track->File = newPath([&] {
-                    return SaveFileOps::moveIntoTargetFolder(track->File, request.targetFolder);
-                });
+            if (targetFolder) {
+                track->File = newPath([&] { return targetFolder->moveInto(track->File); });
                 moved = true;
             }
             book.trackWasChanged(track);

@@ -2,6 +2,7 @@
 
 #include "foundation/fileops.h"
 #include "foundation/folderitemextensions.h"
+#include "foundation/leftovers.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
 #include "foundation/systemcalls.h"
@@ -20,7 +21,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,11 @@ namespace {
 
 const QString kCoverFileName = QStringLiteral("cover.jpg");
 const QString kIndexFileName = QStringLiteral("index.html");
+// The hidden files of a move: its copy until it is complete, where the folder makes no file
+// without a name (exFAT), and the probe that tells a folder under two paths. Each bears its
+// process's id and is locked while it lives, so that only those of killed processes are swept.
+const QByteArray kMoveCopyPrefix = QByteArrayLiteral(".corvella-move-");
+const QByteArray kProbePrefix = QByteArrayLiteral(".corvella-probe-");
 
 QByteArray encoded(const QString &path)
 {
@@ -53,6 +61,18 @@ int copyContent(int in, int out)
     }
 }
 
+// Gives the copy the source's permissions. A file system that cannot hold them keeps those it gives
+// every file, as the tag binding's new files do: the kernel's FAT refuses a mode its mount cannot
+// show (EPERM), FAT and exFAT through FUSE have no such call (ENOSYS). 0, or kPermissionsNotSet
+// with the reason.
+int takePermissions(int out, mode_t mode)
+{
+    if (FileOps::systemCalls().fchmod(out, mode) == 0)
+        return 0;
+    const int error = errno;
+    return error == ENOSYS || error == EPERM || error == ENOTSUP ? 0 : kPermissionsNotSet | error;
+}
+
 // Copies `in` into `out` and makes the copy durable: 0, or an errno value.
 int writeVerifiedContent(int in, int out)
 {
@@ -60,8 +80,8 @@ int writeVerifiedContent(int in, int out)
     if (::fstat(in, &original) != 0)
         return errno;
     int error = copyContent(in, out);
-    if (error == 0 && ::fchmod(out, original.st_mode & 07777) != 0)
-        error = errno;
+    if (error == 0)
+        error = takePermissions(out, original.st_mode & 07777);
     if (error == 0 && FileOps::systemCalls().fsync(out) != 0)
         error = errno;
     struct stat written;
@@ -80,10 +100,12 @@ int writeVerifiedCopy(const QByteArray &source, const QByteArray &folder, QByteA
         FileOps::systemCalls().open(source.constData(), O_RDONLY | O_CLOEXEC, 0));
     if (in.get() < 0)
         return errno;
-    copy = folder + "/.corvella-move-XXXXXX";
+    copy = folder + '/' + Leftovers::namePattern(kMoveCopyPrefix);
     FileOps::Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
     if (out.get() < 0)
         return errno;
+    // A file system without locks leaves the process id in the name to tell.
+    ::flock(out.get(), LOCK_EX | LOCK_NB);
     int error = writeVerifiedContent(in.get(), out.get());
     const int closeError = out.close();
     if (error == 0)
@@ -200,34 +222,40 @@ int sameFileAsSource(const QByteArray &source, const QByteArray &target)
 
 // Whether the two folders are one, reached by paths whose inodes do not tell it (a second mount
 // of the same disk, another spelling of its name where letter case is ignored): an entry made in
-// the one then shows in the other. 0 when they are two, EEXIST when they are one, or the reason
-// the entry could not be made.
+// the one then shows in the other. 0 when they are two, kOwnFolder when they are one, or the
+// reason the entry could not be made.
 int oneFolderUnderTwoPaths(const QByteArray &sourceFolder, const QByteArray &folder)
 {
-    QByteArray probe = sourceFolder + "/.corvella-probe-XXXXXX";
+    Leftovers::removeOfEndedProcesses(sourceFolder, kProbePrefix);
+    QByteArray probe = sourceFolder + '/' + Leftovers::namePattern(kProbePrefix);
     FileOps::Descriptor made(::mkostemp(probe.data(), O_CLOEXEC));
     if (made.get() < 0)
         return errno;
+    ::flock(made.get(), LOCK_EX | LOCK_NB);
     const QByteArray seen = folder + probe.sliced(sourceFolder.size());
     struct stat info;
     const bool shown = FileOps::systemCalls().lstat(seen.constData(), &info) == 0;
     FileOps::systemCalls().unlink(probe.constData());
-    return shown ? EEXIST : 0;
+    return shown ? kOwnFolder : 0;
 }
 
 // A move across file systems that was stopped (killed) between the sync of the target folder
 // and the removal of the source left the file in both folders. When the target is the source's
 // very file, the move is done but for that removal: 0 once the source is gone, EEXIST when the
-// target is another file (which stays, as does the source) or the source itself seen through
-// another path to its folder, or an errno value.
+// target is another file (which stays, as does the source) or a name that did not stand there
+// before (`mayBeCopy` false), kOwnFolder for the source itself seen through another path to its
+// folder, or an errno value.
 int finishStoppedMove(const QByteArray &source, const QByteArray &sourceFolder,
-                      const QByteArray &folder, const QByteArray &target)
+                      const QByteArray &folder, const QByteArray &target, bool mayBeCopy)
 {
     if (const int error = sameFileAsSource(source, target))
         return error;
     // Removing the source would remove the target with it.
     if (const int error = oneFolderUnderTwoPaths(sourceFolder, folder))
         return error;
+    // The same bytes under a name this save gave another file: two tracks alike, both kept.
+    if (!mayBeCopy)
+        return EEXIST;
     // The copy must be on the disk, under its name, before the only other copy goes.
     FileOps::Descriptor copy(
         FileOps::systemCalls().open(target.constData(), O_RDONLY | O_CLOEXEC, 0));
@@ -311,6 +339,14 @@ NameTaken::NameTaken(const QString &path)
 {
 }
 
+OwnFolder::OwnFolder(const QString &file, const QString &folder)
+    : IOException(StringUtils::Format2(kText_OwnFolder(), QFileInfo(file).fileName(),
+                                       QDir::toNativeSeparators(folder),
+                                       QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
+                  EEXIST)
+{
+}
+
 bool sameFolder(const QString &a, const QString &b)
 {
     struct stat first;
@@ -333,7 +369,8 @@ bool entryExists(const QString &path)
     return ::lstat(encoded(path).constData(), &info) == 0;
 }
 
-int moveIntoFolder(const QString &file, const QString &folder, QString &newPath)
+int moveIntoFolder(const QString &file, const QString &folder, QString &newPath,
+                   const QSet<QByteArray> *stoodBefore)
 {
     const QFileInfo info(file);
     if (sameFolder(info.absolutePath(), folder)) {
@@ -342,8 +379,9 @@ int moveIntoFolder(const QString &file, const QString &folder, QString &newPath)
     }
     const QString target = QDir(folder).filePath(info.fileName());
     if (entryExists(target)) {
+        const bool mayBeCopy = !stoodBefore || stoodBefore->contains(encoded(info.fileName()));
         const int error = finishStoppedMove(encoded(file), encoded(info.absolutePath()),
-                                            encoded(folder), encoded(target));
+                                            encoded(folder), encoded(target), mayBeCopy);
         if (error == 0)
             newPath = target;
         return error;
@@ -396,19 +434,74 @@ QString renameInFolder(const QString &file, const QString &newName)
     }
 }
 
-QString moveIntoTargetFolder(const QString &file, const QString &folder)
+namespace {
+
+QString moveIntoExistingFolder(const QString &file, const QString &folder,
+                               const QSet<QByteArray> *stoodBefore)
 {
     const QString name = QFileInfo(file).fileName();
     if (!isExistingFolder(folder))
         throw FolderItemExtensions::FolderItemException(
             cannotMove(name, folder), FolderItemExtensions::DestinationDoesNotExist);
     QString moved;
-    const int error = moveIntoFolder(file, folder, moved);
+    const int error = moveIntoFolder(file, folder, moved, stoodBefore);
     if (error == EEXIST)
         throw NameTaken(QDir(folder).filePath(name));
+    if (error == kOwnFolder)
+        throw OwnFolder(file, folder);
+    if ((error & kPermissionsNotSet) != 0) {
+        const int reason = error & ~kPermissionsNotSet;
+        throw IOException(
+            cannotMove(name, folder) + QLatin1Char(' ') +
+                StringUtils::Format2(kText_PermissionsNotSet(), qt_error_string(reason)),
+            reason);
+    }
     if (error != 0)
         throw FolderItemExtensions::FolderItemException(
             cannotMove(name, folder), FolderItemExtensions::fileErrorFromErrno(error));
+    return moved;
+}
+
+// The names of the folder's entries as the system gives them.
+QSet<QByteArray> entryNames(const QString &folder)
+{
+    QSet<QByteArray> names;
+    DIR *dir = ::opendir(encoded(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir))
+        names.insert(QByteArray(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
+
+QString moveIntoTargetFolder(const QString &file, const QString &folder)
+{
+    return TargetFolder(folder).moveInto(file);
+}
+
+TargetFolder::TargetFolder(const QString &path)
+    : m_path(path)
+{
+    const QByteArray folder = encoded(path);
+    // What killed moves left: nothing else ever removes it.
+    Leftovers::removeOfEndedProcesses(folder, kMoveCopyPrefix);
+    Leftovers::removeOfEndedProcesses(folder, kProbePrefix);
+    m_stoodBefore = entryNames(path);
+}
+
+QString TargetFolder::moveInto(const QString &file)
+{
+    const QString from = QFileInfo(file).absolutePath();
+    if (!m_sweptFolders.contains(from)) {
+        m_sweptFolders.insert(from);
+        Leftovers::removeOfEndedProcesses(encoded(from), kProbePrefix);
+    }
+    const QString moved = moveIntoExistingFolder(file, m_path, &m_stoodBefore);
+    // The name is this save's now: a later track of the same bytes is no stopped move.
+    m_stoodBefore.remove(encoded(QFileInfo(moved).fileName()));
     return moved;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/texts.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -20,6 +21,11 @@ CORVELLA_TEXT(SaveFileOps, kText_CannotWriteFile, "Cannot write '{0}': {1}")
 CORVELLA_TEXT(SaveFileOps, kText_SymbolicLink,
               "'{0}' is a symbolic link. It was left as it is and nothing was written through it.")
 CORVELLA_TEXT(SaveFileOps, kText_NameTaken, "'{0}' exists already.")
+CORVELLA_TEXT(SaveFileOps, kText_OwnFolder,
+              "Cannot move '{0}' to '{1}': that is the folder it lies in, '{2}', reached by "
+              "another path. It was left where it is.")
+CORVELLA_TEXT(SaveFileOps, kText_PermissionsNotSet,
+              "Its copy there could not be given the file's permissions: {0}")
 
 // Another entry bears the name that a file was to get; nothing has changed.
 class NameTaken : public IOException
@@ -27,6 +33,19 @@ class NameTaken : public IOException
 public:
     explicit NameTaken(const QString &path);
 };
+
+// The target folder is the file's own folder reached by another path (a second mount of the same
+// disk, another spelling of its name where letter case is ignored); nothing has changed.
+class OwnFolder : public IOException
+{
+public:
+    OwnFolder(const QString &file, const QString &folder);
+};
+
+// Results of moveIntoFolder beside 0 and errno values: the folder is the file's own under another
+// path; the copy could not take the file's permissions (the system's reason in the low bits).
+inline constexpr int kOwnFolder = 0x20000;
+inline constexpr int kPermissionsNotSet = 0x10000;
 
 // True when both paths name the same folder (symbolic links followed).
 bool sameFolder(const QString &a, const QString &b);
@@ -41,13 +60,17 @@ bool entryExists(const QString &path);
 // the folder holds an entry of that name already); on an error nothing has changed. Within one
 // file system this is a rename that never replaces; across file systems the file is copied to a
 // temporary name in the folder, flushed to disk, checked by its size and renamed into place
-// without replacing, and only then is the source removed. A symbolic link moves as a link that
-// leads to the same file, which stays where it is. An entry of that name that is the file itself
-// (the same file, a copy of its very bytes, a link to the same file), as a move killed before it
-// removed the source leaves it, is that move done: it is synced and the source removed. The
-// source itself, seen through another path to its own folder, is a name taken.
-// `newPath` receives the file's path afterwards, also when it lay in that folder already.
-int moveIntoFolder(const QString &file, const QString &folder, QString &newPath);
+// without replacing, and only then is the source removed. A file system that cannot hold the
+// file's permissions (FAT, exFAT) gives the copy those it gives every file; any other failure to
+// set them is kPermissionsNotSet. A symbolic link moves as a link that leads to the same file,
+// which stays where it is. An entry of that name that is the file itself (the same file, a copy
+// of its very bytes, a link to the same file), as a move killed before it removed the source
+// leaves it, is that move done: it is synced and the source removed; with `stoodBefore` only an
+// entry of those names can be such a copy. The source itself, seen through another path to its
+// own folder, is kOwnFolder. `newPath` receives the file's path afterwards, also when it lay in
+// that folder already.
+int moveIntoFolder(const QString &file, const QString &folder, QString &newPath,
+                   const QSet<QByteArray> *stoodBefore = nullptr);
 
 // Throws IOException when the path is a symbolic link: a link planted in a book's folder must not
 // send our write into another file.
@@ -65,8 +88,29 @@ QString renameInFolder(const QString &file, const QString &newName);
 
 // Moves the file into the folder (moveIntoFolder) and returns its new path. The folder is checked
 // at every call: a folder that went away is an error, never a reason to leave files behind
-// unnoticed. Throws NameTaken when the folder holds the name, else FolderItemException.
+// unnoticed. Throws NameTaken when the folder holds the name, OwnFolder, IOException when the
+// copy could not take the file's permissions, else FolderItemException. A move of its own: every
+// entry there may be the copy of a stopped move (TargetFolder).
 QString moveIntoTargetFolder(const QString &file, const QString &folder);
+
+// The target folder of one save. Only an entry that stood there before the save began can be the
+// copy a stopped move left: a name this save moved a file to is another track's (two tracks of
+// the same bytes, as a copy the user made), and its clash is refused. Made once per save, it
+// first removes from the folder the hidden copies and probes that killed moves left there.
+class TargetFolder
+{
+public:
+    explicit TargetFolder(const QString &path);
+
+    // moveIntoTargetFolder under the rule above.
+    QString moveInto(const QString &file);
+
+private:
+    QString m_path;
+    QSet<QByteArray> m_stoodBefore;
+    // The book's folders whose probes were swept.
+    QSet<QString> m_sweptFolders;
+};
 
 // With `besideAudioFile`, writes the track's cover as "cover.jpg" beside its file
 // (CoverBytes::asJpeg; no file when it has no JPEG form); else writes its bytes

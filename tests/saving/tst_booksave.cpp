@@ -83,6 +83,8 @@ private Q_SLOTS:
     void tracksTakeTheSavedCover();
     void coverReadBackShortEndsTheSave();
     void saveFinishesAStoppedMove();
+    void duplicateTrackIntoTargetFolder_data();
+    void duplicateTrackIntoTargetFolder();
 };
 
 void TestBookSave::init()
@@ -327,6 +329,63 @@ void TestBookSave::saveFinishesAStoppedMove()
     QCOMPARE(readFile(m_book->tracks().at(1)->File), bytes);
     QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
     QCOMPARE(QDir(target).entryList(QDir::Files).size(), 3);
+}
+
+void TestBookSave::duplicateTrackIntoTargetFolder_data()
+{
+    QTest::addColumn<bool>("otherFileSystem");
+    QTest::newRow("same file system") << false;
+    QTest::newRow("another file system") << true;
+}
+
+// Two tracks of the same bytes, as a file manager's copy makes them, get one name by the mask.
+// In the target folder the second finds the first one's new file, its very bytes: that is no
+// move a killed save stopped, since this save wrote it. The save stops at the clash, as it does
+// without a target folder, and both files stay.
+void TestBookSave::duplicateTrackIntoTargetFolder()
+{
+    QFETCH(bool, otherFileSystem);
+    const QString copies = m_root->filePath(QStringLiteral("copies"));
+    const QString target = m_root->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(copies));
+    QVERIFY(QDir().mkpath(target));
+    const QString first = QDir(copies).filePath(QStringLiteral("01.mp3"));
+    const QString second = QDir(copies).filePath(QStringLiteral("01 (1).mp3"));
+    Mp3Synth::Tags tags;
+    tags.title = QStringLiteral("Kapitel 1");
+    tags.album = QStringLiteral("Das Buch");
+    tags.track = 1;
+    Mp3Synth::Options options;
+    options.frameCount = 20;
+    options.id3v2 = tags;
+    QVERIFY(Mp3Synth::writeFile(first, options));
+    QVERIFY(QFile::copy(first, second));
+    TagLib tagLib;
+    const std::shared_ptr<AudioFile> one = tagLib.ReadTags(first);
+    const std::shared_ptr<AudioFile> two = tagLib.ReadTags(second);
+    QVERIFY(one && two);
+    m_book->setTracks({one, two});
+
+    const QString named = QStringLiteral("1 Das Buch.mp3");
+    Trace trace;
+    const BookSave::Request request{QStringLiteral("{track} {album}"), target, false, false};
+    BookSave::Outcome outcome = BookSave::Outcome::Saved;
+    {
+        FailingCalls calls(FailingCalls::Call::None);
+        // Both tracks leave the book's folder under that name.
+        if (otherFileSystem)
+            calls.moveAcrossFileSystems(QDir(copies).filePath(named));
+        outcome = BookSave::run(*m_book, one, request, stepsInto(trace));
+    }
+
+    QCOMPARE(outcome, BookSave::Outcome::Failed);
+    QCOMPARE(trace.steps.constLast(), QStringLiteral("failed ") + BookSave::kFileAlreadyExist());
+    QCOMPARE(one->File, QDir(target).filePath(named));
+    QCOMPARE(two->File, QDir(copies).filePath(named));
+    QCOMPARE(TestHelpers::entriesOf(target), QStringList{named});
+    QCOMPARE(TestHelpers::entriesOf(copies), QStringList{named});
+    QCOMPARE(readFile(one->File), readFile(two->File));
+    QCOMPARE(ReadBack::read(two->File).title, QStringLiteral("Kapitel 1"));
 }
 
 CORVELLA_TEST_CORE_MAIN(TestBookSave)

@@ -12,6 +12,7 @@
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,8 +22,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +54,23 @@ int killAtUnlink(const char *path)
     if (g_killAtUnlinkOf == path)
         ::kill(::getpid(), SIGKILL);
     return g_unlink(path);
+}
+
+// A copy is killed at its sync, once its bytes are written; whether another open of it was refused
+// its lock then goes into this file first ("locked" or "free").
+QByteArray g_copyFolder;
+QByteArray g_lockReport;
+
+int killAtFsync(int fd)
+{
+    QByteArray held = "free";
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const int again = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+    if (again >= 0 && ::flock(again, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        held = "locked";
+    TestHelpers::writeBytes(QFile::decodeName(g_lockReport), held);
+    ::kill(::getpid(), SIGKILL);
+    return -1;
 }
 
 // The book's folder reached by another path, as a second mount of the same disk (or another
@@ -119,10 +139,14 @@ private Q_SLOTS:
     void targetTakenByAnotherFile_data();
     void targetTakenByAnotherFile();
     void targetFolderIsTheBooksOwn();
+    void killedCopyIsRemovedByTheNextMove();
+    void hiddenFilesOfKilledMoves_data();
+    void hiddenFilesOfKilledMoves();
 
     void killedSavesCoverIsRemovedByTheNext();
     void coverLeftovers_data();
     void coverLeftovers();
+    void namedCoverIsLockedWhileItLives();
 };
 
 void TestLeftovers::init()
@@ -292,8 +316,8 @@ void TestLeftovers::targetTakenByAnotherFile()
 }
 
 // A target folder that is the book's own folder under another path holds the source itself
-// under its name: removing the source would remove the only copy. It is refused as a name taken,
-// and both stay.
+// under its name: removing the source would remove the only copy. It is refused, saying so, and
+// both stay.
 void TestLeftovers::targetFolderIsTheBooksOwn()
 {
     const QByteArray content = chapterBytes(100000, 5);
@@ -307,17 +331,122 @@ void TestLeftovers::targetFolderIsTheBooksOwn()
     FileOps::systemCalls().lstat = aliasedLstat;
     const auto restore = qScopeGuard([] { FileOps::systemCalls() = FileOps::realSystemCalls(); });
 
-    bool taken = false;
+    QString message;
     try {
         SaveFileOps::moveIntoTargetFolder(file, target());
+    } catch (const SaveFileOps::OwnFolder &e) {
+        message = e.Message();
     } catch (const SaveFileOps::NameTaken &) {
-        taken = true;
+        QFAIL("The book's own folder was reported as a name taken.");
     }
 
-    QVERIFY(taken);
+    QCOMPARE(message,
+             QStringLiteral("Cannot move '01.mp3' to '%1': that is the folder it lies in, "
+                            "'%2', reached by another path. It was left where it is.")
+                 .arg(QDir::toNativeSeparators(target()), QDir::toNativeSeparators(book())));
     QCOMPARE(readFile(file), content);
     QCOMPARE(entriesOf(book()), QStringList{QStringLiteral("01.mp3")});
     QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("01.mp3")});
+}
+
+// Where the target folder makes no file without a name (exFAT), a move killed while its copy is
+// written leaves that copy there, hidden and whole. It is locked while it is written; the next
+// move into that folder removes it, as its process has ended.
+void TestLeftovers::killedCopyIsRemovedByTheNextMove()
+{
+    const QString file = inBook(QStringLiteral("01.mp3"));
+    const QByteArray content = chapterBytes(250000, 3);
+    QVERIFY(writeBytes(file, content));
+    g_lockReport = native(m_root->filePath(QStringLiteral("lock")));
+
+    const bool killed = killedIn([&] {
+        FailingCalls otherFileSystem(FailingCalls::Call::None);
+        otherFileSystem.moveAcrossFileSystems(file);
+        otherFileSystem.withoutUnnamedFiles();
+        FileOps::systemCalls().fsync = killAtFsync;
+        SaveFileOps::moveIntoTargetFolder(file, target());
+    });
+    QVERIFY(killed);
+    QCOMPARE(readFile(m_root->filePath(QStringLiteral("lock"))), QByteArray("locked"));
+    QCOMPARE(readFile(file), content);
+    const QStringList left = entriesOf(target());
+    QCOMPARE(left.size(), qsizetype(1));
+    QVERIFY2(left.constFirst().startsWith(QStringLiteral(".corvella-move-")),
+             qPrintable(left.constFirst()));
+    QCOMPARE(readFile(inTarget(left.constFirst())), content);
+
+    const QString other = inBook(QStringLiteral("02.mp3"));
+    QVERIFY(writeBytes(other, "chapter two"));
+    const QString moved = SaveFileOps::moveIntoTargetFolder(other, target());
+    QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("02.mp3")});
+    QCOMPARE(readFile(moved), QByteArray("chapter two"));
+    QCOMPARE(readFile(file), content);
+}
+
+void TestLeftovers::hiddenFilesOfKilledMoves_data()
+{
+    QTest::addColumn<QString>("folder"); // "book" or "target"
+    QTest::addColumn<QString>("name");   // "%1" stands for the process id
+    QTest::addColumn<QString>("owner");  // "gone", "running" or "locked"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("probe in the book's folder") << "book"
+                                                << ".corvella-probe-%1-a1B2c3"
+                                                << "gone" << true;
+    QTest::newRow("probe in the target folder") << "target"
+                                                << ".corvella-probe-%1-a1B2c3"
+                                                << "gone" << true;
+    QTest::newRow("copy in the target folder") << "target"
+                                               << ".corvella-move-%1-a1B2c3"
+                                               << "gone" << true;
+    QTest::newRow("copy of a running move") << "target"
+                                            << ".corvella-move-%1-a1B2c3"
+                                            << "running" << false;
+    QTest::newRow("copy another process holds") << "target"
+                                                << ".corvella-move-%1-a1B2c3"
+                                                << "locked" << false;
+    QTest::newRow("probe of a running move") << "book"
+                                             << ".corvella-probe-%1-a1B2c3"
+                                             << "running" << false;
+    QTest::newRow("named otherwise") << "target"
+                                     << ".corvella-movie-%1-a1B2c3"
+                                     << "gone" << false;
+    QTest::newRow("without a process id") << "target"
+                                          << ".corvella-move-a1B2c3"
+                                          << "gone" << false;
+}
+
+// A kill between making a move's hidden file and removing it leaves it in the user's folder: the
+// probe that tells a folder under two paths (an empty file beside the track), the copy where the
+// folder makes no file without a name. The next move out of the book's folder or into the target
+// folder removes those whose process has ended, and only those.
+void TestLeftovers::hiddenFilesOfKilledMoves()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, owner);
+    QFETCH(bool, removed);
+    RunningProcess running;
+    QVERIFY(running.pid() > 0);
+    const QString hidden =
+        QDir(folder == QLatin1String("book") ? book() : target())
+            .filePath(name.arg(owner == QLatin1String("running") ? running.pid() : goneProcess()));
+    QVERIFY(writeBytes(hidden, owner == QLatin1String("locked") ? "copy" : ""));
+    std::optional<RunningProcess> holder;
+    if (owner == QLatin1String("locked")) {
+        holder.emplace(hidden);
+        QVERIFY(holder->locked());
+    }
+    const QString file = inBook(QStringLiteral("01.mp3"));
+    QVERIFY(writeBytes(file, "chapter"));
+
+    const QString moved = SaveFileOps::moveIntoTargetFolder(file, target());
+
+    QCOMPARE(readFile(moved), QByteArray("chapter"));
+    QCOMPARE(QFileInfo::exists(hidden), !removed);
+    QStringList expected{QStringLiteral("01.mp3")};
+    if (!removed && folder == QLatin1String("target"))
+        expected.prepend(QFileInfo(hidden).fileName());
+    QCOMPARE(entriesOf(target()), expected);
 }
 
 // Where the temporary folder makes no file without a name, a save killed while its files were
@@ -380,12 +509,25 @@ void TestLeftovers::coverLeftovers()
     QVERIFY(running.pid() > 0);
     const QString ofRunning = QStringLiteral("corvella-cover-%1-g7H8i9").arg(running.pid());
     QVERIFY(writeBytes(temporary.filePath(ofRunning), "running"));
+    // A killed save's cover whose process id a later process took: last written long before
+    // that process began.
+    const QString ofEarlier = QStringLiteral("corvella-cover-%1-p6Q7r8").arg(running.pid());
+    QVERIFY(writeBytes(temporary.filePath(ofEarlier), "earlier"));
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-2);
+    {
+        QFile earlier(temporary.filePath(ofEarlier));
+        QVERIFY(earlier.open(QIODevice::ReadWrite));
+        QVERIFY(earlier.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
     const QStringList others = {
         QStringLiteral("corvella-cover-a1B2c3"),
         QStringLiteral("corvella-cover-%1-a1B2c").arg(gone),
         QStringLiteral("corvella-cover-%1x-a1B2c3").arg(gone),
         QStringLiteral("corvella-chapter-cover-%1-a1B2c3").arg(gone),
         QStringLiteral("notes-%1-a1B2c3.txt").arg(gone),
+        // Another program's, named in the same form with a prefix of the same length.
+        QStringLiteral("backup-of-song-%1-x9Y8z7").arg(gone),
+        QStringLiteral("corvella-cover_%1-a1B2c3").arg(gone),
     };
     for (const QString &name : others)
         QVERIFY(writeBytes(temporary.filePath(name), name.toUtf8()));
@@ -394,12 +536,14 @@ void TestLeftovers::coverLeftovers()
     const QString link = QStringLiteral("corvella-cover-%1-m3N4o5").arg(gone);
     QVERIFY(QFile::link(temporary.filePath(others.first()), temporary.filePath(link)));
     const auto removeThem = qScopeGuard([&] {
-        for (const QString &name : others + QStringList{endedButLocked, ofRunning, link, ended})
+        for (const QString &name :
+             others + QStringList{endedButLocked, ofRunning, ofEarlier, link, ended})
             QFile::remove(temporary.filePath(name));
         temporary.rmdir(folder);
     });
     QStringList expected = entriesOf(temporary.path());
     expected.removeOne(ended);
+    expected.removeOne(ofEarlier);
 
     auto track = std::make_shared<AudioFile>();
     track->File = inBook(QStringLiteral("01.mp3"));
@@ -418,6 +562,34 @@ void TestLeftovers::coverLeftovers()
         QCOMPARE(readFile(temporary.filePath(name)), name.toUtf8());
     QCOMPARE(readFile(temporary.filePath(ofRunning)), QByteArray("running"));
     QCOMPARE(readFile(temporary.filePath(endedButLocked)), QByteArray("locked by another"));
+}
+
+// A named cover is locked while it lives, so that another save's sweep leaves it: a second open of
+// it is refused the lock.
+void TestLeftovers::namedCoverIsLockedWhileItLives()
+{
+    auto track = std::make_shared<AudioFile>();
+    track->File = inBook(QStringLiteral("01.mp3"));
+    const QByteArray jpeg = Mp3Synth::makeJpeg(QSize(16, 16), Qt::darkCyan);
+    track->SetFirstCoverImage(QImage::fromData(jpeg), jpeg);
+    QString path;
+    {
+        FailingCalls noUnnamedFiles(FailingCalls::Call::None);
+        noUnnamedFiles.withoutUnnamedFiles();
+        SaveFileOps::TemporaryFile cover;
+        path = SaveFileOps::writeCoverFile(*track, false);
+        cover.take(path);
+        QVERIFY(QFileInfo(path).fileName().startsWith(
+            QStringLiteral("corvella-cover-%1-").arg(::getpid())));
+        const int again = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(again >= 0);
+        const int locked = ::flock(again, LOCK_EX | LOCK_NB);
+        const int error = errno;
+        ::close(again);
+        QCOMPARE(locked, -1);
+        QCOMPARE(error, EWOULDBLOCK);
+    }
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 CORVELLA_TEST_CORE_MAIN(TestLeftovers)

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void moveIntoItsOwnFolder();
     void moveAcrossFileSystems();
     void moveKilledMidwayLeavesNothing();
+    void moveOntoFileSystemWithoutPermissions_data();
+    void moveOntoFileSystemWithoutPermissions();
     void coverFile_data();
     void coverFile();
     void coverFileBesideRefusesLink();
@@ -425,6 +427,68 @@ void TestSaveFileOps::moveKilledMidwayLeavesNothing()
     QCOMPARE(WTERMSIG(status), SIGXFSZ);
     QCOMPARE(readFile(file), content);
     QCOMPARE(entriesOf(other.path()), QStringList());
+}
+
+void TestSaveFileOps::moveOntoFileSystemWithoutPermissions_data()
+{
+    using Call = FailingCalls::Call;
+    QTest::addColumn<FailingCalls::Call>("call");
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("no such call (FUSE), copy without a name")
+        << Call::ChmodUnsupported << true << true;
+    QTest::newRow("no such call (FUSE), named copy") << Call::ChmodUnsupported << false << true;
+    QTest::newRow("mode refused (vfat), copy without a name") << Call::ChmodRefused << true << true;
+    QTest::newRow("mode refused (vfat), named copy") << Call::ChmodRefused << false << true;
+    QTest::newRow("input/output error") << Call::Chmod << true << false;
+    QTest::newRow("input/output error, named copy") << Call::Chmod << false << false;
+}
+
+// FAT and exFAT cannot hold a file's permissions: the copy keeps those the file system gives, and
+// the track arrives once. Any other failure to set them stops the move with the reason, in words,
+// and leaves nothing over there.
+void TestSaveFileOps::moveOntoFileSystemWithoutPermissions()
+{
+    QFETCH(FailingCalls::Call, call);
+    QFETCH(bool, unnamedFiles);
+    QFETCH(bool, moves);
+    const QString file = inBook(QStringLiteral("1 - Book.mp3"));
+    QByteArray content(150000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 5);
+    QVERIFY(writeBytes(file, content));
+
+    std::optional<QString> moved;
+    QString message;
+    {
+        FailingCalls failing(call);
+        failing.moveAcrossFileSystems(file);
+        if (!unnamedFiles)
+            failing.withoutUnnamedFiles();
+        try {
+            moved = SaveFileOps::moveIntoTargetFolder(file, target());
+        } catch (const RuntimeException &e) {
+            message = e.Message();
+        }
+        QCOMPARE(failing.failures(), 1);
+    }
+
+    if (moves) {
+        QCOMPARE(moved, std::optional<QString>(inTarget(QStringLiteral("1 - Book.mp3"))));
+        QCOMPARE(readFile(*moved), content);
+        QCOMPARE(entriesOf(target()), QStringList{QStringLiteral("1 - Book.mp3")});
+        QCOMPARE(entriesOf(book()), QStringList());
+        return;
+    }
+    QVERIFY(!moved);
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot move '1 - Book.mp3' to '%1'.")
+                                    .arg(QDir::toNativeSeparators(target()))),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("permissions")), qPrintable(message));
+    QVERIFY2(message.contains(qt_error_string(EIO)), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("Code:")), qPrintable(message));
+    QCOMPARE(readFile(file), content);
+    QCOMPARE(entriesOf(target()), QStringList());
 }
 
 void TestSaveFileOps::coverFile_data()
