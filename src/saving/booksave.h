@@ -19,6 +19,8 @@ namespace BookSave {
 CORVELLA_TEXT(WindowMain, kFailedToSaveID3TagsTo, "Failed to save ID3 tags to ")
 CORVELLA_TEXT(WindowMain, kFileAlreadyExist,
               "File already exist. Possibly use another file-mask to ensure unique file-names.")
+CORVELLA_TEXT(WindowMain, kText_NotMovedUnread,
+              "These files could not be read and stayed where they were: {0}")
 
 struct Request
 {

@@ -7,17 +7,31 @@
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
 #include "saving/booksave.h"
+#include "saving/savefileops.h"
 #include "widgets/footercontrol.h"
 #include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString booleanText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// Whether a save into the target folder left the folders of the book: then the entries its load
+// could not read (a name that is not UTF-8, a damaged file) stayed behind there.
+bool leftFolders(const QStringList &folders, const QString &targetFolder)
+{
+    if (targetFolder.isEmpty())
+        return false;
+    return std::any_of(folders.begin(), folders.end(), [&](const QString &folder) {
+        return !SaveFileOps::sameFolder(folder, targetFolder);
+    });
 }
 
 } // namespace
@@ -55,9 +69,24 @@ void WindowMain::SaveFiles(const QString &fileMask, const QString &targetFolder,
                         AppImages::imgMsgWarning(), this);
     };
     const BookSave::Request request{fileMask, targetFolder, writeCoverImage, writeIndexHtml};
+    const QStringList notRead = m_book.LoadErrors;
+    const bool leavesFolders = leftFolders(m_book.CurrentParentFolder, targetFolder);
     switch (BookSave::run(m_book, SelectedAudioFile(), request, steps)) {
     case BookSave::Outcome::Saved:
-        SetStatusText(kText_ChangesSaved(), false);
+        if (leavesFolders && !notRead.isEmpty()) {
+            QStringList quoted;
+            for (const QString &name : notRead)
+                quoted << QLatin1Char('\'') + name + QLatin1Char('\'');
+            SetStatusText(kText_ChangesSaved() + QLatin1Char(' ') +
+                              StringUtils::Format2(BookSave::kText_NotMovedUnread(),
+                                                   quoted.join(QStringLiteral(", "))),
+                          true);
+            // The book lies in the target folder now; they are no part of it.
+            m_book.LoadErrors.clear();
+            m_loadErrorReasons.clear();
+        } else {
+            SetStatusText(kText_ChangesSaved(), false);
+        }
         break;
     case BookSave::Outcome::Cancelled:
         SetStatusText(kTextChangesCanceled(), true);

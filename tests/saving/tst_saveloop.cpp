@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <optional>
 
 #include <unistd.h>
@@ -235,6 +236,39 @@ void TestSaving::saveAgainWhereFilesNowLie()
     expected.sort();
     QCOMPARE(entriesOf(targetFolder()), expected);
     QCOMPARE(entriesOf(bookFolder()), QStringList());
+}
+
+// A save into a target folder moves the book's tracks; an entry its load could not read (a name
+// that is not UTF-8) stays where it was, and the status names it.
+void TestSaving::saveAndMoveNamesWhatStayed()
+{
+    const QStringList files = writeChapters(bookFolder(), 3);
+    QCOMPARE(files.size(), qsizetype(3));
+    const QByteArray unreadable = TestHelpers::native(bookFolder()) + "/Kapitel \xE4.mp3";
+    const QByteArray bytes = readFile(files.at(0));
+    std::FILE *out = std::fopen(unreadable.constData(), "wb");
+    QVERIFY(out);
+    const bool written =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) == size_t(bytes.size());
+    QVERIFY(std::fclose(out) == 0 && written);
+    CHECKED(load(bookFolder()));
+    QCOMPARE(Access::list(*m_window)->topLevelItemCount(), 3);
+    CHECKED(editAlbum(kEditedAlbum));
+    answerSaveDialog({0, false, false, targetFolder()});
+    CHECKED(clickSave());
+
+    verifyIdle(QStringLiteral("Changes saved. These files could not be read and stayed where they "
+                              "were: 'Kapitel \\xE4.mp3'"),
+               true);
+    QCOMPARE(entriesOf(targetFolder()),
+             (QStringList{chapterName(1), chapterName(2), chapterName(3)}));
+    QCOMPARE(::access(unreadable.constData(), F_OK), 0);
+
+    // The book lies in the target folder now: the next save there has nothing left behind.
+    CHECKED(editAlbum(kAlbum));
+    answerSaveDialog({0, false, false, targetFolder()});
+    CHECKED(clickSave());
+    verifyIdle(QStringLiteral("Changes saved."), false);
 }
 
 void TestSaving::reloadReadsTargetFolder_data()

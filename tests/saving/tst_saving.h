@@ -173,6 +173,7 @@ private Q_SLOTS:
     void linkInBookIsRenamedNotItsTarget_data();
     void linkInBookIsRenamedNotItsTarget();
     void saveAgainWhereFilesNowLie();
+    void saveAndMoveNamesWhatStayed();
     void reloadReadsTargetFolder_data();
     void reloadReadsTargetFolder();
     void saveAcrossFileSystems();
