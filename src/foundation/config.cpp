@@ -3,9 +3,9 @@
 #include "foundation/fileops.h"
 #include "foundation/folderitemextensions.h"
 #include "foundation/logging.h"
+#include "foundation/regularfile.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringutils.h"
-#include "foundation/systemcalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,10 +101,10 @@ QString effectiveValues()
     return values.join(QChar(0));
 }
 
-void keepUnread(const QString &path, int error)
+void keepUnread(const QString &path, int error, const QString &reason)
 {
     Unread &state = unread();
-    state.failure = QStringLiteral("Cannot read '%1': %2").arg(path, qt_error_string(error));
+    state.failure = QStringLiteral("Cannot read '%1': %2").arg(path, reason);
     state.error = error;
     state.valuesAtStart = effectiveValues();
     Logging::Warn(state.failure, QStringLiteral("Config.Read"));
@@ -164,16 +164,17 @@ void Read()
     items().emplace();
     unread() = {};
     const QString path = ConfigFile();
-    QByteArray bytes;
-    const int error = FileOps::readWhole(QFile::encodeName(path), bytes);
+    // A FIFO, a device, a link loop or a file far larger than settings are is no settings file:
+    // it is neither read nor, in this run, written over.
+    const FileOps::RegularFileRead read = FileOps::readRegularFile(path);
     // Missing, or a symbolic link to nothing: the defaults, and a save makes the file.
-    if (error == ENOENT)
+    if (read.error == ENOENT)
         return;
-    if (error != 0) {
-        keepUnread(path, error);
+    if (!read.ok()) {
+        keepUnread(path, read.error, read.reason);
         return;
     }
-    const QStringList lines = splitLines(QString::fromUtf8(bytes));
+    const QStringList lines = splitLines(QString::fromUtf8(read.bytes));
     auto &map = *items();
     for (const QString &line : lines) {
         if (line.trimmed().isEmpty())
@@ -335,7 +336,8 @@ QString GenrePicklistPath()
 QString GenrePicklistFile()
 {
     const QString path = GenrePicklistPath();
-    if (!QFileInfo::exists(path))
+    // Only where nothing is: a link loop or a FIFO is left for the load to report.
+    if (FileOps::isMissing(path))
         FolderItemExtensions::WriteAllText(path, kTextDefaultGenre());
     return path;
 }

@@ -32,7 +32,8 @@ QString ConfigFile();
 
 // A missing "config.cfg" (a symbolic link to nothing included) leaves every setting at its
 // default. One that exists but cannot be read does too, and is then left as it is for the whole
-// run: see readFailure().
+// run: see readFailure(). Only a regular file of at most FileOps::kLargestSettingsFile bytes is
+// read; a FIFO, a device, a link loop or a larger file counts as one that cannot be read.
 void Read();
 // Writes the settings. After a failed read it writes nothing: a change the user made throws
 // (kTextNotWrittenOver), and without one there is nothing to keep.
@@ -61,8 +62,9 @@ QString InstallationGuid();
 QString ArtistPicklistFile();
 QString NarratorPickListFile();
 QString PublisherPicklistFile();
-// "genres.dat", written with the default genres when it is missing. A write that fails leaves no
-// file and throws IOException ("Cannot write '…': …"), as every picklist's write does.
+// "genres.dat", written with the default genres when it is missing (a symbolic link to nothing
+// included; a link loop is no missing file). A write that fails leaves no file and throws
+// IOException ("Cannot write '…': …"), as every picklist's write does.
 QString GenrePicklistFile();
 // The same file's path, whether it is there or not.
 QString GenrePicklistPath();

@@ -1,6 +1,7 @@
 #include "foundation/fileops.h"
 
 #include "foundation/leftovers.h"
+#include "foundation/regularfile.h"
 #include "foundation/systemcalls.h"
 
 #include <QDir>
@@ -133,6 +134,10 @@ int renameNoReplace(const QString &from, const QString &to)
 
 AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes)
 {
+    // QSaveFile renames its new file over whatever the path leads to: a device node, a FIFO, or
+    // the link itself when its links go round in a loop.
+    if (const QString refusal = whyNotReplaceable(path); !refusal.isEmpty())
+        return AtomicWrite{int(QFileDevice::OpenError), refusal};
     QSaveFile out(path);
     const auto failed = [&out] {
         const int error =

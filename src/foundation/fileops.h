@@ -25,7 +25,8 @@ struct AtomicWrite
 
 // Replaces the file at `path` with `bytes`: they go to a new file beside it, which is flushed,
 // checked and synced to disk before it is renamed into place. A failure at any step leaves the
-// old file whole and no new file behind. A symbolic link at the path is followed.
+// old file whole and no new file behind. A symbolic link at the path is followed. Only a regular
+// file or a missing entry is replaced: anything else is refused with the reason.
 AtomicWrite writeAtomically(const QString &path, const QByteArray &bytes);
 
 // Bytes for a moment in a file of the temporary folder, for a reader that takes a path (the tag

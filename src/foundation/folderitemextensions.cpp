@@ -2,10 +2,10 @@
 
 #include "foundation/fileexists.h"
 #include "foundation/fileops.h"
+#include "foundation/regularfile.h"
 #include "foundation/stringutils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -82,11 +82,12 @@ int fileErrorFromErrno(int error)
 
 QString ReadAllText(const QString &file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("Cannot read '%1': %2").arg(file, in.errorString()),
-                          int(in.error()));
-    const QByteArray bytes = in.readAll();
+    // A FIFO would stop the program in the open, a link to a device would be read without end.
+    const FileOps::RegularFileRead read = FileOps::readRegularFile(file);
+    if (!read.ok())
+        throw IOException(QStringLiteral("Cannot read '%1': %2").arg(file, read.reason),
+                          read.error);
+    const QByteArray &bytes = read.bytes;
     // Older files of this kind are Latin-1: reading them as UTF-8 would turn their letters into
     // U+FFFD, and the next write would keep that.
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -41,9 +41,11 @@ enum FileError {
 // Maps an operating-system error (errno) onto the numbers above; others keep their own.
 int fileErrorFromErrno(int error);
 
-// The file's text: UTF-8, or Latin-1 when its bytes are no valid UTF-8.
+// The file's text: UTF-8, or Latin-1 when its bytes are no valid UTF-8. Only a regular file of at
+// most FileOps::kLargestSettingsFile bytes is read; anything else throws IOException.
 QString ReadAllText(const QString &file);
-// Replaces the file's content; a failed write leaves the old content whole.
+// Replaces the file's content; a failed write leaves the old content whole. Only a regular file
+// or a missing entry is replaced.
 void WriteAllText(const QString &file, const QString &text);
 // Renames the file within its folder and returns its new path. Never replaces an existing item.
 QString RenameTo(const QString &file, const QString &newName);

@@ -3,6 +3,7 @@
 #include "foundation/appimages.h"
 #include "foundation/config.h"
 #include "foundation/folderitemextensions.h"
+#include "foundation/regularfile.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
@@ -12,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 
 namespace {
 
@@ -68,7 +68,8 @@ void WindowSettings::editPicklist(const QString &file)
 {
     QString text;
     try {
-        if (QFileInfo::exists(file))
+        // A link loop is no missing file: it is told as unreadable, not edited as an empty list.
+        if (!FileOps::isMissing(file))
             text = FolderItemExtensions::ReadAllText(file);
     } catch (const std::exception &error) {
         showFailure(kText_PicklistNotRead(), messageOf(error));

@@ -211,12 +211,19 @@ void WindowSave::Save()
     Config::SetWriteIndexHtml(cbWriteInfoFile->isChecked());
     Config::SetWriteCombinedAuthorNarrator(cbWriteCombinedAuthorNarrator->isChecked());
     Config::SetWriteComposer(cbWriteComposer->isChecked());
-    try {
+    if (Config::readFailure().isEmpty()) {
+        // A settings file that cannot be written (a full disk) stops here: the error goes to the
+        // handler of unhandled errors and the dialog stays up for another try or Cancel.
         Config::Save();
-    } catch (const RuntimeException &error) {
-        // The book is what the user asked to save; the options are in force for this run.
-        WindowMsg::Show(error.Message(), kText_OptionsNotKept(), StringResources::kText_Failure(),
-                        0, AppImages::imgMsgWarning(), this);
+    } else {
+        try {
+            Config::Save();
+        } catch (const RuntimeException &error) {
+            // The settings file could not be read at the start and is not written over: the book
+            // is what the user asked to save, and the options are in force for this run.
+            WindowMsg::Show(error.Message(), kText_OptionsNotKept(),
+                            StringResources::kText_Failure(), 0, AppImages::imgMsgWarning(), this);
+        }
     }
     ReturnOk = true;
     hide();

@@ -2,12 +2,12 @@
 
 #include "foundation/appimages.h"
 #include "foundation/folderitemextensions.h"
+#include "foundation/regularfile.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "widgets/controlextensions.h"
 #include "widgets/windowmsg.h"
 
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -49,7 +49,8 @@ void PicklistComboBox::SetPicklistFile(const QString &file)
 
 void PicklistComboBox::LoadPicklist()
 {
-    if (!QFileInfo::exists(mPicklistFile)) {
+    // A link loop is no missing file: it is reported as unreadable and never written over.
+    if (FileOps::isMissing(mPicklistFile)) {
         HasChanges = false;
         m_loadFailed = false;
         return;

@@ -23,9 +23,10 @@ public:
     // Binds the box to the file and loads it at once (also when it is the same file again).
     void SetPicklistFile(const QString &file);
 
-    // A missing file keeps the rows. A file that cannot be read keeps them too, throws an
-    // IOException and blocks every save until the next load succeeds, so that the unread file
-    // is never replaced by rows that did not come from it.
+    // A missing file keeps the rows. A file that cannot be read (also a FIFO, a device, a link
+    // loop or a file too large to be a picklist) keeps them too, throws an IOException and blocks
+    // every save until the next load succeeds, so that the unread file is never replaced by rows
+    // that did not come from it.
     virtual void LoadPicklist();
     // Writes the entries, sorted, when the text changed and there is at least one entry; a failed
     // write throws an IOException (the focus loss shows it in a message box), leaves the old

@@ -1,10 +1,12 @@
 // The program's start with a settings file it cannot read, or a symbolic link to nothing in its
-// place: the start runs through the application object and the real main window, whose services
-// reach a loopback server.
+// place, and with settings or picklist files that are no regular files (a FIFO, a device, a link
+// loop) or far too large: the start runs through the application object and the real main
+// window, whose services reach a loopback server.
 
 #include "app/app.h"
 #include "app/windowmain.h"
 #include "foundation/config.h"
+#include "foundation/runtimeexception.h"
 #include "foundation/texts.h"
 #include "foundation/workerthread.h"
 #include "preferences/windowsettings.h"
@@ -13,6 +15,7 @@
 #include "services/windowunhandlederror.h"
 #include "support/appmain.h"
 #include "support/failingcalls.h"
+#include "support/fifowatch.h"
 #include "support/loopbackhttpsserver.h"
 #include "support/modalanswer.h"
 #include "support/testenvironment.h"
@@ -20,6 +23,7 @@
 #include "support/windowmaintestaccess.h"
 #include "support/withoutoverride.h"
 #include "viewers/windowintro.h"
+#include "widgets/picklistcombobox.h"
 #include "widgets/windowmsg.h"
 
 #include <QCheckBox>
@@ -33,9 +37,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cerrno>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using Access = WindowMainTestAccess;
+using TestHelpers::native;
 using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 
@@ -102,6 +111,38 @@ QStringList pathsOf(const QSignalSpy &posted)
     return paths;
 }
 
+// An entry as the system shows it, without following links: a replaced or rewritten entry, or
+// a link that leads elsewhere, shows otherwise.
+QString entryState(const QString &path)
+{
+    struct stat info;
+    if (::lstat(native(path).constData(), &info) != 0)
+        return QStringLiteral("gone: ") + qt_error_string(errno);
+    QString state = QStringLiteral("mode %1, inode %2, device %3:%4, %5 bytes, changed %6.%7")
+                        .arg(info.st_mode, 0, 8)
+                        .arg(info.st_ino)
+                        .arg(major(info.st_rdev))
+                        .arg(minor(info.st_rdev))
+                        .arg(info.st_size)
+                        .arg(info.st_mtim.tv_sec)
+                        .arg(info.st_mtim.tv_nsec);
+    if (S_ISLNK(info.st_mode))
+        state += QStringLiteral(", to ") + QFile::symLinkTarget(path);
+    return state;
+}
+
+// The most the process has held in memory so far.
+qint64 peakMemory()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A file larger than any settings or picklist file, of no disk space: reading it whole would
+// take a gigabyte and more.
+constexpr qint64 kFarTooLarge = qint64(1) << 30;
+
 } // namespace
 
 class TestStartSettings : public QObject
@@ -131,6 +172,9 @@ private Q_SLOTS:
     void preferencesDoNotWriteOverUnreadSettings();
     void saveOptionsDoNotWriteOverUnreadSettings_data();
     void saveOptionsDoNotWriteOverUnreadSettings();
+    void unwritableSaveOptionsKeepTheDialogUp();
+    void entriesThatAreNoFilesAreLeftAsTheyAre_data();
+    void entriesThatAreNoFilesAreLeftAsTheyAre();
 };
 
 void TestStartSettings::initTestCase()
@@ -391,6 +435,163 @@ void TestStartSettings::saveOptionsDoNotWriteOverUnreadSettings()
         QVERIFY2(refused.fitted, qPrintable(refused.message));
     }
     QCOMPARE(readFile(configFile()), storedSettings());
+}
+
+// Where the settings were read, a settings file that cannot be written stops the dialog's Save:
+// the error goes to the handler of unhandled errors, the dialog stays up, and Cancel then ends it.
+void TestStartSettings::unwritableSaveOptionsKeepTheDialogUp()
+{
+    QVERIFY(writeBytes(configFile(), storedSettings()));
+    app()->ShowIntro = false;
+    WindowMain *window = start(QStringLiteral("read"));
+    QVERIFY(window);
+    QVERIFY(Config::readFailure().isEmpty());
+    bool stayedUp = false;
+    bool failed = false;
+    ModalAnswer::whenShown([&](QWidget *dialog) {
+        auto *options = qobject_cast<WindowSave *>(dialog);
+        QVERIFY(options);
+        options->cbWriteComposer->setChecked(!options->cbWriteComposer->isChecked());
+        {
+            FailingCalls failing(FailingCalls::Call::Fsync);
+            // Pressed from the event loop, which the error leaves through the application's
+            // handler; an error that leaves Qt's widget code (a mouse event, the button's click)
+            // keeps a little of Qt's memory there, which the leak check would take for ours.
+            QPushButton *save = options->btnSave;
+            QMetaObject::invokeMethod(
+                save, [save] { Q_EMIT save->clicked(false); }, Qt::QueuedConnection);
+            QTRY_VERIFY(existingInstance<WindowUnhandledError>());
+            failed = failing.failures() > 0;
+        }
+        stayedUp = options->isVisible();
+        QTest::mouseClick(options->btnCancel, Qt::LeftButton);
+    });
+    QVERIFY(!sharedInstance<WindowSave>()->ShowModalWithin(window));
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY(failed);
+    QVERIFY(stayedUp);
+    WindowUnhandledError *error = existingInstance<WindowUnhandledError>();
+    QVERIFY(error && error->isVisible());
+    QVERIFY2(error->lbDetails->text().contains(configFile()), qPrintable(error->lbDetails->text()));
+    QVERIFY(!existingInstance<WindowMsg>());
+    QCOMPARE(readFile(configFile()), storedSettings());
+}
+
+void TestStartSettings::entriesThatAreNoFilesAreLeftAsTheyAre_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString notRegular = QStringLiteral("Not a regular file: it is ");
+    for (const QString file : {"config.cfg", "genres.dat", "artists.dat"}) {
+        const auto row = [&file](const QString &kind, const QString &reason) {
+            QTest::addRow("%s, %s", qPrintable(file), qPrintable(kind)) << file << kind << reason;
+        };
+        row(QStringLiteral("FIFO"), notRegular + QStringLiteral("a FIFO"));
+        // The settings would be saved where the link leads: never to the system's own device.
+        if (file != QLatin1String("config.cfg"))
+            row(QStringLiteral("link to /dev/zero"), notRegular + QStringLiteral("a device"));
+        row(QStringLiteral("link to a device that reads as empty"),
+            notRegular + QStringLiteral("a device"));
+        row(QStringLiteral("link to a device that reads without end"),
+            notRegular + QStringLiteral("a device"));
+        row(QStringLiteral("link loop"), qt_error_string(ELOOP));
+        row(QStringLiteral("past the bound"), QStringLiteral("File too large"));
+    }
+}
+
+// The start neither waits nor reads without end, tells the user which file it could not read and
+// why, runs on without it, and leaves the entry as it found it.
+void TestStartSettings::entriesThatAreNoFilesAreLeftAsTheyAre()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString folder = Config::AppFolder();
+    const QString path = QDir(folder).filePath(file);
+    const auto device = [&folder](const char *name, unsigned minorNumber) {
+        const QString node = QDir(folder).filePath(QString::fromLatin1(name));
+        // The numbers of the system's /dev/null and /dev/zero.
+        if (::mknod(native(node).constData(), S_IFCHR | 0600, makedev(1, minorNumber)) != 0)
+            return QString();
+        return node;
+    };
+    std::optional<FifoWatch> watch;
+    if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(native(path).constData(), 0600), 0);
+        watch.emplace(native(path));
+    } else if (kind == QLatin1String("link to /dev/zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind.startsWith(QLatin1String("link to a device"))) {
+        const QString node =
+            kind.endsWith(QLatin1String("empty")) ? device("null", 3) : device("zero", 5);
+        if (node.isEmpty())
+            QSKIP("This system makes no device node here.");
+        QVERIFY(QFile::link(node, path));
+    } else if (kind == QLatin1String("link loop")) {
+        const QString other = QDir(folder).filePath(QStringLiteral("loop"));
+        QVERIFY(QFile::link(path, other));
+        QVERIFY(QFile::link(other, path));
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write(storedSettings()));
+        QVERIFY(large.resize(kFarTooLarge));
+        large.close();
+    }
+    const bool settings = file == QLatin1String("config.cfg");
+    // The other files the start reads are there already, so that the start makes none.
+    if (!settings)
+        QVERIFY(writeBytes(configFile(), storedSettings()));
+    if (file != QLatin1String("genres.dat"))
+        QVERIFY(writeBytes(Config::GenrePicklistPath(), Config::kTextDefaultGenre().toUtf8()));
+    const QString before = entryState(path);
+    const QStringList entries = TestHelpers::entriesOf(folder);
+
+    answerIntro();
+    Told told;
+    if (settings)
+        answerMessage(&told);
+    const qint64 memoryBefore = peakMemory();
+    WindowMain *window = start(QStringLiteral("as made"));
+    QVERIFY(window);
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY(window->isVisible());
+    waitForTheUsageWorker(*window);
+    if (watch)
+        QVERIFY2(!watch->opened(), "the FIFO was opened");
+    QVERIFY2(peakMemory() - memoryBefore < kFarTooLarge / 2,
+             qPrintable(QStringLiteral("%1 more bytes").arg(peakMemory() - memoryBefore)));
+
+    if (settings) {
+        QCOMPARE(told.caption, WindowMain::kText_SettingsNotRead());
+        QVERIFY2(told.message.contains(path) && told.message.contains(reason),
+                 qPrintable(told.message));
+        QVERIFY(!existingInstance<WindowUnhandledError>());
+        QCOMPARE(Config::TrackListDoubleclickAction(), 0);
+        // A change has nowhere to go.
+        Config::SetWriteComposer(!Config::WriteComposer());
+        QVERIFY_THROWS_EXCEPTION(IOException, Config::Save());
+    } else {
+        QVERIFY(Config::readFailure().isEmpty());
+        WindowUnhandledError *error = existingInstance<WindowUnhandledError>();
+        QVERIFY(error && error->isVisible());
+        const QString shown = error->lbDetails->text();
+        QVERIFY2(shown.contains(path) && shown.contains(reason), qPrintable(shown));
+        auto *box = window->findChild<PicklistComboBox *>(file == QLatin1String("genres.dat")
+                                                              ? QStringLiteral("tbGenre")
+                                                              : QStringLiteral("tbArtist"));
+        QVERIFY(box);
+        QCOMPARE(box->PicklistFile(), path);
+        QCOMPARE(box->count(), 0);
+        // An entry typed into the field is not written over the file it could not read.
+        box->setEditText(QStringLiteral("Neuer Eintrag"));
+        QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &left);
+        QCOMPARE(box->count(), 1);
+    }
+    QCOMPARE(entryState(path), before);
+    QCOMPARE(TestHelpers::entriesOf(folder), entries);
 }
 
 CORVELLA_TEST_MAIN_WITH_APP(TestStartSettings,

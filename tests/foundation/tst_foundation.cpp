@@ -7,10 +7,12 @@
 #include "foundation/filetypes.h"
 #include "foundation/folderitemextensions.h"
 #include "foundation/logging.h"
+#include "foundation/regularfile.h"
 #include "foundation/stringresources.h"
 #include "foundation/stringutils.h"
 #include "foundation/systemcalls.h"
 #include "support/failingcalls.h"
+#include "support/fifowatch.h"
 #include "support/filesizelimit.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
@@ -30,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -127,6 +130,8 @@ private Q_SLOTS:
     void wholeFile_missingFileThrows();
     void wholeFile_readsLatin1_data();
     void wholeFile_readsLatin1();
+    void wholeFile_onlyRegularFiles_data();
+    void wholeFile_onlyRegularFiles();
     void fullDisk_reasonIsTheSystems_data();
     void fullDisk_reasonIsTheSystems();
     void fullDisk_writerKeepsOldFile_data();
@@ -828,6 +833,82 @@ void TestFoundation::wholeFile_readsLatin1()
     const QString path = dir.filePath(QStringLiteral("artists.dat"));
     writeFile(path, bytes);
     QCOMPARE(FolderItemExtensions::ReadAllText(path), text);
+}
+
+void TestFoundation::wholeFile_onlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // why it is not read; empty when it is
+    QTest::addColumn<bool>("replaced");  // whether a write replaces it
+    const QString notRegular = QStringLiteral("Not a regular file: it is ");
+    QTest::newRow("FIFO") << "FIFO" << notRegular + "a FIFO" << false;
+    QTest::newRow("device") << "device" << notRegular + "a device" << false;
+    QTest::newRow("link to a device") << "link to a device" << notRegular + "a device" << false;
+    QTest::newRow("link loop") << "link loop" << qt_error_string(ELOOP) << false;
+    QTest::newRow("at the bound") << "at the bound" << QString() << true;
+    QTest::newRow("past the bound") << "past the bound"
+                                    << "File too large" << true;
+}
+
+// A FIFO is not waited for, a device not read, a link loop not taken for a missing file, and
+// none of them is replaced; a regular file is read up to the bound.
+void TestFoundation::wholeFile_onlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("genres.dat"));
+    const QByteArray native = QFile::encodeName(path);
+    const QString device = dir.filePath(QStringLiteral("null"));
+    if (kind.contains(QLatin1String("device")) &&
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        QSKIP("This system makes no device node here.");
+    std::optional<FifoWatch> watch;
+    if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        watch.emplace(native);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::rename(device, path));
+    } else if (kind == QLatin1String("link to a device")) {
+        QVERIFY(QFile::link(device, path));
+    } else if (kind == QLatin1String("link loop")) {
+        QVERIFY(QFile::link(path, dir.filePath(QStringLiteral("loop"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop")), path));
+    } else {
+        const qint64 past = kind == QLatin1String("past the bound") ? 1 : 0;
+        writeFile(path, QByteArray(FileOps::kLargestSettingsFile + past, 'a'));
+    }
+    struct stat before;
+    QCOMPARE(::lstat(native.constData(), &before), 0);
+    const QStringList entries = TestHelpers::entriesOf(dir.path());
+
+    if (reason.isEmpty()) {
+        QCOMPARE(FolderItemExtensions::ReadAllText(path).size(), FileOps::kLargestSettingsFile);
+    } else {
+        try {
+            FolderItemExtensions::ReadAllText(path);
+            QFAIL("read");
+        } catch (const IOException &error) {
+            QVERIFY2(error.Message().contains(path) && error.Message().contains(reason),
+                     qPrintable(error.Message()));
+        }
+        QVERIFY(!FileOps::isMissing(path));
+    }
+    if (watch)
+        QVERIFY2(!watch->opened(), "the FIFO was opened");
+    if (replaced) {
+        FolderItemExtensions::WriteAllText(path, QStringLiteral("Hörbuch\n"));
+        QCOMPARE(readFile(path), QByteArray("H\xC3\xB6rbuch\n"));
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(IOException,
+                             FolderItemExtensions::WriteAllText(path, QStringLiteral("Hörbuch\n")));
+    struct stat after;
+    QCOMPARE(::lstat(native.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(TestHelpers::entriesOf(dir.path()), entries);
 }
 
 void TestFoundation::fullDisk_reasonIsTheSystems_data()
