@@ -317,6 +317,8 @@ private:
     QList<QWidget *> allFields() const;
     // The fields that now show a cut value; they take no edit (see kLongestEditableValue).
     void setCutFields(QSet<const QWidget *> fields);
+    // The selected track's title into its field again, cut as the panel cuts a long value.
+    void showSelectedTitle();
     // True when the user changed the field's text since the program put it there or it was last
     // handed on; the text then counts as handed on.
     bool isFieldEdit(const QWidget *field, const QString &text);

@@ -33,6 +33,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 constexpr QSize kDesignSize(850, 500);
@@ -390,6 +392,9 @@ void WindowMain::createComboBoxes()
     tbReading = new QComboBox(rectEditArea);
     tbReading->setObjectName(QStringLiteral("tbReading"));
     tbReading->setEditable(true);
+    // Its value has the bound of every field (kLongestEditableValue), not the line's own limit,
+    // which would show a shorter value cut and let an edit save the cut.
+    tbReading->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     tbReading->setInsertPolicy(QComboBox::NoInsert);
     tbReading->addItems({QString(), QStringLiteral("ungekürzt"), QStringLiteral("gekürzt")});
     tbReading->setCurrentIndex(0);

@@ -48,6 +48,15 @@ void bindPicklist(PicklistComboBox *box, const QString &file)
     }
 }
 
+// What a field is given of a value: the whole value, or a cut one, which `cut` then records.
+QString shownIn(const QWidget *field, const QString &value, QSet<const QWidget *> &cut)
+{
+    if (value.size() <= WindowMain::kLongestEditableValue)
+        return value;
+    cut.insert(field);
+    return ControlExtensions::shownValue(value);
+}
+
 } // namespace
 
 std::shared_ptr<AudioFile> WindowMain::SelectedAudioFile() const
@@ -73,10 +82,7 @@ void WindowMain::ListAudioFiles_SetSelectedItem(const std::shared_ptr<AudioFile>
     const AudioFile &track = *audioFile;
     QSet<const QWidget *> cut;
     const auto shown = [&cut](const QWidget *field, const QString &value) {
-        if (value.size() <= kLongestEditableValue)
-            return value;
-        cut.insert(field);
-        return ControlExtensions::shownValue(value);
+        return shownIn(field, value, cut);
     };
     putFieldTexts(allFields(), [&] {
         tbAlbum->SetAllText(shown(tbAlbum, track.Album));
@@ -131,6 +137,19 @@ void WindowMain::setCutFields(QSet<const QWidget *> fields)
         return;
     m_cutFields = std::move(fields);
     enableTagFields();
+}
+
+void WindowMain::showSelectedTitle()
+{
+    const std::shared_ptr<AudioFile> selected = SelectedAudioFile();
+    if (!selected)
+        return;
+    // A title of megabytes would be laid out whole, and its cut form is no editable value.
+    QSet<const QWidget *> cut = m_cutFields;
+    cut.remove(tbTitle);
+    const QString title = shownIn(tbTitle, selected->Title(), cut);
+    putFieldTexts({tbTitle}, [this, &title] { tbTitle->SetAllText(title); });
+    setCutFields(std::move(cut));
 }
 
 void WindowMain::RefreshPicklists()

@@ -24,9 +24,8 @@ void WindowMain::RenumberTracks(qint64 firstNumber)
     m_book.renumber(firstNumber);
     // The two fields that show what changed follow at once; neither raises an edit.
     if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile()) {
-        putFieldTexts({tbTrack, tbTitle}, [this, &selected] {
-            tbTrack->SetAllText(QString::number(selected->Track));
-            tbTitle->SetAllText(selected->Title());
-        });
+        putFieldTexts({tbTrack},
+                      [this, &selected] { tbTrack->SetAllText(QString::number(selected->Track)); });
+        showSelectedTitle();
     }
 }

@@ -75,8 +75,7 @@ void WindowMain::tbTitle_ButtonClicked(ButtonTextField *sender)
 
     tbTitle->SetReadOnly(mode->readOnly);
     m_book.setTitleMode(mode->mode);
-    if (const std::shared_ptr<AudioFile> selected = SelectedAudioFile())
-        putFieldTexts({tbTitle}, [this, &selected] { tbTitle->SetAllText(selected->Title()); });
+    showSelectedTitle();
 }
 
 void WindowMain::tbTitle_KeyPressed(ButtonTextField *sender, const QString &key)

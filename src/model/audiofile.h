@@ -108,6 +108,10 @@ public:
     // every total holds for the book. 0 keeps the file's total.
     qint64 trackTotal() const { return m_trackTotal; }
     void setTrackTotal(qint64 total) { m_trackTotal = total; }
+    // The year the file holds, as read or last saved. A year equal to it is no change: a save
+    // writes nothing for it, also where no tag could take it as a new year (a stored "-5").
+    qint64 yearAsRead() const { return m_yearAsRead; }
+    void setYearAsRead(qint64 year) { m_yearAsRead = year; }
 
 private:
     static QString SecondsToHourMinutes(qint64 seconds);
@@ -117,5 +121,6 @@ private:
     QSize m_firstCoverSize;
     bool m_coverRemoved = false;
     qint64 m_trackTotal = 0;
+    qint64 m_yearAsRead = 0;
     QString zTitle;
 };

@@ -324,7 +324,10 @@ void TagLib::fillFromTag(AudioFile &audioFile, TagLibTagType tag,
     audioFile.Genre = text(TAGLIB_C(taglib_tag_genre));
     audioFile.SetTitle(text(TAGLIB_C(taglib_tag_title)));
     audioFile.Track = number(TAGLIB_C(taglib_tag_track));
-    audioFile.Year = number(TAGLIB_C(taglib_tag_year));
+    // TagLib parses the year as a signed number and the binding hands it on unsigned: a stored
+    // "-5" arrives as 4294967291, which no tag holds and no user wrote.
+    audioFile.Year = static_cast<int>(number(TAGLIB_C(taglib_tag_year)));
+    audioFile.setYearAsRead(audioFile.Year);
     audioFile.LengthSec = property(TAGLIB_C(taglib_audioproperties_length));
     audioFile.BitRateKbSec = property(TAGLIB_C(taglib_audioproperties_bitrate));
     audioFile.SampleRateHz = property(TAGLIB_C(taglib_audioproperties_samplerate));
@@ -390,7 +393,11 @@ void TagLib::writeTags(TagLibTagType tag, const AudioFile &audioFile) const
     setText(TAGLIB_C(taglib_tag_set_album), audioFile.Album);
     setText(TAGLIB_C(taglib_tag_set_comment), audioFile.Comment);
     setText(TAGLIB_C(taglib_tag_set_genre), audioFile.Genre);
-    TAGLIB_C(taglib_tag_set_year)(tag.handle, toUnsigned(audioFile.Year));
+    // An unchanged year goes back in the binding's own form, which it takes for no change.
+    const unsigned int year = audioFile.Year == audioFile.yearAsRead()
+                                  ? static_cast<unsigned int>(audioFile.Year)
+                                  : toUnsigned(audioFile.Year);
+    TAGLIB_C(taglib_tag_set_year)(tag.handle, year);
     // A renumbered track takes the book's total where the file holds one.
     const unsigned int track = toUnsigned(audioFile.Track);
     if (audioFile.trackTotal() > 0) {
@@ -420,7 +427,8 @@ bool TagLib::SaveTags(const QString &path, const std::shared_ptr<AudioFile> &aud
     Logging::Info(StringUtils::Format2(QStringLiteral("Start writing tags to '{0}'"), utf8Text),
                   kSaveCategory);
     // The binding takes a year as an unsigned number and refuses one above kLatestYear itself.
-    if (audioFile->Year < 0) {
+    // A year the file holds already is written nowhere, whatever it is.
+    if (audioFile->Year < 0 && audioFile->Year != audioFile->yearAsRead()) {
         SetLastMessage(
             QStringLiteral("Cannot save the tags to '%1': no tag holds a year below 0 (%2)")
                 .arg(utf8Text)
@@ -457,6 +465,8 @@ bool TagLib::SaveTags(const QString &path, const std::shared_ptr<AudioFile> &aud
         return false;
     }
     file.release();
+    // The file holds the year now: the next save takes it for no change.
+    audioFile->setYearAsRead(audioFile->Year);
     refreshLastMessage();
     Logging::Info(QStringLiteral("Last message: ") + mLastMessage, kSaveCategory);
     return true;

@@ -28,6 +28,9 @@ QList<qint64> unwritableYears(const Tracks &tracks)
     QList<qint64> years;
     for (const std::shared_ptr<AudioFile> &track : tracks) {
         const qint64 year = track->Year;
+        // A year the file holds already is written nowhere: it stops no save.
+        if (year == track->yearAsRead())
+            continue;
         if ((year < 0 || year > TagLib::kLatestYear) && !years.contains(year))
             years.append(year);
     }

@@ -19,8 +19,10 @@ QList<AudioFile::AudioFileProperties> bookWideTags();
 // differ only in letter case are one, spelt as met first.
 QStringList distinctValues(const Tracks &tracks, AudioFile::AudioFileProperties property);
 
-// The years of the tracks that no tag can hold (below 0, more than four digits), each once, in
-// the order first met. A book with one is not saved: the user cannot confirm it.
+// The changed years of the tracks that no tag can hold (below 0, more than four digits), each
+// once, in the order first met. A book with one is not saved: the user cannot confirm it. A year
+// the file holds already (AudioFile::yearAsRead) is none of them, since a save writes nothing
+// for it.
 QList<qint64> unwritableYears(const Tracks &tracks);
 
 struct Verdict

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void untouchedTrailingTagsReachFirstTag();
     void unwritableYearIsNotSaved_data();
     void unwritableYearIsNotSaved();
+    void storedYearIsKept_data();
+    void storedYearIsKept();
 
     // TagLib over a scripted stand-in of the binding
     void fakeReadCallOrder();

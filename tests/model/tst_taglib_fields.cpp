@@ -1,5 +1,5 @@
 // The tag layer over the real binding: the fields of a file whose only tags follow the audio, and
-// years no tag can hold.
+// years no tag can hold, typed or stored.
 
 #include "tst_model.h"
 
@@ -130,4 +130,81 @@ void TestModel::unwritableYearIsNotSaved()
     QVERIFY2(tagLib.LastMessage().contains(QString::number(year)),
              qPrintable(tagLib.LastMessage()));
     QVERIFY(readFile(path) == before);
+}
+
+void TestModel::storedYearIsKept_data()
+{
+    QTest::addColumn<QByteArray>("tag");     // before the audio
+    QTest::addColumn<QByteArray>("trailer"); // after it
+    QTest::addColumn<qint64>("stored");      // the year the file shows
+    QTest::addColumn<QString>("change");     // of the track before its save
+
+    const QByteArray title = Raw::frame(4, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")}));
+    const auto v24 = [&title](const QString &year) {
+        return Raw::tag(4, title + Raw::frame(4, "TDRC", Raw::textBody({year})), 10);
+    };
+    const QByteArray v23 =
+        Raw::tag(3,
+                 Raw::frame(3, "TIT2", Raw::textBody({QStringLiteral("Kapitel 3")})) +
+                     Raw::frame(3, "TYER", Raw::textBody({QStringLiteral("-5")})),
+                 10);
+    const QByteArray noYear = Raw::tag(4, title, 10);
+    const QByteArray ape =
+        Raw::apeTag({Raw::apeItem("Title", "Kapitel 3"), Raw::apeItem("Year", "12345")}, true);
+    const QByteArray v1 = Raw::id3v1("Kapitel 3", "Tschechow", "Die Steppe", "", {}, 3);
+    const struct
+    {
+        const char *name;
+        QByteArray tag;
+        QByteArray trailer;
+        qint64 stored;
+    } files[] = {{"v2.4 TDRC -5", v24(QStringLiteral("-5")), v1, -5},
+                 {"v2.3 TYER -5", v23, v1, -5},
+                 {"v2.4 TDRC -5 and APE Year 12345", v24(QStringLiteral("-5")), ape + v1, -5},
+                 {"APE Year 12345", noYear, ape + v1, 12345},
+                 {"APE Year 12345 alone", QByteArray(), ape, 12345}};
+    for (const auto &file : files) {
+        for (const char *change : {"nothing", "title", "year 2021"}) {
+            QTest::addRow("%s, %s changed", file.name, change)
+                << file.tag << file.trailer << file.stored << QString::fromLatin1(change);
+        }
+    }
+}
+
+// A year the file holds that no tag could take as a new one (below 0, more than four digits) is
+// read as it stands, never as the wrapped unsigned number, and a save that leaves it unchanged
+// writes nothing for it; changed into a year a tag holds, it is saved.
+void TestModel::storedYearIsKept()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, trailer);
+    QFETCH(qint64, stored);
+    QFETCH(QString, change);
+    const QString path = tempPath(QStringLiteral("Kapitel 3.mp3"));
+    QVERIFY(writeBytes(path, tag + audio() + trailer));
+    const QList<QByteArray> before = TagBytes::yearBytes(TagBytes::parse(readFile(path)));
+
+    const auto track = TagLib().ReadTags(path);
+    QVERIFY(track);
+    QCOMPARE(track->Year, stored);
+    QCOMPARE(track->yearAsRead(), stored);
+    if (change == QLatin1String("title"))
+        track->SetTitle(QStringLiteral("Erstes Kapitel"));
+    else if (change == QLatin1String("year 2021"))
+        track->Year = 2021;
+    TagLib tagLib;
+    QVERIFY2(tagLib.SaveTags(path, track, QString()), qPrintable(tagLib.LastMessage()));
+
+    const QByteArray saved = readFile(path);
+    const auto reread = TagLib().ReadTags(path);
+    QVERIFY(reread);
+    QCOMPARE(reread->Title(), track->Title());
+    if (change == QLatin1String("year 2021")) {
+        QCOMPARE(reread->Year, qint64(2021));
+        QCOMPARE(qint64(ReadBack::read(path).year), qint64(2021));
+        QCOMPARE(track->yearAsRead(), qint64(2021));
+        return;
+    }
+    QCOMPARE(TagBytes::yearBytes(TagBytes::parse(saved)), before);
+    QCOMPARE(reread->Year, stored);
 }

@@ -25,6 +25,8 @@ struct Book
     QList<qint64> years;
     QStringList authors;
     QList<qint64> numbers;
+    // The year each file holds; a shorter list leaves the later tracks' at 0.
+    QList<qint64> yearsAsRead;
 };
 
 Tracks tracksOf(const Book &book, int count)
@@ -39,6 +41,7 @@ Tracks tracksOf(const Book &book, int count)
         track->Year = book.years.value(i);
         track->Artist = book.authors.value(i);
         track->Track = book.numbers.value(i, i + 1);
+        track->setYearAsRead(book.yearsAsRead.value(i));
         tracks.append(track);
     }
     return tracks;
@@ -173,6 +176,31 @@ void TestBookCheck::verdict_data()
         book.years = {9999, 0, 1, 9999};
         QTest::newRow("0 and 9999 are years")
             << tracksOf(book, 4) << QList<Property>{Property::Year} << false << QList<qint64>{};
+    }
+    {
+        // A year the file holds is written nowhere, so it stops no save; a changed one does.
+        Book book = uniform(3);
+        book.years = {-5, -5, -5};
+        book.yearsAsRead = {-5, -5, -5};
+        QTest::newRow("a stored year below 0 on every track, untouched")
+            << tracksOf(book, 3) << QList<Property>{} << false << QList<qint64>{};
+        book.years = {12345, 2020, 2020};
+        book.yearsAsRead = {12345, 2020, 2020};
+        QTest::newRow("a stored year of five digits on one track, untouched")
+            << tracksOf(book, 3) << QList<Property>{Property::Year} << false << QList<qint64>{};
+        book.years = {12345, -5, 2020};
+        book.yearsAsRead = {-5, 12345, 2020};
+        QTest::newRow("stored years changed into each other")
+            << tracksOf(book, 3) << QList<Property>{Property::Year} << false
+            << QList<qint64>{12345, -5};
+        book.years = {12345, 12345, 12345};
+        book.yearsAsRead = {12345, 2020, 2020};
+        QTest::newRow("a stored year typed into the other tracks")
+            << tracksOf(book, 3) << QList<Property>{} << false << QList<qint64>{12345};
+        book.years = {2019, 2019, 2019};
+        book.yearsAsRead = {-5, 12345, 2020};
+        QTest::newRow("stored years changed into one that a tag holds")
+            << tracksOf(book, 3) << QList<Property>{} << false << QList<qint64>{};
     }
 }
 

@@ -166,6 +166,8 @@ private Q_SLOTS:
     // The year in every tag version (tst_years.cpp).
     void typedYearInEveryVersion_data();
     void typedYearInEveryVersion();
+    void storedYearStopsNoSave_data();
+    void storedYearStopsNoSave();
 
     // Saving end to end.
     void saveEndToEnd_data();

@@ -1,6 +1,7 @@
 // The year typed into its field and saved, through the real main window, in books of every tag
 // version: one rule for all of them. A year no tag can hold starts no save; any other reaches
 // every frame that holds a year, in every tag; the year a file shows, typed again, keeps its date.
+// A year the files hold that no tag could take as a new one stops no save of the book.
 
 #include "tst_saving.h"
 
@@ -230,5 +231,110 @@ void TestSaving::typedYearInEveryVersion()
         const auto reread = TagLib().ReadTags(file);
         QVERIFY(reread);
         QCOMPARE(reread->Year, year);
+    }
+}
+
+namespace {
+
+// A track of a book whose files hold a year no tag could take as a new one: in a v2.4 TDRC, a
+// v2.3 TYER or an APE Year item (behind a v2.3 tag without a year); "one v2.4 track" holds it
+// in track 1 alone, the others hold 2004.
+QByteArray storedYearFile(const QString &form, int track, const QByteArray &audio)
+{
+    const bool ape = form.startsWith(QLatin1String("APE"));
+    const int version = form.contains(QLatin1String("v2.3")) || ape ? 3 : 4;
+    const QString year = form.startsWith(QLatin1String("one")) && track != 1
+                             ? QStringLiteral("2004")
+                             : QStringLiteral("-5");
+    const QByteArray title = QStringLiteral("Kapitel %1").arg(track).toLatin1();
+    QByteArray frames =
+        textFrame(version, "TT2", "TIT2", QString::fromLatin1(title)) +
+        textFrame(version, "TP1", "TPE1", QStringLiteral("Anton Tschechow")) +
+        textFrame(version, "TAL", "TALB", QStringLiteral("Die Steppe")) +
+        textFrame(version, "TRK", "TRCK", QStringLiteral("%1/%2").arg(track).arg(kTracks)) +
+        textFrame(version, "TCO", "TCON", QStringLiteral("Hörbuch"));
+    if (!ape)
+        frames += textFrame(version, "", version == 4 ? "TDRC" : "TYER", year);
+    const QByteArray trailer =
+        ape ? Raw::apeTag({Raw::apeItem("Title", title), Raw::apeItem("Year", "12345")}, true)
+            : QByteArray();
+    return Raw::tag(version, frames, 32) + audio + trailer;
+}
+
+} // namespace
+
+void TestSaving::storedYearStopsNoSave_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("shown"); // the year of track 1 in its field and row
+    QTest::addColumn<bool>("titleChanged");
+
+    const QList<QPair<QString, QString>> forms = {{QStringLiteral("v2.4 TDRC -5"), "-5"},
+                                                  {QStringLiteral("v2.3 TYER -5"), "-5"},
+                                                  {QStringLiteral("APE Year 12345"), "12345"},
+                                                  {QStringLiteral("one v2.4 track -5"), "-5"}};
+    for (const auto &[form, shown] : forms) {
+        QTest::addRow("%s, untouched", qPrintable(form)) << form << shown << false;
+        QTest::addRow("%s, a title changed", qPrintable(form)) << form << shown << true;
+    }
+}
+
+// Files that hold a year no tag could take as a new one, shown as the file holds it: a save of
+// the book that leaves the year alone starts as any other and keeps each year's bytes.
+void TestSaving::storedYearStopsNoSave()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, shown);
+    QFETCH(bool, titleChanged);
+    Mp3Synth::Options options;
+    options.seconds = 0.3;
+    const QByteArray audio = Mp3Synth::mpegStream(options);
+    QStringList files;
+    QList<QByteArray> originals;
+    for (int track = 1; track <= kTracks; ++track) {
+        files.append(QDir(bookFolder()).filePath(chapterName(track)));
+        originals.append(storedYearFile(form, track, audio));
+        QVERIFY(writeBytes(files.last(), originals.last()));
+    }
+    CHECKED(load(bookFolder()));
+    ListBox *list = Access::list(*m_window);
+    const bool oneTrack = form.startsWith(QLatin1String("one"));
+    const auto shownIn = [&](int row) { return row == 0 || !oneTrack ? shown : "2004"; };
+    QCOMPARE(m_window->SelectedAudioFile(), trackAt(0));
+    ButtonTextField *year = Access::field(*m_window, QStringLiteral("tbYear"));
+    QCOMPARE(year->AllText(), shown);
+    for (int row = 0; row < kTracks; ++row)
+        QCOMPARE(yearCell(list, row), shownIn(row));
+
+    const QString title = titleChanged ? QStringLiteral("Kapitel 1, neu") : "Kapitel 1";
+    if (titleChanged) {
+        CHECKED(chooseTitleMode("mnEditManually"));
+        QLineEdit *field = Access::field(*m_window, QStringLiteral("tbTitle"))->TextField1();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral(", neu"));
+        QCOMPARE(trackAt(0)->Title(), title);
+    }
+
+    // Years that differ are the user's to confirm, as before.
+    auto warning = std::make_shared<MessageSeen>();
+    if (oneTrack)
+        answerMessage(warning, true);
+    answerSaveDialog({0, false, false, QString()});
+    CHECKED(clickSave());
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(warning->shown, oneTrack);
+    verifyIdle(QStringLiteral("Changes saved."), false);
+
+    QCOMPARE(year->AllText(), shown);
+    for (int i = 0; i < kTracks; ++i) {
+        QCOMPARE(yearCell(list, i), shownIn(i));
+        const QByteArray saved = readFile(files.at(i));
+        QCOMPARE(TagBytes::yearBytes(TagBytes::parse(saved)),
+                 TagBytes::yearBytes(TagBytes::parse(originals.at(i))));
+        const auto reread = TagLib().ReadTags(files.at(i));
+        QVERIFY(reread);
+        QCOMPARE(QString::number(reread->Year), shownIn(i));
+        QCOMPARE(reread->Title(), i == 0 ? title : QStringLiteral("Kapitel %1").arg(i + 1));
     }
 }

@@ -348,6 +348,22 @@ Id3v2 embeddedFrames(const Frame &frame, int version)
     return frames;
 }
 
+QList<QByteArray> yearBytes(const File &file)
+{
+    static const QList<QByteArray> kYearFrames = {"TYE", "TDA", "TYER", "TDAT", "TDRC"};
+    QList<QByteArray> years;
+    for (const Frame &frame : file.id3v2.frames) {
+        if (kYearFrames.contains(frame.id))
+            years.append(frame.id + '=' + frame.data);
+    }
+    for (const ApeItem &item : file.ape.items) {
+        if (item.key.toUpper() == "YEAR")
+            years.append(item.key + '=' + item.value);
+    }
+    years.append("ID3v1=" + file.id3v1.year);
+    return years;
+}
+
 QByteArray unsynchronised(const QByteArray &bytes)
 {
     QByteArray result;

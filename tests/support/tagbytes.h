@@ -122,6 +122,10 @@ QString description(const QByteArray &data);
 QString id3v1Text(const QByteArray &field);
 // An APE item's text values, separated by nulls.
 QStringList apeTexts(const ApeItem &item);
+// Every ID3v2 frame that holds a year or a date (TYE, TDA, TYER, TDAT, TDRC) and every APE year
+// item, each as its name, "=" and its bytes, in the file's order, then the ID3v1 year's bytes:
+// to tell that a save kept the years as they were.
+QList<QByteArray> yearBytes(const File &file);
 
 // The name of a frame in v2.3 and v2.4 for its v2.2 name, and back; the name itself when it has
 // no other.

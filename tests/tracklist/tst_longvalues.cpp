@@ -25,10 +25,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -143,7 +145,45 @@ QString textOf(const QWidget *field)
     return qobject_cast<const QComboBox *>(field)->currentText();
 }
 
+// The first `length` characters of the long value, without half a character at the end.
+QString longValue(int length)
+{
+    return huge().left(huge().at(length - 1).isHighSurrogate() ? length + 1 : length);
+}
+
+// Chooses an item of the title field's mode menu, as the user does with the keyboard.
+void chooseTitleMode(WindowMain &window, const QString &name)
+{
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == name) {
+                menu->setActiveAction(action);
+                chosen = true;
+            }
+        }
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    poll.start();
+    Access::tbTitleButtonClicked(window);
+    QVERIFY2(chosen, qPrintable(name));
+}
+
 } // namespace
+
+// Runs a helper that checks with QVERIFY/QCOMPARE and ends the test when it failed.
+#define CHECKED(call)                                                                              \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
 
 class TestLongValues : public QObject
 {
@@ -172,6 +212,8 @@ private Q_SLOTS:
     void detailsWindowStaysOnTheScreen();
     void saveWritesTheWholeValueBack_data();
     void saveWritesTheWholeValueBack();
+    void everyFieldKeepsItsValueWhole_data();
+    void everyFieldKeepsItsValueWhole();
 };
 
 bool TestLongValues::openBook(const QStringList &longFields, const QString &longValue)
@@ -256,40 +298,55 @@ void TestLongValues::editPanelTakesNoCutValue_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("step"); // that shows the value again before the keys
     QTest::newRow("title") << "title"
-                           << "tbTitle" << int(Property::Title);
+                           << "tbTitle" << int(Property::Title) << QString();
     QTest::newRow("album") << "album"
-                           << "tbAlbum" << int(Property::Album);
+                           << "tbAlbum" << int(Property::Album) << QString();
     QTest::newRow("author") << "artist"
-                            << "tbArtist" << int(Property::Artist);
+                            << "tbArtist" << int(Property::Artist) << QString();
     QTest::newRow("narrator") << "narrator"
-                              << "tbNarrator" << int(Property::Narrator);
+                              << "tbNarrator" << int(Property::Narrator) << QString();
     QTest::newRow("genre") << "genre"
-                           << "tbGenre" << int(Property::Genre);
+                           << "tbGenre" << int(Property::Genre) << QString();
     QTest::newRow("publisher") << "publisher"
-                               << "tbPublisher" << int(Property::Publisher);
+                               << "tbPublisher" << int(Property::Publisher) << QString();
     QTest::newRow("reading") << "reading"
-                             << "tbReading" << int(Property::Reading);
+                             << "tbReading" << int(Property::Reading) << QString();
     QTest::newRow("comment") << "comment"
-                             << "tbComment" << int(Property::Comment);
+                             << "tbComment" << int(Property::Comment) << QString();
+    QTest::newRow("title, renumbered") << "title"
+                                       << "tbTitle" << int(Property::Title) << "renumbered";
+    QTest::newRow("title, composed with its track")
+        << "title"
+        << "tbTitle" << int(Property::Title) << "mnSetTrackTitle";
 }
 
 // A value longer than a field takes whole is shown cut, as the rows show it, and the field takes
-// no edit while it shows it: the cut text never becomes the track's value. The next track's
-// value is the field's again.
+// no edit while it shows it: the cut text never becomes the track's value. So it is where a
+// renumbering or a title mode shows the title again. The next track's value is the field's again.
 void TestLongValues::editPanelTakesNoCutValue()
 {
     QFETCH(QString, field);
     QFETCH(QString, name);
     QFETCH(int, property);
+    QFETCH(QString, step);
 
     QVERIFY(openBook({field}));
     const std::shared_ptr<AudioFile> track = TrackRow::trackOf(list()->topLevelItem(0));
     QCOMPARE(m_window->SelectedAudioFile(), track);
     auto *control = m_window->findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(textOf(control), huge().left(kShownValueLength - 1) + QChar(0x2026));
+    if (step == QLatin1String("renumbered"))
+        Access::RenumberTracks(*m_window, 1);
+    else if (!step.isEmpty())
+        CHECKED(chooseTitleMode(*m_window, step));
+    const QString whole = track->GetPropertyValue(Property(property)).toString();
+    QVERIFY(whole.endsWith(huge()));
+    QCOMPARE(textOf(control), step.isEmpty() ? huge().left(kShownValueLength - 1) + QChar(0x2026)
+                                             : ControlExtensions::shownValue(whole));
     QVERIFY(!enabled(control));
+    const bool hadChanges = Access::HasChanges(*m_window);
     QVERIFY(enabled(Access::field(*m_window, QStringLiteral("tbYear"))));
     QCOMPARE(m_window->findChild<FlatButton *>("btnEditComment")->isEnabled(),
              field != QLatin1String("comment"));
@@ -299,8 +356,8 @@ void TestLongValues::editPanelTakesNoCutValue()
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(8, input->height() / 2));
     QTest::keyClicks(input, QStringLiteral("xy"));
     Access::field(*m_window, QStringLiteral("tbYear"))->TextField1()->setFocus();
-    QCOMPARE(track->GetPropertyValue(Property(property)).toString(), huge());
-    QVERIFY(!Access::HasChanges(*m_window));
+    QCOMPARE(track->GetPropertyValue(Property(property)).toString(), whole);
+    QCOMPARE(Access::HasChanges(*m_window), hadChanges);
 
     clickRow(list(), 1);
     QVERIFY(enabled(control));
@@ -309,7 +366,8 @@ void TestLongValues::editPanelTakesNoCutValue()
                                   .toString());
     clickRow(list(), 0);
     QVERIFY(!enabled(control));
-    QVERIFY(!Access::HasChanges(*m_window));
+    QCOMPARE(track->GetPropertyValue(Property(property)).toString(), whole);
+    QCOMPARE(Access::HasChanges(*m_window), hadChanges);
 }
 
 // A value as long as a field takes whole is shown whole and can be edited.
@@ -409,6 +467,69 @@ void TestLongValues::saveWritesTheWholeValueBack()
     QVERIFY(saved.textFrames.value("TPE3") == huge());
     QVERIFY(saved.textFrames.value("TPUB") == huge());
     QCOMPARE(saved.album, albumChanged ? QStringLiteral("Neues Buch") : QStringLiteral("Das Buch"));
+}
+
+void TestLongValues::everyFieldKeepsItsValueWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("length");
+
+    const QList<QPair<const char *, const char *>> fields = {
+        {"title", "tbTitle"},       {"album", "tbAlbum"},    {"artist", "tbArtist"},
+        {"narrator", "tbNarrator"}, {"genre", "tbGenre"},    {"publisher", "tbPublisher"},
+        {"reading", "tbReading"},   {"comment", "tbComment"}};
+    for (const auto &[field, name] : fields) {
+        for (const int length : {40000, 70000})
+            QTest::addRow("%s, %d characters", field, length) << field << name << length;
+    }
+}
+
+// Every text field takes a value whole up to the one bound of the panel, and shows a longer one
+// cut and takes no edit. Keys typed and taken back there, an edit of another field of the locked
+// book and a save leave the value whole in the file.
+void TestLongValues::everyFieldKeepsItsValueWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(int, length);
+    const QString value = longValue(length);
+    const bool editable = value.size() <= WindowMain::kLongestEditableValue;
+
+    QVERIFY(openBook({field}, value));
+    auto *control = m_window->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(enabled(control), editable);
+    const QString shown = textOf(control);
+    const QString expected = editable ? value : ControlExtensions::shownValue(value);
+    QCOMPARE(shown.size(), expected.size());
+    QVERIFY(shown == expected);
+
+    QWidget *input = inputOf(control);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(8, input->height() / 2));
+    QTest::keyClicks(input, QStringLiteral("x"));
+    QTest::keyClick(input, Qt::Key_Backspace);
+    QLineEdit *year = Access::field(*m_window, QStringLiteral("tbYear"))->TextField1();
+    QTest::mouseClick(year, Qt::LeftButton);
+    QTest::keyClick(year, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(year, QStringLiteral("2021"));
+    QCOMPARE(TrackRow::trackOf(list()->topLevelItem(1))->Year, qint64(2021));
+
+    Access::SaveFiles(*m_window, QString(), QString(), false, false);
+    QCOMPARE(Access::footer(*m_window)->StatusText(), QStringLiteral("Changes saved."));
+    const ReadBack::FileTags saved = ReadBack::read(QDir(book()).filePath(QStringLiteral("1.mp3")));
+    QVERIFY(saved.valid);
+    QCOMPARE(saved.year, 2021u);
+    const QMap<QString, QString> values = {{"title", saved.title},
+                                           {"album", saved.album},
+                                           {"artist", saved.artist},
+                                           {"narrator", saved.textFrames.value("TPE3")},
+                                           {"genre", saved.genre},
+                                           {"publisher", saved.textFrames.value("TPUB")},
+                                           {"reading", saved.textFrames.value("TIT3")},
+                                           {"comment", saved.comment}};
+    QCOMPARE(values.value(field).size(), value.size());
+    QVERIFY(values.value(field) == value);
 }
 
 CORVELLA_TEST_MAIN(TestLongValues)
