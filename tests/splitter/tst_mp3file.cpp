@@ -1276,6 +1276,8 @@ private slots:
         // Chapters of another length: the name is taken by a file that holds other audio.
         QTest::newRow("the chapter and a frame more") << "000_Book.mp3";
         QTest::newRow("the chapter but its last frame") << "000_Book.mp3";
+        // Of the chapter's very length, but other audio: no chapter an earlier split made.
+        QTest::newRow("the chapter with one audio byte changed") << "000_Book.mp3";
     }
 
     void existingChapterName()
@@ -1292,6 +1294,11 @@ private slots:
             kept = source.mid(frames[0], frames[39] - frames[0]);
         if (row == "the chapter but its last frame")
             kept = source.mid(frames[0], frames[37] - frames[0]);
+        if (row == "the chapter with one audio byte changed") {
+            kept = source.mid(frames[0], frames[38] - frames[0]);
+            // Behind the header and side information of the chapter's 21st frame.
+            kept[frames[20] - frames[0] + 100] ^= 0x01;
+        }
         if (row == "dangling link")
             QVERIFY(QFile::link(folder + "/nowhere", takenPath));
         else
