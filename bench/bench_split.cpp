@@ -2,7 +2,8 @@
 // long test file.
 //
 //   bench_split FILE MINUTES OUTDIR   split FILE into OUTDIR (which must not hold its chapters)
-//   bench_split make FILE HOURS       write HOURS of 64 kbit/s 44.1 kHz mono MPEG-1 audio
+//   bench_split make FILE HOURS       write HOURS of 64 kbit/s 44.1 kHz mono MPEG-1 audio behind
+//                                     an "Info" frame with LAME's extension, as LAME writes CBR
 //
 // The last line of a split is "chapters=N seconds=S megabytes_per_second=R" (10^6 bytes). The
 // file is read once before the split, so that the figure is one of a warm cache.
@@ -40,7 +41,9 @@ int make(const QString &path, double hours)
     options.sampleRateHz = 44100;
     options.stereo = false;
     options.seconds = hours * 3600;
-    options.xingHeader = true;
+    // As LAME writes a CBR file: each chapter gets such a frame, checksums and all.
+    options.vbrHeader = Mp3Synth::VbrHeader::Info;
+    options.lameExtension = true;
     Mp3Synth::Tags tags;
     tags.album = QStringLiteral("Bench");
     tags.artist = QStringLiteral("Corvella");

@@ -108,13 +108,16 @@ void tagChapter(TagLib &tagger, const QString &part, const QString &path,
 {
     chapter->Error.clear();
     const bool saved = tagger.SaveTags(part, chapter, coverFile);
+    // The tag layer's reasons name the file it was given: the user knows the chapter, not the
+    // hidden file it is made in.
+    const auto named = [&part, &path](QString reason) { return reason.replace(part, path); };
     // A chapter without its cover is not done.
     if (!chapter->Error.isEmpty())
-        throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, chapter->Error),
+        throw IOException(Format2(Mp3File::kText_CannotTagCover(), path, named(chapter->Error)),
                           kErrorTagWriteFailed);
     if (!saved) {
         // The tag layer's last message holds the system's reason (a full disk, say).
-        const QString reason = tagger.LastMessage();
+        const QString reason = named(tagger.LastMessage());
         throw IOException(reason.isEmpty()
                               ? Format2(Mp3File::kText_CannotTag(), path)
                               : Format2(Mp3File::kText_CannotTagBecause(), path, reason),

@@ -29,15 +29,25 @@ constexpr qsizetype kVbriEntriesAt = 18;
 constexpr qsizetype kVbriEntrySizeAt = 22;
 constexpr qsizetype kVbriFieldsSize = 26;
 
-constexpr std::array<quint16, 256> kCrcTable = [] {
-    std::array<quint16, 256> table{};
+// The checksum by sixteen bytes a step: kCrcTables[k][b] is what byte b followed by k zero bytes
+// adds, so that the sixteen look-ups of a step do not wait for each other. A byte a step cost the
+// split of a long book four times all the rest of its work: nothing else reads every byte twice.
+constexpr qsizetype kCrcStep = 16;
+constexpr std::array<std::array<quint16, 256>, kCrcStep> kCrcTables = [] {
+    std::array<std::array<quint16, 256>, kCrcStep> tables{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned crc = byte;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
-        table[byte] = quint16(crc);
+        tables[0][byte] = quint16(crc);
     }
-    return table;
+    for (qsizetype k = 1; k < kCrcStep; ++k) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const quint16 before = tables[k - 1][byte];
+            tables[k][byte] = quint16((before >> 8) ^ tables[0][before & 0xFF]);
+        }
+    }
+    return tables;
 }();
 
 quint32 bigEndian(QByteArrayView bytes, qsizetype at, int count)
@@ -215,8 +225,17 @@ QByteArray chapterHeaderFrame(QByteArrayView sourceHeader, const ChapterAudio &c
 
 quint16 crc16(QByteArrayView bytes, quint16 crc)
 {
-    for (const char byte : bytes)
-        crc = quint16((crc >> 8) ^ kCrcTable[(crc ^ quint8(byte)) & 0xFF]);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *const end = p + bytes.size();
+    for (; end - p >= kCrcStep; p += kCrcStep) {
+        // The checksum so far stands for the step's first two bytes.
+        const auto &t = kCrcTables;
+        crc = t[15][p[0] ^ (crc & 0xFF)] ^ t[14][p[1] ^ (crc >> 8)] ^ t[13][p[2]] ^ t[12][p[3]] ^
+              t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^
+              t[5][p[10]] ^ t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+    }
+    for (; p != end; ++p)
+        crc = quint16((crc >> 8) ^ kCrcTables[0][(crc ^ *p) & 0xFF]);
     return crc;
 }
 

@@ -251,11 +251,14 @@ public:
             if (!file.open(QIODevice::Append) || file.write(appendOnSave) != appendOnSave.size())
                 return false;
         }
-        if (calls.size() == failAtCall)
+        // As the tag layer, whose reasons name the file it was given.
+        if (calls.size() == failAtCall) {
+            SetLastMessage(QStringLiteral("Cannot save the tags to '%1': disk full").arg(path));
             return false;
-        // As the tag layer: without its cover the file is not written.
+        }
+        // Without its cover the file is not written.
         if (calls.size() == coverFailAtCall) {
-            audioFile->Error = QStringLiteral("picture refused");
+            audioFile->Error = QStringLiteral("Cannot set the picture of '%1': refused").arg(path);
             return false;
         }
         return true;
@@ -1273,6 +1276,8 @@ private slots:
         // Chapters of another length: the name is taken by a file that holds other audio.
         QTest::newRow("the chapter and a frame more") << "000_Book.mp3";
         QTest::newRow("the chapter but its last frame") << "000_Book.mp3";
+        // Of the chapter's very length, but other audio: no chapter an earlier split made.
+        QTest::newRow("the chapter with one audio byte changed") << "000_Book.mp3";
     }
 
     void existingChapterName()
@@ -1289,6 +1294,11 @@ private slots:
             kept = source.mid(frames[0], frames[39] - frames[0]);
         if (row == "the chapter but its last frame")
             kept = source.mid(frames[0], frames[37] - frames[0]);
+        if (row == "the chapter with one audio byte changed") {
+            kept = source.mid(frames[0], frames[38] - frames[0]);
+            // Behind the header and side information of the chapter's 21st frame.
+            kept[frames[20] - frames[0] + 100] ^= 0x01;
+        }
         if (row == "dangling link")
             QVERIFY(QFile::link(folder + "/nowhere", takenPath));
         else
@@ -1921,11 +1931,50 @@ private slots:
         const auto error = splitError<IOException>([&] { SplitFile(track, folder, 1, tagger); });
         QVERIFY(error);
         QCOMPARE(error->second, 99);
-        QVERIFY2(error->first.contains("001_Book.mp3"), qPrintable(error->first));
+        // The chapter the user would have got, also in the tag layer's reason, never the
+        // hidden file it is made in.
+        QVERIFY2(error->first.contains(
+                     QStringLiteral("'%1/001_Book.mp3': Cannot %2 '%1/001_Book.mp3'")
+                         .arg(folder, coverFails ? "set the picture of" : "save the tags to")),
+                 qPrintable(error->first));
+        QVERIFY2(!error->first.contains(".part"), qPrintable(error->first));
         QCOMPARE(tagger.calls.size(), qsizetype(2));
         QCOMPARE(filesIn(folder), QStringList({"000_Book.mp3", "Book.mp3"}));
         QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
         QVERIFY(track->Error.isEmpty());
+    }
+
+    // A year that no tag holds is refused by the tag layer at the first chapter. The reason names
+    // the chapter file the user would have got, never the hidden file it is made in; nothing is
+    // left behind.
+    void yearNoTagHolds_data()
+    {
+        QTest::addColumn<qint64>("year");
+        QTest::newRow("five digits") << qint64(12345);
+        QTest::newRow("below 0") << qint64(-1);
+    }
+
+    void yearNoTagHolds()
+    {
+        QFETCH(qint64, year);
+        const QString path = makeSource(stream(128, 44100, 100));
+        const QString folder = QFileInfo(path).path();
+        const QByteArray source = readFile(path);
+        const std::shared_ptr<AudioFile> track = readTrack(path);
+        QVERIFY(track);
+        track->Year = year;
+
+        const auto error = splitError<IOException>([&] { Mp3File().SplitFile(track, folder, 1); });
+
+        QVERIFY(error);
+        QCOMPARE(error->second, kErrorTagWriteFailed);
+        QVERIFY2(error->first.contains(folder + "/000_Book.mp3") &&
+                     error->first.contains(QString::number(year)) &&
+                     !error->first.contains(".part") && !error->first.contains("/.000_"),
+                 qPrintable(error->first));
+        QCOMPARE(filesIn(folder), QStringList{"Book.mp3"});
+        QCOMPARE(readFile(path), source);
+        QCOMPARE(filesIn(m_tmp.filePath("tmp")), QStringList());
     }
 
     // Whichever step of writing a chapter or the chapters' cover fails, the split is an error

@@ -136,43 +136,53 @@ private slots:
     }
 
     // Sources of each kind split into chapters of ten seconds. Each chapter holds the source's
-    // audio frames, byte for byte, behind a header frame of its own where the source had one;
+    // audio frames, byte for byte, behind a header frame of its own where the source had one,
+    // which counts every frame the chapter holds, also the header frame of a stream joined on;
     // TagLib (and so the program's list) reads each chapter's length within a frame of the
     // length its frames decode to.
     void chapterLengths_data()
     {
         QTest::addColumn<Mp3Synth::Options>("options");
         QTest::addColumn<QByteArray>("between"); // bytes between the tag and the audio
+        QTest::addColumn<bool>("twoStreams");    // two streams of half the length, one behind
+                                                 // the other, each behind its header frame
         QTest::newRow("VBRI, VBR at 44100 Hz")
-            << source(44100, VbrHeader::Vbri, false) << QByteArray();
+            << source(44100, VbrHeader::Vbri, false) << QByteArray() << false;
         QTest::newRow("Xing, VBR at 44100 Hz")
-            << source(44100, VbrHeader::Xing, false) << QByteArray();
+            << source(44100, VbrHeader::Xing, false) << QByteArray() << false;
         QTest::newRow("Xing and LAME, VBR at 44100 Hz")
-            << source(44100, VbrHeader::Xing, true) << QByteArray();
+            << source(44100, VbrHeader::Xing, true) << QByteArray() << false;
         QTest::newRow("Xing and LAME, VBR at 48000 Hz")
-            << source(48000, VbrHeader::Xing, true) << QByteArray();
+            << source(48000, VbrHeader::Xing, true) << QByteArray() << false;
         Mp3Synth::Options mono = source(44100, VbrHeader::Xing, true);
         mono.stereo = false;
-        QTest::newRow("Xing and LAME, VBR mono") << mono << QByteArray();
+        QTest::newRow("Xing and LAME, VBR mono") << mono << QByteArray() << false;
         QTest::newRow("Info and LAME, CBR at 32000 Hz")
-            << source(32000, VbrHeader::Info, true, false) << QByteArray();
+            << source(32000, VbrHeader::Info, true, false) << QByteArray() << false;
         QTest::newRow("3000 other bytes before the audio")
-            << source(44100, VbrHeader::None, false, false) << junk(3000);
+            << source(44100, VbrHeader::None, false, false) << junk(3000) << false;
         QTest::newRow("3000 other bytes before a Xing header")
-            << source(44100, VbrHeader::Xing, true) << junk(3000);
+            << source(44100, VbrHeader::Xing, true) << junk(3000) << false;
+        // The second stream's header frame lies inside the second chapter.
+        Mp3Synth::Options half = source(44100, VbrHeader::Xing, true);
+        half.seconds /= 2;
+        QTest::newRow("two VBR streams joined, Xing and LAME") << half << QByteArray() << true;
     }
 
     void chapterLengths()
     {
         QFETCH(Mp3Synth::Options, options);
         QFETCH(QByteArray, between);
-        const QByteArray stream = Mp3Synth::mpegStream(options);
+        QFETCH(bool, twoStreams);
+        const QByteArray stream = Mp3Synth::mpegStream(options).repeated(twoStreams ? 2 : 1);
         QVERIFY(!stream.isEmpty());
         const qint64 headerLength =
             options.vbrHeader == VbrHeader::None ? 0 : Mp3Synth::frameLengthAt(stream, 0);
         const QByteArray sourceHeader = stream.first(headerLength);
         const QByteArray sourceAudio = stream.sliced(headerLength);
-        QCOMPARE(frameStarts(sourceAudio).size(), qsizetype(Mp3Synth::frameCount(options)));
+        QCOMPARE(
+            frameStarts(sourceAudio).size(),
+            qsizetype(Mp3Synth::frameCount(options) * (twoStreams ? 2 : 1) + (twoStreams ? 1 : 0)));
         const QString folder = m_tmp.filePath(QString::number(++m_folders));
         const QString path = folder + "/Book.mp3";
         const QByteArray tag = Mp3Synth::Raw::tag(
