@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcServices, "corvella.services", QtInfoMsg)
@@ -53,7 +54,6 @@ QNetworkReply *ServiceClient::post(const QString &url, const QByteArray &json)
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/json"));
     request.setRawHeader(QByteArrayLiteral("User-Agent"), QByteArrayLiteral("VeltrannoV1"));
-    request.setTransferTimeout(m_timeoutMilliseconds);
     if (!m_extraCaCertificates.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(m_extraCaCertificates);
@@ -61,7 +61,7 @@ QNetworkReply *ServiceClient::post(const QString &url, const QByteArray &json)
     }
     QNetworkReply *reply = m_manager->post(request, json);
     // First, so that the answer is read before anyone else hears of it.
-    new ServiceAnswer(reply);
+    new ServiceAnswer(reply, m_timeoutMilliseconds);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     Q_EMIT posted(url);
     return reply;
@@ -72,11 +72,19 @@ void ServiceClient::addTrustedCaCertificates(const QList<QSslCertificate> &certi
     m_extraCaCertificates += certificates;
 }
 
-ServiceAnswer::ServiceAnswer(QNetworkReply *reply)
+ServiceAnswer::ServiceAnswer(QNetworkReply *reply, int timeoutMilliseconds)
     : QObject(reply)
     , m_reply(reply)
+    , m_timeoutMilliseconds(timeoutMilliseconds)
 {
     setObjectName(QStringLiteral("ServiceAnswer"));
+    // Qt's own transfer time-out counts only silence: an answer that trickles in would hold the
+    // request for ever. This bounds it whole; the timer goes with the reply.
+    auto *deadline = new QTimer(this);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, &ServiceAnswer::endTimedOut);
+    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    deadline->start(timeoutMilliseconds);
     // Qt's network code takes in whatever arrives (a read buffer size does not hold it back),
     // so the answer is read, and a long one ended, at the first word of it.
     connect(reply, &QNetworkReply::readyRead, this, &ServiceAnswer::readArrived);
@@ -102,6 +110,14 @@ void ServiceAnswer::readArrived()
         if (m_body.size() > ServiceClient::kMaxAnswerBytes)
             endTooLong();
     }
+}
+
+void ServiceAnswer::endTimedOut()
+{
+    if (m_reply->isFinished())
+        return;
+    m_timedOut = true;
+    m_reply->abort();
 }
 
 void ServiceAnswer::endTooLong()

@@ -33,6 +33,8 @@ public:
     // not keep it. Its answer is read as it arrives, into its ServiceAnswer.
     QNetworkReply *post(const QString &url, const QByteArray &json);
 
+    // The time a whole request may take, from its start to the last byte of its answer; a
+    // request still running then is ended. Tests shorten it.
     void setTimeout(int milliseconds) { m_timeoutMilliseconds = milliseconds; }
     int timeout() const { return m_timeoutMilliseconds; }
     // Tests only: certificate authorities trusted besides the system's.
@@ -52,7 +54,9 @@ private:
 
 // The answer to one post, read from its reply the moment it arrives: no more than
 // ServiceClient::kMaxAnswerBytes of it are kept, whatever the server sends. A longer answer ends
-// its transfer as soon as it shows (the reply finishes as cancelled), and nothing of it is kept.
+// its transfer as soon as it shows (the reply finishes as cancelled), and nothing of it is kept;
+// so does a request that has not finished within the client's time-out. The body is whole only
+// when the reply finished without an error: a transfer cut short leaves the part that came.
 class ServiceAnswer : public QObject
 {
     Q_OBJECT
@@ -63,14 +67,19 @@ public:
 
     const QByteArray &body() const { return m_body; }
     bool tooLong() const { return m_tooLong; }
+    bool timedOut() const { return m_timedOut; }
+    int timeoutMilliseconds() const { return m_timeoutMilliseconds; }
 
 private:
     friend class ServiceClient;
-    explicit ServiceAnswer(QNetworkReply *reply);
+    ServiceAnswer(QNetworkReply *reply, int timeoutMilliseconds);
     void readArrived();
     void endTooLong();
+    void endTimedOut();
 
     QNetworkReply *m_reply;
+    int m_timeoutMilliseconds;
     QByteArray m_body;
     bool m_tooLong = false;
+    bool m_timedOut = false;
 };

@@ -25,8 +25,16 @@ void UpdateChecker::replyFinished(QNetworkReply *reply)
         report(UpdateStatus::ServiceError);
         return;
     }
+    if (answer && answer->timedOut()) {
+        Event_Error(QStringLiteral("no whole answer within %1 seconds")
+                        .arg(answer->timeoutMilliseconds() / 1000.0));
+        return;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !answer) {
+    // A status of 200 counts only with its whole body: "ok" may be the start of a transfer
+    // that broke. Any other status is no answer of ours, whole or not.
+    if (!status.isValid() || !answer ||
+        (status.toInt() == 200 && reply->error() != QNetworkReply::NoError)) {
         Event_Error(reply->errorString());
         return;
     }

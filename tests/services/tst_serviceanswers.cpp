@@ -1,5 +1,6 @@
 // What the program holds of our services' answers: the usage statistics, the error report and
-// the update query, each answered by the loopback server with far more than any answer of ours.
+// the update query, each answered by the loopback server with far more than any answer of ours,
+// or far more slowly.
 
 #include "app/app.h"
 #include "foundation/config.h"
@@ -73,6 +74,11 @@ private Q_SLOTS:
 
     void longAnswersAreNotHeld_data();
     void longAnswersAreNotHeld();
+    void wholeRequestIsBounded_data();
+    void wholeRequestIsBounded();
+
+private:
+    void post(const QString &service, std::optional<QSignalSpy> &outcome);
 };
 
 void TestServiceAnswers::initTestCase()
@@ -102,6 +108,23 @@ void TestServiceAnswers::cleanup()
     Texts::clearTables();
 }
 
+// Posts through the service named; the update query's outcome goes to the spy.
+void TestServiceAnswers::post(const QString &service, std::optional<QSignalSpy> &outcome)
+{
+    if (service == QLatin1String("usage statistics")) {
+        Helpers::PostUsageInfo(QStringLiteral("AppStart;"), App::kUrl_PostUsage(), App::Version());
+    } else if (service == QLatin1String("error report")) {
+        auto *window = sharedInstance<WindowUnhandledError>();
+        window->Show(std::make_exception_ptr(std::runtime_error("broken")));
+        QVERIFY(window->cbSendErrorInfo->isChecked());
+        QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    } else {
+        auto *checker = new UpdateChecker(App::kUrl_CheckUpdate(), this);
+        outcome.emplace(checker, &UpdateChecker::UpdateStatusReceived);
+        checker->Check(QStringLiteral("{}"));
+    }
+}
+
 void TestServiceAnswers::longAnswersAreNotHeld_data()
 {
     QTest::addColumn<QString>("service");
@@ -123,18 +146,9 @@ void TestServiceAnswers::longAnswersAreNotHeld()
     Held held;
     watchNextReply(client, &held);
     std::optional<QSignalSpy> outcome;
-    if (service == QLatin1String("usage statistics")) {
-        Helpers::PostUsageInfo(QStringLiteral("AppStart;"), App::kUrl_PostUsage(), App::Version());
-    } else if (service == QLatin1String("error report")) {
-        auto *window = sharedInstance<WindowUnhandledError>();
-        window->Show(std::make_exception_ptr(std::runtime_error("broken")));
-        QVERIFY(window->cbSendErrorInfo->isChecked());
-        QTest::mouseClick(window->btnClose, Qt::LeftButton);
-    } else {
-        auto *checker = new UpdateChecker(App::kUrl_CheckUpdate(), this);
-        outcome.emplace(checker, &UpdateChecker::UpdateStatusReceived);
-        checker->Check(QStringLiteral("{}"));
-    }
+    post(service, outcome);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(held.finished, 30000);
     QCOMPARE(m_server->requests().size(), 1);
     QVERIFY2(held.mostAvailable <= ServiceClient::kMaxAnswerBytes,
@@ -144,6 +158,38 @@ void TestServiceAnswers::longAnswersAreNotHeld()
     QCOMPARE(held.error, QNetworkReply::OperationCanceledError);
     QVERIFY2(held.received < kAnswerBytes / 4, qPrintable(QString::number(held.received)));
     QVERIFY(m_server->bodyBytesSent() < kAnswerBytes);
+    if (outcome) {
+        QTRY_COMPARE(outcome->size(), 1);
+        QCOMPARE(outcome->first().at(1).value<UpdateChecker::UpdateStatus>(),
+                 UpdateChecker::UpdateStatus::ServiceError);
+    }
+}
+
+void TestServiceAnswers::wholeRequestIsBounded_data()
+{
+    longAnswersAreNotHeld_data();
+}
+
+// An answer that comes a byte at a time is never silent for long, yet takes far longer than the
+// time a request is allowed: the request ends at that time, whatever still comes.
+void TestServiceAnswers::wholeRequestIsBounded()
+{
+    QFETCH(QString, service);
+    const QByteArray answer(1000, 'o');
+    m_server->answer(200, answer);
+    m_server->sendInPieces(1, 100);
+    ServiceClient *client = ServiceClient::instance();
+    client->setTimeout(3000);
+    Held held;
+    watchNextReply(client, &held);
+    std::optional<QSignalSpy> outcome;
+    post(service, outcome);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(held.finished, 30000);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(held.error, QNetworkReply::OperationCanceledError);
+    QVERIFY(m_server->bodyBytesSent() < answer.size());
     if (outcome) {
         QTRY_COMPARE(outcome->size(), 1);
         QCOMPARE(outcome->first().at(1).value<UpdateChecker::UpdateStatus>(),

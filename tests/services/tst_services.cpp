@@ -299,7 +299,10 @@ void TestServices::updateOutcomes_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("how"); // "answer", "silent", "untrusted"
+    // "answer", "silent", "untrusted"; broken transfers: "stalls" (the body promised 100 bytes,
+    // then nothing more), "closes" (the same, then the connection ends), "drips" (one byte at a
+    // time, never silent for long, far longer than the time allowed)
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("available");
     const QString url = QStringLiteral("https://127.0.0.1:%1/ws/updatequery.php");
@@ -321,6 +324,12 @@ void TestServices::updateOutcomes_data()
                                                  << "ERROR reading UpdateInfo: " << false;
     QTest::newRow("no answer in time") << 200 << QByteArray("ok") << "silent"
                                        << "ERROR reading UpdateInfo: " << false;
+    QTest::newRow("ok, then silence") << 200 << QByteArray("ok") << "stalls"
+                                      << "ERROR reading UpdateInfo: " << false;
+    QTest::newRow("ok, then closed") << 200 << QByteArray("ok") << "closes"
+                                     << "ERROR reading UpdateInfo: " << false;
+    QTest::newRow("a byte at a time") << 200 << QByteArray(4000, 'o') << "drips"
+                                      << "ERROR reading UpdateInfo: " << false;
 }
 
 void TestServices::updateOutcomes()
@@ -336,10 +345,19 @@ void TestServices::updateOutcomes()
         trustServer(true, 1000);
     } else if (how == QLatin1String("untrusted")) {
         trustServer(false);
+    } else if (how == QLatin1String("stalls") || how == QLatin1String("closes")) {
+        m_server->promiseBodyBytes(100);
+        m_server->holdOpenAfterBody(how == QLatin1String("stalls"));
+        if (how == QLatin1String("stalls"))
+            trustServer(true, 3000);
+    } else if (how == QLatin1String("drips")) {
+        // Far longer than the test waits: only a bound on the whole request ends it in time.
+        m_server->sendInPieces(1, 100);
+        trustServer(true, 3000);
     }
     WindowMain &w = *openWindow();
     QCOMPARE(updateStyle(w), ToolItemStyle::Space);
-    QTRY_VERIFY2(traced(line), qPrintable(trace().join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(traced(line), qPrintable(trace().join('\n')), 20000);
     QCOMPARE(trace().size(), 1);
     QCOMPARE(updateStyle(w), available ? ToolItemStyle::PushButton : ToolItemStyle::Space);
     if (how == QLatin1String("untrusted")) {
@@ -351,6 +369,8 @@ void TestServices::updateOutcomes()
     } else {
         QCOMPARE(m_server->requests().size(), 1);
     }
+    if (how == QLatin1String("drips"))
+        QVERIFY(m_server->bodyBytesSent() < body.size());
     if (available) {
         Access::HandleToolbarActions(w, QStringLiteral("tbUpdate"));
         QCOMPARE(m_opened, QList<QUrl>{QUrl(App::kUrl_UpdatePage())});

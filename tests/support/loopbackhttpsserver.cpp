@@ -4,6 +4,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace {
 
@@ -102,32 +103,57 @@ void LoopbackHttpsServer::readFrom(QSslSocket *socket)
     m_requests.append(request);
     if (m_silent)
         return;
+    const qint64 promised = m_promisedBytes >= 0 ? m_promisedBytes : m_body.size();
     const QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) +
-                            " Scripted\r\nContent-Length: " + QByteArray::number(m_body.size()) +
+                            " Scripted\r\nContent-Length: " + QByteArray::number(promised) +
                             "\r\nContent-Type: text/plain\r\nConnection: close\r\n" +
                             m_extraHeaders + "\r\n";
     if (m_pieceBytes > 0) {
         socket->write(head);
-        m_sentOfBody.insert(socket, 0);
+        m_sentOfBody.insert(socket, Pieces());
         return;
     }
     socket->write(head + m_body);
     m_bodyBytesSent += m_body.size();
-    socket->disconnectFromHost();
+    bodySent(socket);
+}
+
+void LoopbackHttpsServer::bodySent(QSslSocket *socket)
+{
+    if (!m_holdOpen)
+        socket->disconnectFromHost();
 }
 
 void LoopbackHttpsServer::sendNextPiece(QSslSocket *socket)
 {
-    const auto sent = m_sentOfBody.find(socket);
-    if (sent == m_sentOfBody.end() || socket->encryptedBytesToWrite() > 0 ||
+    const auto pieces = m_sentOfBody.find(socket);
+    if (pieces == m_sentOfBody.end() || pieces->paused || socket->encryptedBytesToWrite() > 0 ||
         socket->bytesToWrite() > 0)
         return;
-    const QByteArray piece = m_body.mid(*sent, m_pieceBytes);
-    *sent += piece.size();
+    if (m_pauseMilliseconds > 0 && pieces->sent > 0) {
+        pieces->paused = true;
+        // The socket as context: a connection the client has ended takes its timer along.
+        QTimer::singleShot(m_pauseMilliseconds, socket, [this, socket] {
+            const auto waiting = m_sentOfBody.find(socket);
+            if (waiting == m_sentOfBody.end())
+                return;
+            waiting->paused = false;
+            writeNextPiece(socket);
+        });
+        return;
+    }
+    writeNextPiece(socket);
+}
+
+void LoopbackHttpsServer::writeNextPiece(QSslSocket *socket)
+{
+    const auto pieces = m_sentOfBody.find(socket);
+    const QByteArray piece = m_body.mid(pieces->sent, m_pieceBytes);
+    pieces->sent += piece.size();
     m_bodyBytesSent += piece.size();
-    if (*sent >= m_body.size())
-        m_sentOfBody.erase(sent);
+    if (pieces->sent >= m_body.size())
+        m_sentOfBody.erase(pieces);
     socket->write(piece);
     if (!m_sentOfBody.contains(socket))
-        socket->disconnectFromHost();
+        bodySent(socket);
 }

@@ -38,9 +38,19 @@ public:
     void answer(int status, const QByteArray &body, const QByteArray &extraHeaders = {});
     void answerNothing();
     // From now on the body goes out in pieces of this size, each once the one before has left
-    // (0: at once). The server runs on the test's thread, so the answer comes no faster than
-    // that thread turns: a client that ends the transfer there has taken in a few pieces.
-    void sendInPieces(qsizetype pieceBytes) { m_pieceBytes = pieceBytes; }
+    // (0: at once), and, with a pause, that much later. The server runs on the test's thread, so
+    // the answer comes no faster than that thread turns: a client that ends the transfer there
+    // has taken in a few pieces.
+    void sendInPieces(qsizetype pieceBytes, int pauseMilliseconds = 0)
+    {
+        m_pieceBytes = pieceBytes;
+        m_pauseMilliseconds = pauseMilliseconds;
+    }
+    // From now on the answers promise this many body bytes (Content-Length) whatever their body
+    // is; -1: the body's own size.
+    void promiseBodyBytes(qint64 bytes) { m_promisedBytes = bytes; }
+    // From now on the connection stays open once the body has gone out, and nothing more comes.
+    void holdOpenAfterBody(bool hold) { m_holdOpen = hold; }
     // The bytes of answer bodies that have gone out so far.
     qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
@@ -52,12 +62,22 @@ private:
     void accept();
     void readFrom(QSslSocket *socket);
     void sendNextPiece(QSslSocket *socket);
+    void writeNextPiece(QSslSocket *socket);
+    void bodySent(QSslSocket *socket);
 
     QSslServer m_server;
     QList<Request> m_requests;
     QMap<QSslSocket *, QByteArray> m_pending;
-    QMap<QSslSocket *, qsizetype> m_sentOfBody; // of a body sent in pieces
+    struct Pieces
+    {
+        qsizetype sent = 0;
+        bool paused = false; // the next piece waits for its pause
+    };
+    QMap<QSslSocket *, Pieces> m_sentOfBody; // of a body sent in pieces
     qsizetype m_pieceBytes = 0;
+    int m_pauseMilliseconds = 0;
+    qint64 m_promisedBytes = -1;
+    bool m_holdOpen = false;
     qint64 m_bodyBytesSent = 0;
     int m_status = 200;
     QByteArray m_body;
