@@ -54,9 +54,10 @@ private:
 
 // The answer to one post, read from its reply the moment it arrives: no more than
 // ServiceClient::kMaxAnswerBytes of it are kept, whatever the server sends. A longer answer ends
-// its transfer as soon as it shows (the reply finishes as cancelled), and nothing of it is kept;
-// so does a request that has not finished within the client's time-out. The body is whole only
-// when the reply finished without an error: a transfer cut short leaves the part that came.
+// its transfer as soon as it shows (the reply finishes as cancelled), and nothing of it is kept.
+// A request not finished within the client's time-out is ended the same way (timedOut()). The
+// body is whole only when the reply finished without an error: a transfer cut short leaves the
+// part that came.
 class ServiceAnswer : public QObject
 {
     Q_OBJECT
