@@ -343,6 +343,7 @@ void TagLib::fillFromTag(AudioFile &audioFile, TagLibTagType tag,
 
 std::shared_ptr<AudioFile> TagLib::ReadTags(const QString &path)
 {
+    m_readFailure.clear();
     qCDebug(lcTagLib).noquote() << QStringLiteral("ShellPath:") + shellPath(path);
     const QByteArray utf8Path = GetEncodedFilename(path);
     const QString utf8Text = QString::fromUtf8(utf8Path);
@@ -360,6 +361,10 @@ std::shared_ptr<AudioFile> TagLib::ReadTags(const QString &path)
     if (!TagLib_IsValid(file.file())) {
         Logging::Error(QStringLiteral("Invalid file: ") + utf8Text, kReadCategory);
         refreshLastMessage();
+        // The binding names the file first; the caller names it its own way.
+        const QString named = QStringLiteral("Invalid file '") + utf8Text + QStringLiteral("': ");
+        m_readFailure =
+            mLastMessage.startsWith(named) ? mLastMessage.mid(named.size()) : mLastMessage;
         Logging::Info([this] { return QStringLiteral("Last message: ") + mLastMessage; },
                       kReadCategory);
         file.release();

@@ -65,6 +65,9 @@ public:
 
     QString LastMessage() const { return mLastMessage; }
     void SetLastMessage(const QString &value);
+    // Why the last ReadTags gave no file, as the binding tells it, without the path: "not an MP3
+    // file: it is an MP4 container". Empty after a file was read.
+    QString readFailure() const { return m_readFailure; }
 
     // The library file loaded at the first binding call: "<executable's
     // folder>/../lib/corvella/libtag_c", loaded by its SONAME (../Frameworks on macOS), unless set
@@ -102,4 +105,5 @@ private:
     class FileGuard;
 
     QString mLastMessage;
+    QString m_readFailure;
 };

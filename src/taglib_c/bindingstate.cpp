@@ -97,6 +97,11 @@ void beginOperation()
     g_taglibNote.clear();
 }
 
+void clearTaglibNote()
+{
+    g_taglibNote.clear();
+}
+
 void setMessage(const std::string &message)
 {
     g_message = message;
@@ -180,27 +185,34 @@ std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, const FileIde
         problem = "cannot open it";
         return nullptr;
     }
-    // A file without MPEG audio frames (garbage, another format, a cut-off tag) has no sample
-    // rate: editing its tag would make a file that is still no MP3.
-    const TagLib::AudioProperties *properties = file->audioProperties();
-    if (!file->isValid() || !properties || properties->sampleRate() <= 0) {
-        problem = "no MPEG audio found";
-        return nullptr;
-    }
-    // TagLib also finds "frames" inside other formats; writing a tag in front of them would
-    // change a file that is no MP3.
     // Read through a descriptor of our own: TagLib's reads each take several system calls.
     const Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         problem = "cannot open it";
         return nullptr;
     }
+    // Our verdict: what TagLib said while it looked for frames in such a file is noise to the
+    // user.
+    const auto noMp3 = [&problem](const std::string &why) {
+        problem = "not an MP3 file: " + why;
+        clearTaglibNote();
+        return nullptr;
+    };
+    // Another format that holds MPEG audio: TagLib finds its frames, and a tag written in front
+    // would break it for its own readers.
+    if (const std::string container = containerAtStart(fd.get(), identity.size); !container.empty())
+        return noMp3("it is " + container);
+    // A file without MPEG audio frames (garbage, another format, a cut-off tag) has no sample
+    // rate: editing its tag would make a file that is still no MP3.
+    const TagLib::AudioProperties *properties = file->audioProperties();
+    if (!file->isValid() || !properties || properties->sampleRate() <= 0)
+        return noMp3("no MPEG audio found");
+    // TagLib also finds "frames" inside other formats; writing a tag in front of them would
+    // change a file that is no MP3.
     // Bytes before the tag are no audio: TagLib found the tag behind them.
     const long long tagOffset = id3v2Offset(fd.get(), *file);
-    if (!startsWithFrameChain(fd.get(), identity.size, tagOffset > 0 ? tagOffset : 0)) {
-        problem = "no chain of MPEG audio frames after its tag";
-        return nullptr;
-    }
+    if (!startsWithFrameChain(fd.get(), identity.size, tagOffset > 0 ? tagOffset : 0))
+        return noMp3("its audio does not begin with a run of MPEG audio frames");
     const std::string hidden = readTagAsOnDisk(fd.get(), *file);
     if (hiddenNote)
         *hiddenNote = hidden;

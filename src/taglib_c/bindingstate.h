@@ -28,6 +28,9 @@ void freeStrings();
 // TagLib itself reported while it ran.
 void clearMessage();
 void beginOperation();
+// Forgets what TagLib reported so far in the running operation, where it does not bear on the
+// failure.
+void clearTaglibNote();
 void setMessage(const std::string &message);
 void fail(const std::string &message);
 const char *messageCopy();
@@ -49,7 +52,8 @@ FileIdentity identify(const char *path);
 FileIdentity identityOf(const struct stat &info);
 
 // Opens the file as MPEG audio; null, with the reason in `problem` (to follow a text that names
-// the file), when it is missing, not a regular file, unreadable or holds no MPEG audio frames.
+// the file), when it is missing, not a regular file, unreadable, another format that holds MPEG
+// audio, or holds no MPEG audio frames.
 // A read-only file opens: its tags can be read.
 std::unique_ptr<TagLib::MPEG::File> openMpegFile(const char *path, std::string &problem);
 // The same with the identity the caller took of `path` just before. The ID3v2 tag is read again

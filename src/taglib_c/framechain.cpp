@@ -146,16 +146,56 @@ bool chainAt(const TagLib::ByteVector &block, std::size_t at, long long offset, 
                    chain);
 }
 
-// Formats that can hold MPEG frames inside, by the mark they begin with: FLAC, Ogg, Matroska and
-// RIFF (AVI, WAVE); and the MP4 family (MP4, M4A, 3GP, QuickTime), whose first box names its type
-// behind its size.
+// The ASF header object's GUID, as it lies on disk.
+constexpr unsigned char kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+// The container that `size` bytes at `data` begin with, named for the user; empty for none.
+// Each of these can hold MPEG audio.
+std::string containerOf(const unsigned char *data, std::size_t size)
+{
+    const auto at = [&](std::size_t offset, const void *mark, std::size_t length) {
+        return size >= offset + length && std::memcmp(data + offset, mark, length) == 0;
+    };
+    // A frame header is audio, whatever its bytes spell further on.
+    if (size >= 2 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0)
+        return {};
+    if (at(0, "RIFF", 4))
+        return "a RIFF container (WAV or AVI)";
+    if (at(0, "FORM", 4))
+        return "an AIFF container";
+    if (at(0, "fLaC", 4))
+        return "a FLAC file";
+    if (at(0, "OggS", 4))
+        return "an Ogg container";
+    if (at(0, "\x1A\x45\xDF\xA3", 4))
+        return "a Matroska or WebM container";
+    if (at(0, kAsfHeader, sizeof kAsfHeader))
+        return "an ASF container (WMA or WMV)";
+    // The MP4 family (MP4, M4A, 3GP, QuickTime) begins with a box: its size (0 for one that runs
+    // to the end, 1 for one whose size follows the type, else at least its own header), then its
+    // type. QuickTime files of old may begin with any of their top-level boxes.
+    if (size < 8)
+        return {};
+    const unsigned long boxSize = (static_cast<unsigned long>(data[0]) << 24) |
+                                  (static_cast<unsigned long>(data[1]) << 16) |
+                                  (static_cast<unsigned long>(data[2]) << 8) | data[3];
+    if (boxSize > 1 && boxSize < 8)
+        return {};
+    if (at(4, "ftyp", 4))
+        return at(8, "qt  ", 4) ? "a QuickTime container" : "an MP4 container";
+    for (const char *type : {"moov", "mdat", "free", "wide", "skip"}) {
+        if (at(4, type, 4))
+            return "an MP4 or QuickTime container";
+    }
+    return {};
+}
+
+// Deeper inside another format, frames come only a few at a time.
 bool beginsOtherFormat(const TagLib::ByteVector &block)
 {
-    for (const char *mark : {"fLaC", "OggS", "\x1A\x45\xDF\xA3", "RIFF"}) {
-        if (block.startsWith(mark))
-            return true;
-    }
-    return block.containsAt("ftyp", 4) || block.containsAt("moov", 4);
+    return !containerOf(reinterpret_cast<const unsigned char *>(block.data()), block.size())
+                .empty();
 }
 
 } // namespace
@@ -208,6 +248,22 @@ bool startsWithFrameChain(int fd, long long fileSize, long long tagOffset)
             ++otherBytes;
     }
     return false;
+}
+
+std::string containerAtStart(int fd, long long fileSize)
+{
+    unsigned char head[16];
+    long long start = 0;
+    while (start < fileSize) {
+        const ssize_t count = readAt(fd, reinterpret_cast<char *>(head), sizeof head, start);
+        if (count <= 0)
+            return {};
+        const std::size_t tag = id3v2Size(head, static_cast<std::size_t>(count));
+        if (tag == 0)
+            return containerOf(head, static_cast<std::size_t>(count));
+        start += static_cast<long long>(tag);
+    }
+    return {};
 }
 
 } // namespace TagLibC

@@ -6,6 +6,7 @@
 // follow one another; behind more other bytes, as some writers leave them, a long one.
 
 #include <cstddef>
+#include <string>
 
 namespace TagLibC {
 
@@ -18,5 +19,11 @@ bool isFrameChain(const unsigned char *data, std::size_t size, bool endsFile);
 // bytes and one longest frame's worth of other bytes: four frames behind up to that many other
 // bytes, sixteen (or four up to the end) behind more, unless those begin another format.
 bool startsWithFrameChain(int fd, long long fileSize, long long tagOffset);
+
+// The container whose header the file open on `fd`, of `fileSize` bytes, begins with behind the
+// ID3v2 tags at its start, named for the user ("an MP4 container"); empty for none. Such a file
+// is no MP3 however soon MPEG frames follow inside: an MP4's index counts from the file's first
+// byte, and WAV and AIFF readers want their mark there.
+std::string containerAtStart(int fd, long long fileSize);
 
 } // namespace TagLibC

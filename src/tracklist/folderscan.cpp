@@ -178,13 +178,17 @@ void walk(const QString &folder, bool recursive, QSet<QString> &listedFiles, con
             continue;
         }
         // A link is the book's entry: renames and moves apply to it, never to its target.
-        if (steps.read(raw.filePath())) {
+        QString reason;
+        if (steps.read(raw.filePath(), reason)) {
             listedFiles.insert(canonical);
         } else {
-            Logging::Error(StringUtils::Format2(QStringLiteral("Failed to read '{0}'."),
-                                                native(entry.filePath())),
+            Logging::Error(reason.isEmpty()
+                               ? StringUtils::Format2(QStringLiteral("Failed to read '{0}'."),
+                                                      native(entry.filePath()))
+                               : StringUtils::Format2(QStringLiteral("Failed to read '{0}': {1}"),
+                                                      native(entry.filePath()), reason),
                            kReadFolder);
-            steps.failed(entry.fileName(), QString());
+            steps.failed(entry.fileName(), reason);
         }
         if (steps.cancelled())
             return;

@@ -19,12 +19,13 @@ struct Steps
 {
     // The progress in the current folder before its next entry: 0 at the first, never 100.
     std::function<void(int percent)> progress;
-    // An MP3 file not listed yet: true when it became a track, false when it could not be read
-    // (it is then logged and reported through `failed`).
-    std::function<bool(const QString &file)> read;
+    // An MP3 file not listed yet: true when it became a track, false when it could not be read,
+    // with why in `reason` where the reader knows (it is then logged and reported through
+    // `failed`).
+    std::function<bool(const QString &file, QString &reason)> read;
     // The file name of an entry that should have been a track and is not, and why, where more is
-    // known than that its tags could not be read (kText_NameNotUtf8, kText_PathTooLong; else
-    // empty). A name that is not valid UTF-8 comes by its bytes ("Kapitel \xE9.mp3").
+    // known than that it could not be read (kText_NameNotUtf8, kText_PathTooLong, the reader's
+    // reason; else empty). A name that is not valid UTF-8 comes by its bytes ("Kapitel \xE9.mp3").
     std::function<void(const QString &name, const QString &reason)> failed;
     // Asked after every MP3 file: true ends the whole scan, every level of it.
     std::function<bool()> cancelled;

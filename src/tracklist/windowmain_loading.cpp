@@ -181,10 +181,13 @@ void WindowMain::ReadFolder(const QString &folder, bool recursive)
         if (percent != FooterStatus->ProgressPercent())
             FooterStatus->SetProgressPercent(percent);
     };
-    steps.read = [this](const QString &file) {
+    steps.read = [this](const QString &file, QString &reason) {
         const std::shared_ptr<AudioFile> track = GetMp3File(file);
-        if (!track)
+        if (!track) {
+            // The log keeps nothing while its window is closed: the status tells why.
+            reason = CurrentTagLib().readFailure();
             return false;
+        }
         // The status shows at the next turn only; painting it for every file cost more than
         // reading some of them.
         if (EventPacer::pending())

@@ -4,6 +4,7 @@
 
 #include "tst_saving.h"
 
+#include "support/containers.h"
 #include "support/filesizelimit.h"
 #include "support/lockedfolder.h"
 #include "support/modalanswer.h"
@@ -79,6 +80,10 @@ void TestSaving::failureShowsItsReason_data()
         << "other owner" << QStringLiteral("owner and group") << QStringList();
     QTest::newRow("file gone") << "gone" << QString::fromLocal8Bit(std::strerror(ENOENT))
                                << QStringList();
+    // Another program put a film whose sound is MPEG audio in its place.
+    QTest::newRow("file replaced by an MP4 container")
+        << "container" << QStringLiteral("not an MP3 file: it is an MP4 container")
+        << QStringList();
     QTest::newRow("frames behind a damaged one")
         << "damaged frame"
         << QStringLiteral("an empty or damaged frame after the album; saving would lose the "
@@ -141,6 +146,8 @@ void TestSaving::failureShowsItsReason()
         QSKIP("Only the superuser can give a file to another user and group.");
     if (cause == QLatin1String("gone"))
         QVERIFY(QFile::remove(files.at(0)));
+    if (cause == QLatin1String("container"))
+        QVERIFY(writeBytes(files.at(0), Containers::holdingMp3(Containers::Kind::Mp4IndexLast, 2)));
     QList<QByteArray> before;
     for (const QString &file : files)
         before.append(readFile(file));

@@ -1,8 +1,10 @@
 // Files whose audio does not begin right behind a tag at their start: other bytes before the
 // ID3v2 tag, or between the tag and the first audio frame, as some writers leave them. Each reads
 // as the MP3 it is; an untouched save leaves it as it is, and a changed one keeps those bytes and
-// the audio byte for byte.
+// the audio byte for byte. Files of other formats whose audio is MPEG audio are no MP3 files:
+// every call refuses them, naming the format, and leaves them as they are.
 
+#include "support/containers.h"
 #include "support/handle.h"
 #include "support/mp3synth.h"
 #include "support/readback.h"
@@ -15,6 +17,7 @@
 
 #include <memory>
 
+using TestHelpers::native;
 using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 
@@ -165,6 +168,49 @@ private slots:
         Handle handle(file);
         QVERIFY2(handle.valid(), qPrintable(lastMessage()));
         QCOMPARE(handle.title(), QStringLiteral("Neuer Titel"));
+    }
+
+    void otherContainersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("container");
+        for (const Containers::Case &row : Containers::cases())
+            QTest::newRow(qPrintable(row.name)) << Containers::fileOf(row) << row.container;
+    }
+
+    // A file of another format that holds MPEG audio, even a few hundred bytes from its start:
+    // opening it names the format, and no save of any kind changes a byte.
+    void otherContainersAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, container);
+        const QString file = fileOf(bytes);
+        const QString refusal =
+            QStringLiteral("Invalid file '%1': not an MP3 file: it is %2").arg(file, container);
+        {
+            Handle handle(file);
+            QVERIFY(!handle.valid());
+            QCOMPARE(lastMessage(), refusal);
+            QCOMPARE(taglib_audioproperties_samplerate(handle.properties()), 0);
+            // Untouched, then with a field changed, then with a picture.
+            handle.writeBackAsRead();
+            QVERIFY(!handle.save());
+            taglib_tag_set_title(handle.tag(), "Neuer Titel");
+            handle.setValue("TPE3", QStringLiteral("Sprecher"));
+            QVERIFY(!handle.save());
+            const QString image = m_dir->filePath(QStringLiteral("cover.jpg"));
+            QVERIFY(writeBytes(image, Mp3Synth::makeJpeg(QSize(8, 8))));
+            QVERIFY(taglib_file_set_picture(handle.file(), native(image).constData(), 3,
+                                            "image/jpeg") < 0);
+            QVERIFY(!handle.save());
+            QVERIFY(taglib_write_picture(native(file).constData(), native(image).constData(), 3,
+                                         "image/jpeg") < 0);
+            QVERIFY(taglib_write_picture(native(file).constData(), nullptr, 3, "") < 0);
+        }
+        QCOMPARE(QString::fromUtf8(taglib_list_pictures(native(file).constData())), QString());
+        QVERIFY(readFile(file) == bytes);
+        QCOMPARE(TestHelpers::entriesOf(m_dir->path()),
+                 QStringList({QStringLiteral("Kapitel – 03.mp3"), QStringLiteral("cover.jpg")}));
     }
 };
 

@@ -44,7 +44,8 @@ struct Recorder
     QList<int> progress;
     int cancelAfter = -1; // the number of MP3 files after which Cancel is seen
     int cancelQuestions = 0;
-    QStringList unreadable; // file names that fail to read
+    QStringList unreadable;   // file names that fail to read
+    QString unreadableReason; // what the reader says of them
 
     QString relative(const QString &path) const { return QDir(root).relativeFilePath(path); }
 
@@ -52,9 +53,11 @@ struct Recorder
     {
         FolderScan::Steps steps;
         steps.progress = [this](int percent) { progress << percent; };
-        steps.read = [this](const QString &file) {
-            if (unreadable.contains(QFileInfo(file).fileName()))
+        steps.read = [this](const QString &file, QString &reason) {
+            if (unreadable.contains(QFileInfo(file).fileName())) {
+                reason = unreadableReason;
                 return false;
+            }
             read << relative(file);
             return true;
         };
@@ -108,6 +111,7 @@ private Q_SLOTS:
     void subFolders();
     void linksAreReadOnce();
     void listedFilesAreSkipped();
+    void unreadableFilesAreReported_data();
     void unreadableFilesAreReported();
     void fifoWithATrackNameDoesNotStopTheScan();
     void undecodableNames_data();
@@ -233,11 +237,21 @@ void TestFolderScan::listedFilesAreSkipped()
     QVERIFY(recorder.read.isEmpty());
 }
 
+void TestFolderScan::unreadableFilesAreReported_data()
+{
+    QTest::addColumn<QString>("reason"); // what the reader says
+    QTest::newRow("the reader tells no reason") << QString();
+    QTest::newRow("the reader tells why")
+        << QStringLiteral("not an MP3 file: it is an MP4 container");
+}
+
 void TestFolderScan::unreadableFilesAreReported()
 {
+    QFETCH(QString, reason);
     QVERIFY(make({"book/a.mp3", "book/bad.mp3", "book/c.mp3"}));
     Recorder recorder;
     recorder.unreadable = QStringList{"bad.mp3"};
+    recorder.unreadableReason = reason;
     QSet<QString> listed;
     recorder.root = path("book");
 
@@ -245,8 +259,8 @@ void TestFolderScan::unreadableFilesAreReported()
 
     QCOMPARE(recorder.read, QStringList({"a.mp3", "c.mp3"}));
     QCOMPARE(recorder.failed, QStringList({"bad.mp3"}));
-    // The tag layer's reason is its own to tell.
-    QCOMPARE(recorder.reasons, QStringList{QString()});
+    // The reader's reason, where it tells one, goes with the name.
+    QCOMPARE(recorder.reasons, QStringList{reason});
     // A file that failed is not listed: a later load tries it again.
     QVERIFY(!listed.contains(QFileInfo(path("book/bad.mp3")).canonicalFilePath()));
     QCOMPARE(recorder.cancelQuestions, 3);

@@ -9,6 +9,7 @@
 #include "model/audiofile.h"
 #include "model/picturecache.h"
 #include "model/taglib.h"
+#include "support/containers.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
 #include "support/offlinewindowmain.h"
@@ -50,12 +51,15 @@
 
 #include <memory>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 
 using Access = WindowMainTestAccess;
@@ -293,6 +297,8 @@ private Q_SLOTS:
     void failedFilesAreReported();
     void entriesThatAreNoTracksAreReported_data();
     void entriesThatAreNoTracksAreReported();
+    void containersAreNoTracks_data();
+    void containersAreNoTracks();
     void progressPerEntry();
     void cancelStopsAfterTheKthFile_data();
     void cancelStopsAfterTheKthFile();
@@ -523,8 +529,13 @@ void TestTrackList::failedFilesAreReported()
     QCOMPARE(titles(list()), QStringList({"02", "04"}));
     QCOMPARE(Access::LoadErrors(*window),
              QStringList({"01 broken.mp3", "03 empty.mp3", "gone.mp3"}));
+    // Each with the tag layer's reason: the log keeps nothing while its window is closed.
     QCOMPARE(footer()->StatusText(),
-             QStringLiteral("Error while reading '01 broken.mp3, 03 empty.mp3, gone.mp3'..."));
+             QStringLiteral("Error while reading '01 broken.mp3, 03 empty.mp3, gone.mp3'... "
+                            "'01 broken.mp3': not an MP3 file: no MPEG audio found "
+                            "'03 empty.mp3': not an MP3 file: no MPEG audio found "
+                            "'gone.mp3': cannot find it (%1)")
+                 .arg(QString::fromLocal8Bit(std::strerror(ENOENT))));
     QVERIFY(footer()->StatusAsError);
     QCOMPARE(window->SelectedAudioFile(), trackAt(list(), 0));
     QVERIFY(list()->isEnabled());
@@ -536,25 +547,30 @@ void TestTrackList::entriesThatAreNoTracksAreReported_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QString>("refusal"); // why the tag layer refuses the file, where it does
     const QStringList one{"01"};
-    QTest::newRow("MP3 whose name is not UTF-8")
-        << QByteArray("Kapitel \xE9.mp3") << "mp3" << one << QStringList{"Kapitel \\xE9.mp3"};
+    QTest::newRow("MP3 whose name is not UTF-8") << QByteArray("Kapitel \xE9.mp3") << "mp3" << one
+                                                 << QStringList{"Kapitel \\xE9.mp3"} << QString();
     QTest::newRow("MP3 with UTF-8 and a stray byte in its name")
         << QByteArray("Caf\xC3\xA9 \xFF\xFE.MP3") << "mp3" << one
-        << QStringList{"Café \\xFF\\xFE.MP3"};
+        << QStringList{"Café \\xFF\\xFE.MP3"} << QString();
     QTest::newRow("text file whose name is not UTF-8")
-        << QByteArray("Notiz \xE9.txt") << "text" << one << QStringList();
+        << QByteArray("Notiz \xE9.txt") << "text" << one << QStringList() << QString();
     QTest::newRow("folder whose name is not UTF-8, sub-folders read")
         << QByteArray("Teil \xE9") << "folder" << QStringList{"01", "02"}
-        << QStringList{"Teil \\xE9"};
+        << QStringList{"Teil \\xE9"} << QString();
     QTest::newRow("the only sub-folder's name is not UTF-8: still asked about")
-        << QByteArray("Teil \xE9") << "lone folder" << one << QStringList{"Teil \\xE9"};
+        << QByteArray("Teil \xE9") << "lone folder" << one << QStringList{"Teil \\xE9"}
+        << QString();
     QTest::newRow("FLAC named .mp3")
-        << QByteArray("03 flac.mp3") << "fLaC" << one << QStringList{"03 flac.mp3"};
+        << QByteArray("03 flac.mp3") << "fLaC" << one << QStringList{"03 flac.mp3"}
+        << QStringLiteral("not an MP3 file: it is a FLAC file");
     QTest::newRow("Ogg named .mp3")
-        << QByteArray("03 ogg.mp3") << "OggS" << one << QStringList{"03 ogg.mp3"};
+        << QByteArray("03 ogg.mp3") << "OggS" << one << QStringList{"03 ogg.mp3"}
+        << QStringLiteral("not an MP3 file: it is an Ogg container");
 }
 
+;
 // Nothing in the folder is left out without a word: what cannot become a track is a load error.
 void TestTrackList::entriesThatAreNoTracksAreReported()
 {
@@ -562,6 +578,7 @@ void TestTrackList::entriesThatAreNoTracksAreReported()
     QFETCH(QString, kind);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, errors);
+    QFETCH(QString, refusal);
     QVERIFY(makeBook("book", {{"01.mp3", 1}}));
     const QByteArray entry = QFile::encodeName(path("book")) + '/' + name;
     QByteArray content;
@@ -594,11 +611,14 @@ void TestTrackList::entriesThatAreNoTracksAreReported()
     QCOMPARE(Access::LoadErrors(*window), errors);
     QCOMPARE(footer()->StatusAsError, !errors.isEmpty());
     if (!errors.isEmpty()) {
-        // A name that cannot be read is told as such; the tag layer's own failures are not.
+        // A name that cannot be read is told as such, a file the tag layer refuses with its
+        // reason.
         QString status = QStringLiteral("Error while reading '%1'...").arg(errors.join(", "));
         for (const QString &error : errors) {
             if (error.contains(QLatin1String("\\x")))
                 status += QStringLiteral(" '%1': %2").arg(error, FolderScan::kText_NameNotUtf8());
+            else if (!refusal.isEmpty())
+                status += QStringLiteral(" '%1': %2").arg(error, refusal);
         }
         QCOMPARE(footer()->StatusText(), status);
     }
@@ -611,6 +631,57 @@ void TestTrackList::entriesThatAreNoTracksAreReported()
         ::close(fd);
         QCOMPARE(after.left(count), content);
     }
+}
+
+void TestTrackList::containersAreNoTracks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("container");
+    for (const Containers::Case &row : Containers::cases())
+        QTest::newRow(qPrintable(row.name)) << Containers::fileOf(row) << row.container;
+}
+
+// A film or song of another format whose sound is MPEG audio, named .mp3: it never becomes a
+// track, the status says why, and no save of the book touches it.
+void TestTrackList::containersAreNoTracks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, container);
+    QVERIFY(makeBook("book", {{"01.mp3", 1}, {"03.mp3", 3}}));
+    const QString film = path("book/02 Film.mp3");
+    QVERIFY(writeBytes(film, bytes));
+    const QString status =
+        QStringLiteral(
+            "Error while reading '02 Film.mp3'... '02 Film.mp3': not an MP3 file: it is ") +
+        container;
+
+    openFolder("book");
+
+    QCOMPARE(titles(list()), QStringList({"01", "03"}));
+    QCOMPARE(Access::LoadErrors(*window), QStringList{"02 Film.mp3"});
+    QCOMPARE(footer()->StatusText(), status);
+    QVERIFY(footer()->StatusAsError);
+
+    // Untouched; with a changed album, new names, cover.jpg and the information page; after a
+    // reload; moved into another folder.
+    Access::SaveFiles(*window, QString(), QString(), false, false);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Changes saved."));
+    QVERIFY(readFile(film) == bytes);
+    for (int row = 0; row < list()->topLevelItemCount(); ++row)
+        trackAt(list(), row)->Album = QStringLiteral("Neues Buch");
+    Access::HasChanges(*window) = true;
+    Access::SaveFiles(*window, QStringLiteral("{track} - {album}"), QString(), true, true);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Changes saved."));
+    QVERIFY(readFile(film) == bytes);
+    QVERIFY(QFile::exists(path("book/1 - Neues Buch.mp3")));
+    Access::Reload(*window);
+    QCOMPARE(titles(list()), QStringList({"01", "03"}));
+    QCOMPARE(footer()->StatusText(), status);
+    QVERIFY(QDir().mkpath(path("target")));
+    Access::SaveFiles(*window, QString(), path("target"), false, false);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Changes saved."));
+    QVERIFY(readFile(film) == bytes);
+    QCOMPARE(TestHelpers::entriesOf(path("book")), QStringList({"02 Film.mp3", "index.html"}));
 }
 
 void TestTrackList::progressPerEntry()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Files of other formats whose sound is MPEG audio (Mp3Synth's frames), laid out as muxers and
+// converters write them, and named .mp3 by their users: no MP3 files, though a reader finds a
+// run of frames soon after their start.
+namespace Containers {
+
+enum class Kind {
+    Mp4IndexFirst, // ftyp, moov, mdat: the index before the audio
+    Mp4IndexLast,  // ftyp, free, mdat, moov
+    QuickTime,     // ftyp "qt  ", wide, mdat, moov
+    MoovFirst,     // moov, mdat, with no ftyp, as QuickTime files of old
+    MdatFirst,     // mdat, moov, with no ftyp
+    Wav,           // RIFF WAVE of format 0x55 (MPEG Layer III)
+    Aiff,          // FORM AIFC of compression ".mp3"
+    Flac,          // fLaC and a stream information block, then the frames
+    Ogg,           // an Ogg page holding the frames
+    Matroska,      // an EBML header and a segment, then the frames
+    Asf,           // an ASF header and data object, then the frames
+};
+
+// The whole file: `seconds` of 128 kbit/s audio at 44.1 kHz in a container of that kind.
+QByteArray holdingMp3(Kind kind, double seconds);
+
+// A table row: a container of each kind, and what the program says it is.
+struct Case
+{
+    QString name;
+    Kind kind;
+    double seconds;
+    QString container;       // "an MP4 container"
+    bool tagInFront = false; // an ID3v2 tag before it, as an earlier save put there
+};
+
+// The file of the row.
+QByteArray fileOf(const Case &row);
+
+// Every kind, the MP4 family's, WAV's and one with a tag in front at 2 s and 60 s (a long index
+// no longer fits into the first kilobytes), the others at 2 s.
+QList<Case> cases();
+
+} // namespace Containers
