@@ -142,6 +142,9 @@ void setYear(TagLib::MPEG::File &file, unsigned int year)
 {
     TagLib::ID3v2::Tag &id3 = *file.ID3v2Tag(true);
     dropUnreadable(id3, "TDRC");
+    // TagLib holds an encrypted year frame of v2.3 under its own name, beside the year it reads.
+    if (id3.header()->majorVersion() < 4)
+        dropUnreadable(id3, "TYER");
     TagLib::Tag *const tags[] = {&id3, file.ID3v1Tag(), file.APETag()};
     for (TagLib::Tag *target : tags) {
         if (target && target->year() != year)
@@ -149,6 +152,13 @@ void setYear(TagLib::MPEG::File &file, unsigned int year)
     }
     keepFirstOnly(id3, "TDRC");
     setOldYearFrame(id3, year);
+    // The day and time of the old year, which some writers put into a v2.4 tag as well, are no
+    // day of the new one: readers would join them to it. (Those of v2.2 and v2.3 go as the year
+    // is written in their form.)
+    if (id3.header()->majorVersion() >= 4) {
+        id3.removeFrames("TDAT");
+        id3.removeFrames("TIME");
+    }
 }
 
 bool fillMissingFields(TagLib::MPEG::File &file)

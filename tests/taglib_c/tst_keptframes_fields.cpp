@@ -216,6 +216,23 @@ QByteArray yearTag(const QString &form)
                         frame(4, "TIT2", "Kapitel") + frame(4, "TDRC", "2004") +
                             frame(4, "TYER", "2004") + frame(4, "TYER", "2004"),
                         10);
+    if (form == QLatin1String("v2.4 holding TYER, TDAT and TIME"))
+        return Raw::tag(4,
+                        frame(4, "TIT2", "Kapitel") + frame(4, "TYER", "2004") +
+                            frame(4, "TDAT", "0305") + frame(4, "TIME", "1030"),
+                        10);
+    if (form == QLatin1String("v2.3 of year, day and time"))
+        return Raw::tag(3,
+                        frame(3, "TIT2", "Kapitel") + frame(3, "TYER", "2004") +
+                            frame(3, "TDAT", "0305") + frame(3, "TIME", "1030"),
+                        10);
+    // Encrypted: TagLib reads no year from it, and the year shown is the other tags'.
+    if (form == QLatin1String("v2.3 encrypted TYER"))
+        return Raw::tag(
+            3,
+            frame(3, "TIT2", "Kapitel") +
+                flagged(Raw::frame(3, "TYER", QByteArray("\x80\x13\x57\x9B\xDF", 5)), 0, '\x40'),
+            10);
     return {};
 }
 
@@ -231,6 +248,9 @@ const QStringList kYearForms = {QStringLiteral("v2.2"),
                                 QStringLiteral("v2.4 holding TYER"),
                                 QStringLiteral("v2.4 holding TYER alone"),
                                 QStringLiteral("v2.4 holding TYER twice"),
+                                QStringLiteral("v2.4 holding TYER, TDAT and TIME"),
+                                QStringLiteral("v2.3 of year, day and time"),
+                                QStringLiteral("v2.3 encrypted TYER"),
                                 QStringLiteral("no ID3v2")};
 
 // The texts of every frame that holds a year, in every version's names.
@@ -258,8 +278,8 @@ void TestKeptFrames::changedYearInEveryYearFrame_data()
     }
 }
 
-// A changed year reaches every frame of each tag that holds a year and the tags after the audio;
-// a cleared one leaves none of them.
+// A changed year reaches every frame of each tag that holds a year and the tags after the audio,
+// and the day and time of the old one go; a cleared one leaves none of them.
 void TestKeptFrames::changedYearInEveryYearFrame()
 {
     QFETCH(QString, form);
@@ -280,6 +300,10 @@ void TestKeptFrames::changedYearInEveryYearFrame()
         QVERIFY2(frame.endsWith(QLatin1Char('=') + text) && !text.isEmpty(),
                  qPrintable(frames.join(QStringLiteral(", "))));
     QCOMPARE(frames.isEmpty(), year == 0);
+    // The day and time of the old year are none of the new one, nor of no year.
+    for (const TagBytes::Frame &frame : saved.id3v2.frames)
+        QVERIFY2(frame.id != "TDAT" && frame.id != "TIME" && frame.id != "TDA" && frame.id != "TIM",
+                 frame.id.constData());
     if (saved.id3v2.present)
         QCOMPARE(saved.id3v2.version, tag.isEmpty() ? 4 : int(tag.at(3)));
     QCOMPARE(TagBytes::id3v1Text(saved.id3v1.year), text);
