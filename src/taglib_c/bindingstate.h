@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -84,8 +85,11 @@ struct SavedFile
 // with its padding; nothing at all when the new file would be the old one byte for byte. Refuses
 // a file whose ID3v2 tag TagLib could not read to its end, and a second save of a file that
 // another program changed since the first. False when the file could not be written, with the
-// reason in `problem` when it is known; the old file then stays as it was.
-bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem);
+// reason in `problem` when it is known; the old file then stays as it was. An ID3v2 tag that is to
+// be written (one that changed, or a first one) is first given to `fillWritten`, which may add
+// frames to it and tells whether it did.
+bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem,
+              const std::function<bool()> &fillWritten = {});
 
 // Gives the tag of `file` the image file's bytes as the picture of that type, or removes every
 // picture of that type without one; a tag that holds them already stays as it is. The picture's

@@ -12,8 +12,8 @@
 #include <textidentificationframe.h>
 
 #include <iterator>
+#include <tuple>
 #include <unordered_set>
-#include <utility>
 
 namespace TagLibC {
 
@@ -52,20 +52,51 @@ bool isNumber(const TagLib::String &text)
     return !text.isEmpty();
 }
 
-// The track number with the number of tracks ("3/12") as the APE tag holds it, where it holds
-// that number; else the bare number.
-TagLib::String trackAsShown(TagLib::MPEG::File &file, unsigned int track)
+bool digitsAt(const TagLib::String &text, unsigned int at, unsigned int count)
 {
-    const TagLib::String bare = TagLib::String::number(static_cast<int>(track));
+    return text.size() >= at + count && isNumber(text.substr(at, count));
+}
+
+// The date of the APE tag ("1999-04-01", "1999-04-01T10:30") where it holds one of that year in
+// a form every version of ID3v2 keeps; else the bare year.
+TagLib::String yearAsShown(TagLib::MPEG::File &file, unsigned int year)
+{
+    const TagLib::String bare = TagLib::String::number(static_cast<int>(year));
     const TagLib::APE::Tag *ape = file.APETag();
-    if (!ape || !ape->itemListMap().contains("TRACK"))
+    if (!ape || !ape->itemListMap().contains("YEAR"))
         return bare;
-    const TagLib::String text = ape->itemListMap()["TRACK"].toString();
-    const int slash = text.find("/");
-    if (slash < 0 || text.substr(0, static_cast<unsigned int>(slash)) != bare ||
-        !isNumber(text.substr(static_cast<unsigned int>(slash) + 1)))
+    const TagLib::String date = ape->itemListMap()["YEAR"].toString();
+    const bool day = date.size() >= 10 && digitsAt(date, 0, 4) && date[4] == '-' &&
+                     digitsAt(date, 5, 2) && date[7] == '-' && digitsAt(date, 8, 2);
+    const bool time = date.size() == 16 && day && date[10] == 'T' && digitsAt(date, 11, 2) &&
+                      date[13] == ':' && digitsAt(date, 14, 2);
+    if (!(day && (date.size() == 10 || time)) ||
+        date.substr(0, 4).toInt() != static_cast<int>(year))
         return bare;
-    return text;
+    return date;
+}
+
+// No frame of that field holds a value, and none TagLib cannot read may hold one.
+bool lacks(const TagLib::ID3v2::Tag &id3, const char *frameId)
+{
+    for (const TagLib::ID3v2::Frame *frame : id3.frameList(frameId)) {
+        if (!dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(frame) ||
+            !frame->toString().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void setTextFrame(TagLib::ID3v2::Tag &id3, const char *frameId, const TagLib::String &text)
+{
+    const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
+    if (!frames.isEmpty()) {
+        frames.front()->setText(text);
+        return;
+    }
+    auto *frame = new TagLib::ID3v2::TextIdentificationFrame(frameId, defaultEncoding());
+    frame->setText(text);
+    id3.addFrame(frame);
 }
 
 } // namespace
@@ -81,6 +112,23 @@ void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId)
     removeFrames(id3, gone);
 }
 
+TagLib::String trackAsShown(TagLib::MPEG::File &file, unsigned int track)
+{
+    const TagLib::String bare = TagLib::String::number(static_cast<int>(track));
+    const TagLib::APE::Tag *ape = file.APETag();
+    if (!ape || !ape->itemListMap().contains("TRACK"))
+        return bare;
+    const TagLib::String text = ape->itemListMap()["TRACK"].toString();
+    const int slash = text.find("/");
+    if (slash <= 0)
+        return bare;
+    const TagLib::String number = text.substr(0, static_cast<unsigned int>(slash));
+    if (!isNumber(number) || number.toInt() != static_cast<int>(track) ||
+        !isNumber(text.substr(static_cast<unsigned int>(slash) + 1)))
+        return bare;
+    return text;
+}
+
 void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
 {
     const TagLib::ID3v2::FrameList &frames = id3.frameList(frameId);
@@ -94,6 +142,9 @@ void setYear(TagLib::MPEG::File &file, unsigned int year)
 {
     TagLib::ID3v2::Tag &id3 = *file.ID3v2Tag(true);
     dropUnreadable(id3, "TDRC");
+    // TagLib holds an encrypted year frame of v2.3 under its own name, beside the year it reads.
+    if (id3.header()->majorVersion() < 4)
+        dropUnreadable(id3, "TYER");
     TagLib::Tag *const tags[] = {&id3, file.ID3v1Tag(), file.APETag()};
     for (TagLib::Tag *target : tags) {
         if (target && target->year() != year)
@@ -101,37 +152,45 @@ void setYear(TagLib::MPEG::File &file, unsigned int year)
     }
     keepFirstOnly(id3, "TDRC");
     setOldYearFrame(id3, year);
+    // The day and time of the old year, which some writers put into a v2.4 tag as well, are no
+    // day of the new one: readers would join them to it. (Those of v2.2 and v2.3 go as the year
+    // is written in their form.)
+    if (id3.header()->majorVersion() >= 4) {
+        id3.removeFrames("TDAT");
+        id3.removeFrames("TIME");
+    }
 }
 
-void fillFirstTag(TagLib::MPEG::File &file, const TagLib::String &comment)
+bool fillMissingFields(TagLib::MPEG::File &file)
 {
     TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
-    if (file.hasID3v2Tag() || !id3 || id3->isEmpty())
-        return;
+    if (!id3)
+        return false;
     const TagLib::Tag &shown = *file.tag();
     using Getter = TagLib::String (TagLib::Tag::*)() const;
     using Setter = void (TagLib::Tag::*)(const TagLib::String &);
-    static const std::pair<Getter, Setter> texts[] = {
-        {&TagLib::Tag::title, &TagLib::Tag::setTitle},
-        {&TagLib::Tag::artist, &TagLib::Tag::setArtist},
-        {&TagLib::Tag::album, &TagLib::Tag::setAlbum},
-        {&TagLib::Tag::genre, &TagLib::Tag::setGenre}};
-    for (const auto &[getter, setter] : texts) {
-        if ((id3->*getter)().isEmpty() && !(shown.*getter)().isEmpty())
-            (id3->*setter)((shown.*getter)());
+    static const std::tuple<const char *, Getter, Setter> texts[] = {
+        {"TIT2", &TagLib::Tag::title, &TagLib::Tag::setTitle},
+        {"TPE1", &TagLib::Tag::artist, &TagLib::Tag::setArtist},
+        {"TALB", &TagLib::Tag::album, &TagLib::Tag::setAlbum},
+        {"TCON", &TagLib::Tag::genre, &TagLib::Tag::setGenre}};
+    bool filled = false;
+    for (const auto &[frameId, getter, setter] : texts) {
+        const TagLib::String value = (shown.*getter)();
+        if (!value.isEmpty() && lacks(*id3, frameId)) {
+            (id3->*setter)(value);
+            filled = true;
+        }
     }
-    if (!comment.isEmpty()) {
-        auto *frame = new TagLib::ID3v2::CommentsFrame(defaultEncoding());
-        frame->setText(comment);
-        id3->addFrame(frame);
+    if (shown.year() != 0 && shown.year() <= kLatestYear && lacks(*id3, "TDRC")) {
+        setTextFrame(*id3, "TDRC", yearAsShown(file, shown.year()));
+        filled = true;
     }
-    if (id3->year() == 0 && shown.year() <= kLatestYear)
-        id3->setYear(shown.year());
-    if (id3->track() == 0 && shown.track() != 0) {
-        auto *frame = new TagLib::ID3v2::TextIdentificationFrame("TRCK", defaultEncoding());
-        frame->setText(trackAsShown(file, shown.track()));
-        id3->addFrame(frame);
+    if (shown.track() != 0 && lacks(*id3, "TRCK")) {
+        setTextFrame(*id3, "TRCK", trackAsShown(file, shown.track()));
+        filled = true;
     }
+    return filled;
 }
 
 } // namespace TagLibC

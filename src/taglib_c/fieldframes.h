@@ -1,8 +1,8 @@
 #pragma once
 
 // The frames of the fields the binding sets beyond TagLib's own setters: one frame of a changed
-// field, the year in every tag and every year frame, and the first ID3v2 tag of a file that had
-// only tags after the audio.
+// field, the year in every tag and every year frame, and the fields an ID3v2 tag that is written
+// lacks of those the file shows from its tags after the audio.
 
 #include <id3v2tag.h>
 #include <mpegfile.h>
@@ -24,8 +24,14 @@ void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId);
 // holds a year.
 void setYear(TagLib::MPEG::File &file, unsigned int year);
 
-// Gives the ID3v2 tag of a file that had none when it was opened every field the file shows, with
-// `comment` as its comment, when a save is to write it (when it holds a frame).
-void fillFirstTag(TagLib::MPEG::File &file, const TagLib::String &comment);
+// Gives the ID3v2 tag of `file` every field the file shows from its APE or ID3v1 tag that the
+// ID3v2 tag lacks (title, artist, album, genre, year, track; the comment is the caller's), so that
+// readers of that tag alone show the same values; true when it gave one. The year comes with the
+// APE tag's day and time, the track with its number of tracks.
+bool fillMissingFields(TagLib::MPEG::File &file);
+
+// The track number as the file's APE tag holds it with the number of tracks ("3/12", "03/12"),
+// where it holds that number; else the bare number.
+TagLib::String trackAsShown(TagLib::MPEG::File &file, unsigned int track);
 
 } // namespace TagLibC

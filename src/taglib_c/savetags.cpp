@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -268,7 +269,8 @@ bool writeInPlace(int fd, const Layout &layout, const TagLib::ByteVector &tag, l
 
 } // namespace
 
-bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem)
+bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std::string &problem,
+              const std::function<bool()> &fillWritten)
 {
     const std::string real = resolvedPath(path, problem);
     if (real.empty())
@@ -303,6 +305,10 @@ bool saveTags(const char *path, TagLib::MPEG::File &file, SavedFile &saved, std:
     long long framesEnd = 0;
     TagLib::ByteVector tag;
     if (!renderedTag(file, originalTag, tag, framesEnd, problem))
+        return false;
+    // Only a tag that is written anyway takes more: a save that changes nothing writes nothing.
+    if (fillWritten && !tag.isEmpty() && tag != originalTag && fillWritten() &&
+        !renderedTag(file, originalTag, tag, framesEnd, problem))
         return false;
     if (static_cast<long long>(tag.size()) - TagLib::ID3v2::Header::size() > kLargestTagBody) {
         problem = "its tag would be larger than the 256 MB that ID3v2 holds";

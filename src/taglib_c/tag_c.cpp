@@ -143,13 +143,20 @@ void setTrackInForm(TagLib::MPEG::File &mpeg, unsigned int track, unsigned int t
     const bool renumbered = mpeg.tag()->track() != track;
     if (!renumbered && total == 0)
         return;
-    if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(renumbered)) {
-        dropUnreadable(*id3, "TRCK");
-        if (setId3v2Track(*id3, track, total))
-            keepFirstOnly(*id3, "TRCK");
-    }
     if (TagLib::APE::Tag *ape = mpeg.APETag())
         setApeTrack(*ape, track, total);
+    if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(renumbered)) {
+        dropUnreadable(*id3, "TRCK");
+        // A tag without a track frame takes the number of tracks the APE tag holds with it.
+        if (track != 0 && id3->frameList("TRCK").isEmpty()) {
+            auto *frame = new TagLib::ID3v2::TextIdentificationFrame(
+                "TRCK", TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
+            frame->setText(trackAsShown(mpeg, track));
+            id3->addFrame(frame);
+        } else if (setId3v2Track(*id3, track, total)) {
+            keepFirstOnly(*id3, "TRCK");
+        }
+    }
     // ID3v1 holds no total: a total alone leaves it as it is.
     if (renumbered && mpeg.ID3v1Tag() && mpeg.ID3v1Tag()->track() != track)
         mpeg.ID3v1Tag()->setTrack(track);
@@ -278,12 +285,27 @@ int taglib_file_save(TagLib_File *file)
              std::to_string(file->unwritableYear) + ")");
         return 0;
     }
-    // A first ID3v2 tag takes the comment of the tags after the audio, unless one was set.
-    const TagLib::ID3v2::Tag *id3 = file->mpeg->ID3v2Tag();
-    fillFirstTag(*file->mpeg,
-                 id3 && !plainComment(*id3, *file) ? commentOf(*file) : TagLib::String());
+    // An ID3v2 tag that is written takes every field the file shows from its other tags, so that
+    // readers of that tag alone show them as well; its comment where it holds none with text.
+    const auto fillWritten = [file]() {
+        TagLib::MPEG::File &mpeg = *file->mpeg;
+        const TagLib::String shownComment = commentOf(*file);
+        bool filled = fillMissingFields(mpeg);
+        TagLib::ID3v2::Tag &id3 = *mpeg.ID3v2Tag();
+        TagLib::ID3v2::CommentsFrame *plain = plainComment(id3, *file);
+        if (!shownComment.isEmpty() && (!plain || plain->toString().isEmpty())) {
+            if (!plain) {
+                plain = new TagLib::ID3v2::CommentsFrame(
+                    TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
+                id3.addFrame(plain);
+            }
+            plain->setText(shownComment);
+            filled = true;
+        }
+        return filled;
+    };
     std::string problem;
-    if (!saveTags(file->path.c_str(), *file->mpeg, file->saved, problem)) {
+    if (!saveTags(file->path.c_str(), *file->mpeg, file->saved, problem, fillWritten)) {
         fail("Cannot save the tags to " + quoted(file->path.c_str()) +
              (problem.empty() ? std::string() : ": " + problem));
         return 0;

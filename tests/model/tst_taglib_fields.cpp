@@ -1,5 +1,5 @@
-// The tag layer over the real binding: the fields of a file whose only tags follow the audio, and
-// years no tag can hold, typed or stored.
+// The tag layer over the real binding: the fields of a file whose tags after the audio hold what
+// its ID3v2 tag lacks, and years no tag can hold, typed or stored.
 
 #include "tst_model.h"
 
@@ -54,21 +54,42 @@ QStringList frameTexts(const TagBytes::Id3v2 &tag)
 
 void TestModel::untouchedTrailingTagsReachFirstTag_data()
 {
+    QTest::addColumn<QByteArray>("tag");
     QTest::addColumn<QByteArray>("trailer");
 
-    QTest::newRow("ID3v1") << id3v1Tag();
-    QTest::newRow("APE") << apeTag(true);
-    QTest::newRow("APE and ID3v1") << apeTag(false) + id3v1Tag();
+    const auto text = [](int version, const char *id, const char *value) {
+        return Raw::frame(version, id, Raw::textBody({QString::fromLatin1(value)}));
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray tag;
+    } tags[] = {
+        {"no ID3v2", {}},
+        {"frameless v2.3", Raw::tag(3, {}, 64)},
+        // As some programs write it, with the other fields in the tags after the audio.
+        {"v2.4 of title, author and album",
+         Raw::tag(4,
+                  text(4, "TIT2", "Kapitel 3") + text(4, "TPE1", "Tschechow") +
+                      text(4, "TALB", "Die Steppe"),
+                  20)},
+    };
+    for (const auto &tag : tags) {
+        QTest::addRow("%s, ID3v1", tag.name) << tag.tag << id3v1Tag();
+        QTest::addRow("%s, APE", tag.name) << tag.tag << apeTag(true);
+        QTest::addRow("%s, APE and ID3v1", tag.name) << tag.tag << apeTag(false) + id3v1Tag();
+    }
 }
 
-// A track read from a file whose only tags follow the audio and saved as it was: the save writes
-// the combined album artist into a new ID3v2 tag, which shows every other field as well, so that
-// readers of that tag alone show what the program shows.
+// A track read from a file whose ID3v2 tag, if any, lacks fields its tags after the audio hold,
+// and saved as it was: the save writes the combined album artist into the ID3v2 tag, which shows
+// every other field as well, so that readers of that tag alone show what the program shows.
 void TestModel::untouchedTrailingTagsReachFirstTag()
 {
+    QFETCH(QByteArray, tag);
     QFETCH(QByteArray, trailer);
     const QString path = tempPath(QStringLiteral("Kapitel 3.mp3"));
-    QVERIFY(writeBytes(path, audio() + trailer));
+    QVERIFY(writeBytes(path, tag + audio() + trailer));
     const auto track = TagLib().ReadTags(path);
     QVERIFY(track);
     QCOMPARE(track->Title(), QStringLiteral("Kapitel 3"));
@@ -76,15 +97,21 @@ void TestModel::untouchedTrailingTagsReachFirstTag()
 
     const QByteArray bytes = readFile(path);
     QVERIFY(bytes.endsWith(audio() + trailer));
-    const TagBytes::Id3v2 tag = TagBytes::parse(bytes).id3v2;
-    QVERIFY(tag.present);
-    QStringList frames = frameTexts(tag);
+    const TagBytes::Id3v2 saved = TagBytes::parse(bytes).id3v2;
+    QVERIFY(saved.present);
+    QCOMPARE(saved.version, tag.isEmpty() ? 4 : int(tag.at(3)));
+    QStringList frames = frameTexts(saved);
     frames.sort();
-    QCOMPARE(frames, QStringList({QStringLiteral("TALB=Die Steppe"), QStringLiteral("TCON=Speech"),
-                                  QStringLiteral("TDRC=1888"), QStringLiteral("TIT2=Kapitel 3"),
-                                  QStringLiteral("TPE1=Tschechow"),
-                                  QStringLiteral("TPE2=Tschechow (Author),  (Narrator)"),
-                                  QStringLiteral("TRCK=3")}));
+    QStringList expected = {QStringLiteral("TALB=Die Steppe"),
+                            QStringLiteral("TCON=Speech"),
+                            saved.version == 3 ? QStringLiteral("TYER=1888")
+                                               : QStringLiteral("TDRC=1888"),
+                            QStringLiteral("TIT2=Kapitel 3"),
+                            QStringLiteral("TPE1=Tschechow"),
+                            QStringLiteral("TPE2=Tschechow (Author),  (Narrator)"),
+                            QStringLiteral("TRCK=3")};
+    expected.sort();
+    QCOMPARE(frames, expected);
     const ReadBack::FileTags read = ReadBack::read(path);
     QCOMPARE(read.title, track->Title());
     QCOMPARE(read.artist, track->Artist);

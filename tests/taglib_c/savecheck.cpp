@@ -77,7 +77,7 @@ QStringList faults(const QByteArray &before, const QByteArray &after, const Chan
     checker.compareApe();
     checker.compareId3v1();
     checker.readsBackInTagLib(readBack);
-    checker.firstTagShowsTheOthers(readBack);
+    checker.writtenTagShowsTheOthers(readBack);
     return checker.faults();
 }
 

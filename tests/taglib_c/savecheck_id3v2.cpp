@@ -13,7 +13,8 @@
 // padding may go, as ways of storing it; a CRC that stays must fit the frames; the version stays.
 // Frames are compared as a set: their order is not content. The frames of the changed field
 // (all of them, duplicates included) may change or go; other frames must not be added, but for
-// an ID3v2 tag the file had not before: it holds every field the tags after the audio show.
+// the fields an ID3v2 tag that is written lacked (all, for a tag the file had not before): it
+// holds every field the tags after the audio show.
 
 #include "savecheck_p.h"
 
@@ -143,15 +144,63 @@ bool Checker::touches(const Frame &frame) const
     return false;
 }
 
-bool Checker::firstTagField(const Frame &frame) const
+QByteArray Checker::fieldOf(const Frame &frame) const
 {
-    if (m_before.id3v2.present)
-        return false;
     const QByteArray name = nameOf(frame.id);
     if (name == "COMM")
-        return TagBytes::comment(frame.data).description.isEmpty();
-    return name == "TIT2" || name == "TPE1" || name == "TALB" || name == "TCON" || name == "TDRC" ||
-           name == "TYER" || name == "TRCK";
+        return TagBytes::comment(frame.data).description.isEmpty() ? name : QByteArray();
+    // TagLib reads a year frame of v2.3 in a v2.4 tag as no year.
+    if (name == "TDRC" || (name == "TYER" && m_before.id3v2.version < 4))
+        return "TDRC";
+    if (name == "TIT2" || name == "TPE1" || name == "TALB" || name == "TCON" || name == "TRCK")
+        return name;
+    return {};
+}
+
+QByteArray Checker::fieldNamed(Change::Kind kind)
+{
+    switch (kind) {
+    case Change::Title:
+        return "TIT2";
+    case Change::Artist:
+        return "TPE1";
+    case Change::Album:
+        return "TALB";
+    case Change::Comment:
+        return "COMM";
+    case Change::Genre:
+        return "TCON";
+    case Change::Year:
+        return "TDRC";
+    case Change::Track:
+        return "TRCK";
+    case Change::Frame:
+    case Change::Nothing:
+        break;
+    }
+    return {};
+}
+
+bool Checker::lacked(const QByteArray &field) const
+{
+    if (!m_before.id3v2.present)
+        return true;
+    for (const Frame &frame : m_before.id3v2.frames) {
+        if (fieldOf(frame) != field)
+            continue;
+        if (frame.flags.encryption >= 0)
+            return false;
+        if (field == "COMM" ? !TagBytes::comment(frame.data).text.join(QString()).isEmpty()
+                            : holdsText(frame))
+            return false;
+    }
+    return true;
+}
+
+bool Checker::firstTagField(const Frame &frame) const
+{
+    const QByteArray field = fieldOf(frame);
+    return !field.isEmpty() && lacked(field);
 }
 
 void Checker::compareId3v2()
@@ -178,8 +227,9 @@ void Checker::matchFrames(QList<bool> &matched)
 {
     const QList<Frame> &saved = m_after.id3v2.frames;
     QList<const Frame *> pending;
+    // An empty frame of a field the tag lacked may take the value the file shows.
     for (const Frame &frame : m_before.id3v2.frames) {
-        if (!touches(frame))
+        if (!touches(frame) && !firstTagField(frame))
             pending.append(&frame);
     }
     const auto pass = [&](auto fits, auto report) {
@@ -352,14 +402,24 @@ void Checker::commentReadsBack()
     }
 }
 
-// A file that gets its first ID3v2 tag: readers that take that tag alone show every field as
-// readers of the APE and ID3v1 tags do (TagLib takes a field from the APE tag before ID3v1), but
-// for what ID3v1 has no room for (`room` bytes of a text: a comment that a new track number cut)
-// and the blanks that may pad its fields. The changed field reads back on its own.
-void Checker::firstTagShowsTheOthers(const ReadBack::FileTags &read)
+// A file that gets its first ID3v2 tag, or whose ID3v2 tag a save writes and which lacked fields:
+// readers that take that tag alone show every field it lacked as readers of the APE and ID3v1
+// tags do (TagLib takes a field from the APE tag before ID3v1), but for what ID3v1 has no room
+// for (`room` bytes of a text: a comment that a new track number cut) and the blanks that may pad
+// its fields. The changed field reads back on its own.
+void Checker::writtenTagShowsTheOthers(const ReadBack::FileTags &read)
 {
-    if (m_before.id3v2.present || !m_after.id3v2.present)
+    if (!m_after.id3v2.present)
         return;
+    if (m_before.id3v2.present) {
+        const QList<Frame> &before = m_before.id3v2.frames;
+        const QList<Frame> &after = m_after.id3v2.frames;
+        bool written = before.size() != after.size();
+        for (qsizetype i = 0; i < before.size() && !written; ++i)
+            written = before[i].id != after[i].id || before[i].data != after[i].data;
+        if (!written)
+            return;
+    }
     const auto unpadded = [](QString text) {
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
@@ -367,14 +427,20 @@ void Checker::firstTagShowsTheOthers(const ReadBack::FileTags &read)
     };
     const auto compare = [&](Change::Kind kind, const char *name, const QString &shown,
                              const QString &ape, const QString &id3v1, int room = 0) {
+        if (!lacked(fieldNamed(kind)))
+            return;
+        // What TagLib shows of a tag's other frames (a described comment) where the other tags
+        // hold nothing is no field the tag lacked.
+        if (m_before.id3v2.present && ape.isEmpty() && id3v1.isEmpty())
+            return;
         const bool fromId3v1 = ape.isEmpty() && room > 0;
         const QString others = ape.isEmpty() ? id3v1 : ape;
         const bool same = fromId3v1 ? unpadded(shown.left(room)) == unpadded(others) ||
                                           unpadded(shown) == unpadded(others)
                                     : shown == others;
         if (kind != m_change.kind && !same)
-            fault("partial", QStringLiteral("the first ID3v2 tag shows the %1 \"%2\", the other "
-                                            "tags \"%3\"")
+            fault("partial", QStringLiteral("the written ID3v2 tag shows the %1 \"%2\", the "
+                                            "other tags \"%3\"")
                                  .arg(QLatin1String(name), shown, others));
     };
     const auto number = [](unsigned int value) {

@@ -17,7 +17,7 @@ public:
     void compareApe();
     void compareId3v1();
     void readsBackInTagLib(const ReadBack::FileTags &readBack);
-    void firstTagShowsTheOthers(const ReadBack::FileTags &readBack);
+    void writtenTagShowsTheOthers(const ReadBack::FileTags &readBack);
 
     QStringList faults() const { return m_faults; }
 
@@ -27,7 +27,13 @@ private:
     bool clears() const;
 
     bool touches(const TagBytes::Frame &frame) const;
-    // A frame of a field the tags after the audio hold, in an ID3v2 tag the file had not before.
+    // The field TagLib reads a frame as ("TIT2", "COMM", "TDRC", ...); empty for other frames.
+    QByteArray fieldOf(const TagBytes::Frame &frame) const;
+    // The ID3v2 tag before the save held no value of that field, or there was none.
+    bool lacked(const QByteArray &field) const;
+    // The field of a change's kind, as fieldOf() names it.
+    static QByteArray fieldNamed(Change::Kind kind);
+    // A frame of a field the tags after the audio hold, which the ID3v2 tag lacked before.
     bool firstTagField(const TagBytes::Frame &frame) const;
     void matchFrames(QList<bool> &matched);
     void readsBackInId3v2();

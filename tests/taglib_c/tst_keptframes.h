@@ -129,10 +129,12 @@ private slots:
     void apeTrackTakesTheTotalGiven();
     void dateSetWhole_data();
     void dateSetWhole();
+    void filledTrackAndDateKeepTheirForms_data();
+    void filledTrackAndDateKeepTheirForms();
 
     // tst_keptframes_fields.cpp: the fields in every tag of a file
-    void firstTagHoldsEveryField_data();
-    void firstTagHoldsEveryField();
+    void writtenTagHoldsEveryField_data();
+    void writtenTagHoldsEveryField();
     void changedYearInEveryYearFrame_data();
     void changedYearInEveryYearFrame();
     void unchangedYearKeepsItsDate_data();

@@ -36,7 +36,11 @@ QByteArray chapterBody(const QByteArray &frames)
 // A table of contents at the top, in order, of that one chapter.
 QByteArray tableOfContentsBody(const QByteArray &frames)
 {
-    return QByteArray("toc\0\x03\x01chp0\0", 11) + frames;
+    // Apart, so that the count is not read as "\x01c".
+    return QByteArray("toc\0\x03\x01"
+                      "chp0\0",
+                      11) +
+           frames;
 }
 
 // The frame with its data unsynchronised, and flagged so in v2.4.
@@ -55,13 +59,16 @@ void TestKeptFrames::chapterFramesOfUnsynchronisedTags_data()
     QTest::addColumn<int>("version");
     QTest::addColumn<QString>("unsynchronisation"); // "tag" or "frames"
     QTest::addColumn<bool>("change");
+    QTest::addColumn<bool>("chapter"); // else the table of contents alone
 
     for (const bool change : {false, true}) {
         const char *what = change ? "title changed" : "untouched";
-        QTest::addRow("v2.4, the tag unsynchronised, %s", what) << 4 << "tag" << change;
+        QTest::addRow("v2.4, the tag unsynchronised, %s", what) << 4 << "tag" << change << true;
         QTest::addRow("v2.4, the chapter frames unsynchronised, %s", what)
-            << 4 << "frames" << change;
-        QTest::addRow("v2.3, the tag unsynchronised, %s", what) << 3 << "tag" << change;
+            << 4 << "frames" << change << true;
+        QTest::addRow("v2.3, the tag unsynchronised, %s", what) << 3 << "tag" << change << true;
+        QTest::addRow("v2.4, the tag unsynchronised, contents alone, %s", what)
+            << 4 << "tag" << change << false;
     }
 }
 
@@ -73,25 +80,30 @@ void TestKeptFrames::chapterFramesOfUnsynchronisedTags()
     QFETCH(int, version);
     QFETCH(QString, unsynchronisation);
     QFETCH(bool, change);
+    QFETCH(bool, chapter);
     const QByteArray track = Raw::frame(version, "TRCK", bigEndianText(QStringLiteral("03")));
     QCOMPARE(track.mid(10).toHex(' '), QByteArray("01 fe ff 00 30 00 33"));
     const QByteArray picture = Raw::frame(
         version, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + Mp3Synth::makeJpeg(QSize(8, 8)));
-    const QByteArray chapter = Raw::frame(
+    const QByteArray chapterFrame = Raw::frame(
         version, "CHAP",
         chapterBody(Raw::frame(version, "TIT2", bigEndianText(QStringLiteral("Kapitel eins"))) +
                     track + picture));
     const QByteArray contents = Raw::frame(
         version, "CTOC",
-        tableOfContentsBody(Raw::frame(version, "TIT2", bigEndianText(QStringLiteral("Inhalt")))));
+        tableOfContentsBody(Raw::frame(version, "TIT2", bigEndianText(QStringLiteral("Inhalt"))) +
+                            (chapter ? QByteArray() : track + picture)));
     const QByteArray title = textFrame(version, "TIT2", QStringLiteral("Kapitel 3"));
     const bool wholeTag = unsynchronisation == QLatin1String("tag");
     QByteArray frames;
+    const QByteArray chapters = chapter ? chapterFrame : QByteArray();
     if (version == 3) {
-        frames = TagBytes::unsynchronised(title + chapter + contents);
+        frames = TagBytes::unsynchronised(title + chapters + contents);
     } else {
         frames = wholeTag ? unsynchronisedFrame(4, title) : title;
-        frames += unsynchronisedFrame(4, chapter) + unsynchronisedFrame(4, contents);
+        if (chapter)
+            frames += unsynchronisedFrame(4, chapterFrame);
+        frames += unsynchronisedFrame(4, contents);
     }
     QByteArray tag = Raw::tag(version, frames, 32);
     if (wholeTag)
@@ -115,19 +127,21 @@ void TestKeptFrames::chapterFramesOfUnsynchronisedTags()
     const TagBytes::Id3v2 saved = TagBytes::parseId3v2(after);
     QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
     QList<QByteArray> kept;
-    TagBytes::Frame savedChapter;
+    TagBytes::Frame holding;
     for (const TagBytes::Frame &frame : saved.frames) {
         if (frame.id != "TIT2")
             kept.append(frame.id + ' ' + frame.data.toHex(' '));
-        if (frame.id == "CHAP")
-            savedChapter = frame;
+        if (frame.id == (chapter ? "CHAP" : "CTOC"))
+            holding = frame;
     }
-    const QList<QByteArray> expected = {"CHAP " + chapter.mid(10).toHex(' '),
-                                        "CTOC " + contents.mid(10).toHex(' ')};
+    QList<QByteArray> expected = {"CTOC " + contents.mid(10).toHex(' ')};
+    if (chapter)
+        expected.prepend("CHAP " + chapterFrame.mid(10).toHex(' '));
     QCOMPARE(kept, expected);
-    const TagBytes::Id3v2 inChapter = TagBytes::embeddedFrames(savedChapter, version);
-    QVERIFY2(inChapter.problem.isEmpty(), qPrintable(inChapter.problem));
-    QCOMPARE(inChapter.frames.size(), 3);
-    QCOMPARE(inChapter.frames.at(1).id, QByteArray("TRCK"));
-    QCOMPARE(inChapter.frames.at(1).data.toHex(' '), QByteArray("01 fe ff 00 30 00 33"));
+    // The track frame among the frames the chapter, or the table, holds.
+    const TagBytes::Id3v2 inside = TagBytes::embeddedFrames(holding, version);
+    QVERIFY2(inside.problem.isEmpty(), qPrintable(inside.problem));
+    QCOMPARE(inside.frames.size(), 3);
+    QCOMPARE(inside.frames.at(1).id, QByteArray("TRCK"));
+    QCOMPARE(inside.frames.at(1).data.toHex(' '), QByteArray("01 fe ff 00 30 00 33"));
 }

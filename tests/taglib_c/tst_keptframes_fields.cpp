@@ -1,5 +1,5 @@
-// The fields a save writes into every tag of a file: the first ID3v2 tag a file gets holds all of
-// them, and a changed year reaches every frame that holds one.
+// The fields a save writes into every tag of a file: an ID3v2 tag a save writes holds all of them,
+// and a changed year reaches every frame that holds one.
 
 #include "tst_keptframes.h"
 
@@ -73,10 +73,12 @@ QString plainComment(const TagBytes::Id3v2 &tag)
 
 } // namespace
 
-void TestKeptFrames::firstTagHoldsEveryField_data()
+void TestKeptFrames::writtenTagHoldsEveryField_data()
 {
+    QTest::addColumn<QByteArray>("tag");
     QTest::addColumn<QByteArray>("trailer");
-    // As for change(); the album artist is what the tag layer writes for a track nobody edited.
+    // As for change(), or none; the album artist is what the tag layer writes for a track nobody
+    // edited.
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("title"); // shown before the change
     QTest::addColumn<QString>("track");
@@ -93,34 +95,67 @@ void TestKeptFrames::firstTagHoldsEveryField_data()
         {"APE and ID3v1", apeTag(false, kLongTitle) + id3v1Tag(), kLongTitle,
          QStringLiteral("3/12")},
     };
+    // Tags as some programs leave them: without frames, or with the author and album alone (and
+    // an empty title).
+    const auto partial = [](int version, bool emptyTitle) {
+        const QByteArray title = emptyTitle ? textFrame(version, "TIT2", {}) : QByteArray();
+        return Raw::tag(version,
+                        title + textFrame(version, "TPE1", kTrailing.artist) +
+                            textFrame(version, "TALB", kTrailing.album),
+                        20);
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray tag;
+    } tags[] = {
+        {"no ID3v2", {}},
+        {"frameless v2.3", Raw::tag(3, {}, 64)},
+        {"frameless v2.4", Raw::tag(4, {}, 64)},
+        {"partial v2.3", partial(3, false)},
+        {"partial v2.4 with an empty title", partial(4, true)},
+    };
     const QString changes[] = {QStringLiteral("TPE2=Tschechow (Author),  (Narrator)"),
                                QStringLiteral("title=Neuer Titel"), QStringLiteral("year=2020"),
-                               QStringLiteral("TPE3=Eine Stimme")};
-    for (const auto &trailer : trailers) {
-        for (const QString &change : changes) {
-            QTest::addRow("%s, %s", trailer.name,
-                          qPrintable(change.section(QLatin1Char('='), 0, 0)))
-                << trailer.trailer << change << trailer.title << trailer.track;
+                               QStringLiteral("TPE3=Eine Stimme"), QString()};
+    for (const auto &tag : tags) {
+        for (const auto &trailer : trailers) {
+            for (const QString &change : changes) {
+                QTest::addRow("%s, %s, %s", tag.name, trailer.name,
+                              change.isEmpty() ? "untouched"
+                                               : qPrintable(change.section(QLatin1Char('='), 0, 0)))
+                    << tag.tag << trailer.trailer << change << trailer.title << trailer.track;
+            }
         }
     }
 }
 
-// A file whose only tags are after the audio gets an ID3v2 tag with the first field a save
-// writes there: it takes every field the file shows, so that readers of that tag alone show the
-// same as the others. The tags after the audio keep their bytes, but for a changed field.
-void TestKeptFrames::firstTagHoldsEveryField()
+// An ID3v2 tag that a save writes takes every field the file shows from its tags after the audio
+// that it lacks: a file that had none gets it with the first field a save writes there, a tag
+// without those fields with any change. Readers of that tag alone then show the same as the
+// others. The tags after the audio keep their bytes, but for a changed field; a save that changes
+// nothing writes nothing.
+void TestKeptFrames::writtenTagHoldsEveryField()
 {
+    QFETCH(QByteArray, tag);
     QFETCH(QByteArray, trailer);
     QFETCH(QString, change);
     QFETCH(QString, title);
     QFETCH(QString, track);
-    const QString file = fileWithTag({}, trailer);
+    const QString file = fileWithTag(tag, trailer);
+    const QByteArray before = readFile(file);
     {
         Handle handle(file);
         QVERIFY(handle.valid());
+        QCOMPARE(handle.title(), title);
         handle.writeBackAsRead();
-        ::change(handle, change);
+        if (!change.isEmpty())
+            ::change(handle, change);
         QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    if (change.isEmpty()) {
+        QVERIFY(readFile(file) == before);
+        return;
     }
     Shown expected = kTrailing;
     expected.title = change.startsWith(QStringLiteral("title=")) ? change.mid(6) : title;
@@ -140,10 +175,13 @@ void TestKeptFrames::firstTagHoldsEveryField()
     const QByteArray bytes = readFile(file);
     const TagBytes::File parsed = TagBytes::parse(bytes);
     QVERIFY(parsed.id3v2.present);
+    const int version = tag.isEmpty() ? 4 : int(tag.at(3));
+    QCOMPARE(parsed.id3v2.version, version);
     QCOMPARE(firstText(parsed.id3v2, "TIT2"), expected.title);
     QCOMPARE(firstText(parsed.id3v2, "TPE1"), expected.artist);
     QCOMPARE(firstText(parsed.id3v2, "TALB"), expected.album);
-    QCOMPARE(firstText(parsed.id3v2, "TDRC"), QString::number(expected.year));
+    QCOMPARE(firstText(parsed.id3v2, version == 3 ? "TYER" : "TDRC"),
+             QString::number(expected.year));
     QCOMPARE(firstText(parsed.id3v2, "TRCK"), expected.track);
     QVERIFY(QStringList({QStringLiteral("Speech"), QStringLiteral("101"), QStringLiteral("(101)")})
                 .contains(firstText(parsed.id3v2, "TCON")));
@@ -173,6 +211,28 @@ QByteArray yearTag(const QString &form)
             10);
     if (form == QLatin1String("v2.4 holding TYER alone"))
         return Raw::tag(4, frame(4, "TIT2", "Kapitel") + frame(4, "TYER", "2004"), 10);
+    if (form == QLatin1String("v2.4 holding TYER twice"))
+        return Raw::tag(4,
+                        frame(4, "TIT2", "Kapitel") + frame(4, "TDRC", "2004") +
+                            frame(4, "TYER", "2004") + frame(4, "TYER", "2004"),
+                        10);
+    if (form == QLatin1String("v2.4 holding TYER, TDAT and TIME"))
+        return Raw::tag(4,
+                        frame(4, "TIT2", "Kapitel") + frame(4, "TYER", "2004") +
+                            frame(4, "TDAT", "0305") + frame(4, "TIME", "1030"),
+                        10);
+    if (form == QLatin1String("v2.3 of year, day and time"))
+        return Raw::tag(3,
+                        frame(3, "TIT2", "Kapitel") + frame(3, "TYER", "2004") +
+                            frame(3, "TDAT", "0305") + frame(3, "TIME", "1030"),
+                        10);
+    // Encrypted: TagLib reads no year from it, and the year shown is the other tags'.
+    if (form == QLatin1String("v2.3 encrypted TYER"))
+        return Raw::tag(
+            3,
+            frame(3, "TIT2", "Kapitel") +
+                flagged(Raw::frame(3, "TYER", QByteArray("\x80\x13\x57\x9B\xDF", 5)), 0, '\x40'),
+            10);
     return {};
 }
 
@@ -187,6 +247,10 @@ const QStringList kYearForms = {QStringLiteral("v2.2"),
                                 QStringLiteral("v2.4"),
                                 QStringLiteral("v2.4 holding TYER"),
                                 QStringLiteral("v2.4 holding TYER alone"),
+                                QStringLiteral("v2.4 holding TYER twice"),
+                                QStringLiteral("v2.4 holding TYER, TDAT and TIME"),
+                                QStringLiteral("v2.3 of year, day and time"),
+                                QStringLiteral("v2.3 encrypted TYER"),
                                 QStringLiteral("no ID3v2")};
 
 // The texts of every frame that holds a year, in every version's names.
@@ -214,8 +278,8 @@ void TestKeptFrames::changedYearInEveryYearFrame_data()
     }
 }
 
-// A changed year reaches every frame of each tag that holds a year and the tags after the audio;
-// a cleared one leaves none of them.
+// A changed year reaches every frame of each tag that holds a year and the tags after the audio,
+// and the day and time of the old one go; a cleared one leaves none of them.
 void TestKeptFrames::changedYearInEveryYearFrame()
 {
     QFETCH(QString, form);
@@ -236,6 +300,10 @@ void TestKeptFrames::changedYearInEveryYearFrame()
         QVERIFY2(frame.endsWith(QLatin1Char('=') + text) && !text.isEmpty(),
                  qPrintable(frames.join(QStringLiteral(", "))));
     QCOMPARE(frames.isEmpty(), year == 0);
+    // The day and time of the old year are none of the new one, nor of no year.
+    for (const TagBytes::Frame &frame : saved.id3v2.frames)
+        QVERIFY2(frame.id != "TDAT" && frame.id != "TIME" && frame.id != "TDA" && frame.id != "TIM",
+                 frame.id.constData());
     if (saved.id3v2.present)
         QCOMPARE(saved.id3v2.version, tag.isEmpty() ? 4 : int(tag.at(3)));
     QCOMPARE(TagBytes::id3v1Text(saved.id3v1.year), text);

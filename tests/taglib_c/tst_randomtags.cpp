@@ -441,6 +441,15 @@ void TestRandomTags::classes_data()
         "v2.4 unsync encodings pictures chapters");
     row("v2.4 chapter frames unsynchronised alone", 132, "v2.4 frame-unsync chapters");
     row("v2.3 unsynchronised, chapter frames", 132, "v2.3 unsync chapters");
+    // Tags without the fields the tags after the audio hold, which a save writes.
+    row("v2.3 tag of padding only beside ID3v1", 221, "v2.3 padding-only id3v1.1");
+    row("v2.4 tag of padding only beside APE", 86, "v2.4 padding-only ape2");
+    row("v2.2 tag of padding only beside APE and ID3v1", 1047, "v2.2 padding-only ape2 id3v1.1");
+    row("v2.4 tag of padding only beside APE and ID3v1", 686, "v2.4 padding-only ape2 id3v1.1");
+    row("v2.3 tag lacking fields of ID3v1, year changed", 2, "v2.3 id3v1.1");
+    row("v2.3 tag lacking fields of ID3v1, track changed", 9, "v2.3 id3v1.1");
+    row("v2.4 tag lacking fields of APE", 18, "v2.4 ape2 ape-header");
+    row("v2.4 tag lacking fields of APE and ID3v1", 23, "v2.4 ape2 id3v1.1");
 }
 
 void TestRandomTags::classes()

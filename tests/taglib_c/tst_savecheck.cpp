@@ -1,7 +1,7 @@
 // What the check of a save calls a fault, on pairs of files made by hand: a loss, an alteration,
-// an added frame, a stale or missing value, a first ID3v2 tag that shows less than the other tags
-// are faults; the order of frames, the padding, the unsynchronisation, another encoding of the
-// same text and the padding of ID3v1 fields are not.
+// an added frame, a stale or missing value, a written ID3v2 tag that shows less than the other
+// tags of a field it lacked are faults; the order of frames, the padding, the unsynchronisation,
+// another encoding of the same text and the padding of ID3v1 fields are not.
 
 #include "tst_randomtags.h"
 
@@ -85,19 +85,22 @@ QByteArray id3v1(const QByteArray &artist)
     return Raw::id3v1("Kapitel 3", artist, "Die Steppe", "1888", "Ungekuerzt", 3, 101);
 }
 
+// The frames of the fields of id3v1() but its title and artist.
+QByteArray restOfId3v1()
+{
+    return text(3, "TALB", {QStringLiteral("Die Steppe")}) +
+           text(3, "TYER", {QStringLiteral("1888")}) + text(3, "TRCK", {QStringLiteral("3")}) +
+           text(3, "TCON", {QStringLiteral("Speech")}) +
+           Raw::frame(3, "COMM", Raw::commentBody({}, QStringLiteral("Ungekuerzt")));
+}
+
 // The ID3v2 tag a save gives a file that had only id3v1("Tschechow"), with the new title and the
 // other fields, or with the new title alone.
 QByteArray firstTag(bool everyField)
 {
     QByteArray frames = kNewTitle;
-    if (everyField) {
-        frames += text(3, "TPE1", {QStringLiteral("Tschechow")}) +
-                  text(3, "TALB", {QStringLiteral("Die Steppe")}) +
-                  text(3, "TYER", {QStringLiteral("1888")}) +
-                  text(3, "TRCK", {QStringLiteral("3")}) +
-                  text(3, "TCON", {QStringLiteral("Speech")}) +
-                  Raw::frame(3, "COMM", Raw::commentBody({}, QStringLiteral("Ungekuerzt")));
-    }
+    if (everyField)
+        frames += text(3, "TPE1", {QStringLiteral("Tschechow")}) + restOfId3v1();
     return tag(frames);
 }
 
@@ -186,6 +189,19 @@ void TestRandomTags::checkJudgesContent_data()
         true, "");
     row("a first ID3v2 tag of the changed field alone", a + id3v1("Tschechow"),
         firstTag(false) + a + newTitle, true, "partial");
+    const QByteArray artistAlone = tag(kArtist) + a + id3v1("Tschechow");
+    row("a written ID3v2 tag given every field it lacked", artistAlone,
+        tag(kNewTitle + kArtist + restOfId3v1()) + a + newTitle, true, "");
+    row("a written ID3v2 tag without the fields it lacked", artistAlone,
+        tag(kNewTitle + kArtist) + a + newTitle, true, "partial");
+    row("a frameless ID3v2 tag written with the changed field alone",
+        tag({}) + a + id3v1("Tschechow"), firstTag(false) + a + newTitle, true, "partial");
+    row("an empty frame given the value the file shows",
+        tag(kArtist + text(3, "TALB", {QString()})) + a + id3v1("Tschechow"),
+        tag(kNewTitle + kArtist + restOfId3v1()) + a + newTitle, true, "");
+    row("a written ID3v2 tag keeps the value it held",
+        tag(kArtist + kComment) + a + id3v1("Tschechow"),
+        tag(kNewTitle + kArtist + kComment + restOfId3v1()) + a + newTitle, true, "added");
     const auto v24Year = [&a](const char *tdrc, const char *tyer) {
         return Raw::tag(4,
                         text(4, "TDRC", {QString::fromLatin1(tdrc)}) +
