@@ -166,6 +166,7 @@ private Q_SLOTS:
     void picklistEditCancelledWritesNothing();
     void genrePicklistStartsWithDefaults();
     void picklistFailuresAreShown();
+    void picklistLinkLoopIsNotEdited();
     void genresThatCannotBeMadeAreShown();
     void failedSaveKeepsWindowOpen();
     void mainWindowFollowsAfterClosing_data();
@@ -932,6 +933,25 @@ void TestPreferences::picklistFailuresAreShown()
     QVERIFY2(message.contains("artists.dat"), qPrintable(message));
     QVERIFY(!QFileInfo::exists(nowhere));
     QVERIFY(m_window && m_window->isVisible());
+}
+
+// A picklist whose links go round in a loop is no missing list: the user is told it could not be
+// read, no editor opens on an empty list, and the links stay as they were.
+void TestPreferences::picklistLinkLoopIsNotEdited()
+{
+    const QString other = appFile("loop");
+    QVERIFY(QFile::link(appFile("narrators.dat"), other));
+    QVERIFY(QFile::link(other, appFile("narrators.dat")));
+    WindowSettings *w = openWindow();
+    QString message;
+    answerMessage(&message);
+    click(w->btnEditNarratorPicklist);
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY2(message.contains("narrators.dat") && message.contains(qt_error_string(ELOOP)),
+             qPrintable(message));
+    QCOMPARE(existingInstance<WindowEditText>(), nullptr);
+    QCOMPARE(QFileInfo(appFile("narrators.dat")).symLinkTarget(), other);
+    QCOMPARE(QFileInfo(other).symLinkTarget(), appFile("narrators.dat"));
 }
 
 // The genres' editor opens on "genres.dat", made with the default genres when it is missing. Where
