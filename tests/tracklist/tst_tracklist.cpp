@@ -679,7 +679,10 @@ void TestTrackList::containersAreNoTracks()
     QCOMPARE(footer()->StatusText(), status);
     QVERIFY(QDir().mkpath(path("target")));
     Access::SaveFiles(*window, QString(), path("target"), false, false);
-    QCOMPARE(footer()->StatusText(), QStringLiteral("Changes saved."));
+    // The move names what it left behind.
+    QCOMPARE(footer()->StatusText(),
+             QStringLiteral("Changes saved. These files could not be read and stayed where they "
+                            "were: '02 Film.mp3'"));
     QVERIFY(readFile(film) == bytes);
     QCOMPARE(TestHelpers::entriesOf(path("book")), QStringList({"02 Film.mp3", "index.html"}));
 }
