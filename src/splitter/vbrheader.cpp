@@ -201,14 +201,17 @@ ChapterAudio chapterAudio(QByteArrayView data, const FrameScan &scan, const Chun
     chapter.holdsFirstFrame = !scan.starts.isEmpty() && chunk.begin <= scan.starts.first();
     chapter.holdsLastFrame = last;
     // The other frames of the chunk are played as well (an audio frame that holds one of the
-    // header words, the header frame of a stream joined on).
-    for (const QList<qint64> *starts : {&scan.starts, &scan.others}) {
-        const auto begin = std::lower_bound(starts->cbegin(), starts->cend(), chunk.begin);
-        const auto end = std::lower_bound(begin, starts->cend(), chunk.end);
-        for (auto it = begin; it != end; ++it)
-            chapter.frameStarts.append(*it - chunk.begin);
-    }
-    std::sort(chapter.frameStarts.begin(), chapter.frameStarts.end());
+    // header words, the header frame of a stream joined on). Both lists are in order: merged.
+    const auto within = [&chunk](const QList<qint64> &starts) {
+        const auto begin = std::lower_bound(starts.cbegin(), starts.cend(), chunk.begin);
+        return std::make_pair(begin, std::lower_bound(begin, starts.cend(), chunk.end));
+    };
+    const auto [audioFrom, audioTo] = within(scan.starts);
+    const auto [otherFrom, otherTo] = within(scan.others);
+    chapter.frameStarts.resize((audioTo - audioFrom) + (otherTo - otherFrom));
+    std::merge(audioFrom, audioTo, otherFrom, otherTo, chapter.frameStarts.begin());
+    for (qint64 &start : chapter.frameStarts)
+        start -= chunk.begin;
     return chapter;
 }
 
