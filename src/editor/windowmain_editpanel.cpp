@@ -182,6 +182,9 @@ void WindowMain::RefreshPicklists()
     }
     if (!genresNotSaved.isEmpty())
         tbGenre->reportSaveFailure(genresNotSaved);
+    // A genres file that cannot be read (a FIFO, a device, a link loop): the default genres are
+    // offered all the same, and the file is left as it is.
+    tbGenre->showFallbackEntries(PicklistComboBox::entriesOf(Config::kTextDefaultGenre()));
     if (firstError)
         std::rethrow_exception(firstError);
 }

@@ -62,13 +62,27 @@ void PicklistComboBox::LoadPicklist()
         m_loadFailed = true;
         throw;
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    mPickListItems = text.split(lineEnd, Qt::SkipEmptyParts);
+    mPickListItems = entriesOf(std::move(text));
     UpdateComboboxList();
     HasChanges = false;
     m_loadFailed = false;
+}
+
+QStringList PicklistComboBox::entriesOf(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    return text.split(lineEnd, Qt::SkipEmptyParts);
+}
+
+void PicklistComboBox::showFallbackEntries(const QStringList &entries)
+{
+    if (!m_loadFailed || !mPickListItems.isEmpty())
+        return;
+    mPickListItems = entries;
+    UpdateComboboxList();
+    HasChanges = false;
 }
 
 void PicklistComboBox::SavePicklist()

@@ -35,6 +35,11 @@ public:
     // Tells the user that the picklist's file could not be written, and why, once the focus has
     // settled where it went.
     void reportSaveFailure(const QString &reason);
+    // The rows of a picklist file's text (UTF-8 decoded): one entry per line, blank lines left out.
+    static QStringList entriesOf(QString text);
+    // Rows to offer while the file could not be read (the default genres); the load stays failed,
+    // so they are never written over that file.
+    void showFallbackEntries(const QStringList &entries);
 
 Q_SIGNALS:
     // After the focus loss has added the text to the entries and saved them when due.

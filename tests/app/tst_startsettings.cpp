@@ -583,12 +583,18 @@ void TestStartSettings::entriesThatAreNoFilesAreLeftAsTheyAre()
                                                               : QStringLiteral("tbArtist"));
         QVERIFY(box);
         QCOMPARE(box->PicklistFile(), path);
-        QCOMPARE(box->count(), 0);
+        // The genres run on the default list; other picklists start empty.
+        const QStringList rows = file == QLatin1String("genres.dat")
+                                     ? PicklistComboBox::entriesOf(Config::kTextDefaultGenre())
+                                     : QStringList();
+        QCOMPARE(box->count(), rows.size());
+        for (int row = 0; row < rows.size(); ++row)
+            QVERIFY(rows.contains(box->itemText(row)));
         // An entry typed into the field is not written over the file it could not read.
         box->setEditText(QStringLiteral("Neuer Eintrag"));
         QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box, &left);
-        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->count(), rows.size() + 1);
     }
     QCOMPARE(entryState(path), before);
     QCOMPARE(TestHelpers::entriesOf(folder), entries);
