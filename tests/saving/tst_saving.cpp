@@ -10,13 +10,13 @@
 #include "support/modalanswer.h"
 #include "support/readback.h"
 #include "support/testenvironment.h"
+#include "support/titlemenu.h"
 #include "tracklist/trackrow.h"
 #include "widgets/buttontextfield.h"
 #include "widgets/footercontrol.h"
 #include "widgets/listbox.h"
 #include "widgets/windowmsg.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -24,7 +24,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -259,26 +258,7 @@ void TestSaving::editAlbum(const QString &album)
 // Chooses an item of the title field's mode menu, as the user does with the keyboard.
 void TestSaving::chooseTitleMode(const char *name)
 {
-    bool answered = false;
-    EveryPass answer([name, &answered] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return false;
-        auto *item = menu->findChild<QAction *>(QString::fromLatin1(name));
-        if (!item) {
-            for (QAction *action : menu->actions()) {
-                if (action->objectName() == QLatin1String(name))
-                    item = action;
-            }
-        }
-        if (item)
-            menu->setActiveAction(item);
-        QTest::keyClick(menu, item ? Qt::Key_Return : Qt::Key_Escape);
-        answered = true;
-        return true;
-    });
-    Access::tbTitleButtonClicked(*m_window);
-    QVERIFY(answered);
+    TitleMenu::choose(*m_window, QString::fromLatin1(name));
 }
 
 void TestSaving::clickSave()

@@ -10,6 +10,7 @@
 #include "support/offlinewindowmain.h"
 #include "support/readback.h"
 #include "support/testenvironment.h"
+#include "support/titlemenu.h"
 #include "support/windowmaintestaccess.h"
 #include "tracklist/trackrow.h"
 #include "viewers/windowtags.h"
@@ -25,12 +26,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -149,30 +148,6 @@ QString textOf(const QWidget *field)
 QString longValue(int length)
 {
     return huge().left(huge().at(length - 1).isHighSurrogate() ? length + 1 : length);
-}
-
-// Chooses an item of the title field's mode menu, as the user does with the keyboard.
-void chooseTitleMode(WindowMain &window, const QString &name)
-{
-    bool chosen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll.stop();
-        for (QAction *action : menu->actions()) {
-            if (action->objectName() == name) {
-                menu->setActiveAction(action);
-                chosen = true;
-            }
-        }
-        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-    });
-    poll.start();
-    Access::tbTitleButtonClicked(window);
-    QVERIFY2(chosen, qPrintable(name));
 }
 
 } // namespace
@@ -340,7 +315,7 @@ void TestLongValues::editPanelTakesNoCutValue()
     if (step == QLatin1String("renumbered"))
         Access::RenumberTracks(*m_window, 1);
     else if (!step.isEmpty())
-        CHECKED(chooseTitleMode(*m_window, step));
+        CHECKED(TitleMenu::choose(*m_window, step));
     const QString whole = track->GetPropertyValue(Property(property)).toString();
     QVERIFY(whole.endsWith(huge()));
     QCOMPARE(textOf(control), step.isEmpty() ? huge().left(kShownValueLength - 1) + QChar(0x2026)
