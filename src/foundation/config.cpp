@@ -205,7 +205,7 @@ void Save()
     for (auto it = items()->constBegin(); it != items()->constEnd(); ++it)
         content += it.key().toUtf8() + '=' + it.value().toHex() + '\n';
     const QString path = ConfigFile();
-    const FileOps::AtomicWrite written = FileOps::writeAtomically(path, content);
+    const FileOps::AtomicWrite written = FileOps::writeSettingsFile(path, content);
     if (!written.ok())
         throw IOException(QStringLiteral("Cannot write '%1': %2").arg(path, written.reason),
                           written.error);
@@ -338,7 +338,7 @@ QString GenrePicklistFile()
     const QString path = GenrePicklistPath();
     // Only where nothing is: a link loop or a FIFO is left for the load to report.
     if (FileOps::isMissing(path))
-        FolderItemExtensions::WriteAllText(path, kTextDefaultGenre());
+        FolderItemExtensions::writeSettingsText(path, kTextDefaultGenre());
     return path;
 }
 

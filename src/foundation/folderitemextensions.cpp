@@ -103,6 +103,14 @@ void WriteAllText(const QString &file, const QString &text)
                           written.error);
 }
 
+void writeSettingsText(const QString &file, const QString &text)
+{
+    const FileOps::AtomicWrite written = FileOps::writeSettingsFile(file, text.toUtf8());
+    if (!written.ok())
+        throw IOException(QStringLiteral("Cannot write '%1': %2").arg(file, written.reason),
+                          written.error);
+}
+
 QString RenameTo(const QString &file, const QString &newName)
 {
     const QFileInfo info(file);

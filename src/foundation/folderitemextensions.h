@@ -47,6 +47,9 @@ QString ReadAllText(const QString &file);
 // Replaces the file's content; a failed write leaves the old content whole. Only a regular file
 // or a missing entry is replaced.
 void WriteAllText(const QString &file, const QString &text);
+// The same for the program's own settings and picklist files: a text that ReadAllText would not
+// read back (past FileOps::kLargestSettingsFile bytes) is refused, and the file left as it is.
+void writeSettingsText(const QString &file, const QString &text);
 // Renames the file within its folder and returns its new path. Never replaces an existing item.
 QString RenameTo(const QString &file, const QString &newName);
 

@@ -97,6 +97,17 @@ bool isMissing(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
 }
 
+AtomicWrite writeSettingsFile(const QString &path, const QByteArray &bytes)
+{
+    if (qint64(bytes.size()) > kLargestSettingsFile)
+        return {QFileDevice::WriteError,
+                QStringLiteral("File too large: it would hold %1 bytes, where at most %2 are read "
+                               "back")
+                    .arg(qint64(bytes.size()))
+                    .arg(kLargestSettingsFile)};
+    return writeAtomically(path, bytes);
+}
+
 QString whyNotReplaceable(const QString &path)
 {
     struct stat info = {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/fileops.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +34,11 @@ RegularFileRead readRegularFile(const QString &path, qint64 limit = kLargestSett
 // Nothing is at the path: no entry, or a symbolic link to nothing. A link loop or an entry that
 // cannot be looked at is there, only unreadable.
 bool isMissing(const QString &path);
+
+// Writes a settings or picklist file as writeAtomically does, but only bytes that readRegularFile
+// reads back: a larger file would never be read again. Past the bound nothing is written and the
+// reason says so.
+AtomicWrite writeSettingsFile(const QString &path, const QByteArray &bytes);
 
 // Why what the path leads to may not be replaced by a new file; empty for a regular file or a
 // missing entry (a symbolic link to nothing included).

@@ -84,7 +84,7 @@ void WindowSettings::editPicklist(const QString &file)
         return;
     try {
         // The whole text as the editor gives it, line ends included: nothing is tidied.
-        FolderItemExtensions::WriteAllText(file, edited);
+        FolderItemExtensions::writeSettingsText(file, edited);
     } catch (const std::exception &error) {
         showFailure(kText_PicklistNotSaved(), messageOf(error));
     }

@@ -97,7 +97,7 @@ void PicklistComboBox::SavePicklist()
         content += entry;
         content += QLatin1Char('\n');
     }
-    FolderItemExtensions::WriteAllText(mPicklistFile, content);
+    FolderItemExtensions::writeSettingsText(mPicklistFile, content);
     HasChanges = false;
 }
 

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void picklistOnAFullDisk_data();
     void picklistOnAFullDisk();
     void genresThatCannotBeMade();
+    void picklistPastTheBound_data();
+    void picklistPastTheBound();
 
     // Fields the user did not change.
     void leavingAnUntouchedField_data();

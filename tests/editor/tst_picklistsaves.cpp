@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "foundation/config.h"
+#include "foundation/regularfile.h"
 #include "services/windowunhandlederror.h"
 #include "support/filesizelimit.h"
 #include "support/modalanswer.h"
@@ -129,4 +130,59 @@ void TestEditor::genresThatCannotBeMade()
     const QString entry = box->currentText().trimmed();
     QTest::mouseClick(textField("tbTrack")->TextField1(), Qt::LeftButton);
     QVERIFY(readFile(file).split('\n').contains(entry.toUtf8()));
+}
+
+void TestEditor::picklistPastTheBound_data()
+{
+    picklistOnAFullDisk_data();
+}
+
+// A picklist just under the size that is read back takes no entry that would grow it past it:
+// the user is told why, the file stays readable as it was, and the entry is offered in this run.
+void TestEditor::picklistPastTheBound()
+{
+    QFETCH(QString, field);
+    QFETCH(int, property);
+    QFETCH(QString, file);
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
+    const auto restore = qScopeGuard([&file] {
+        App::setUnhandledErrorViewer(nullptr);
+        QFile::remove(file);
+    });
+    QByteArray old;
+    for (int name = 0; old.size() < FileOps::kLargestSettingsFile - 16; ++name)
+        old += QByteArrayLiteral("Name %1\n").replace("%1", QByteArray::number(100000 + name));
+    old += QByteArray(FileOps::kLargestSettingsFile - 2 - old.size(), 'z') + '\n';
+    QCOMPARE(old.size(), FileOps::kLargestSettingsFile - 1);
+    QVERIFY(writeBytes(file, old));
+    const QStringList entries = entriesOf(QFileInfo(file).absolutePath());
+    QVERIFY(openBook());
+    auto *box = qobject_cast<PicklistComboBox *>(focusField(field, property));
+    QVERIFY(box);
+    QTest::keyClicks(box, QStringLiteral(" neu"));
+    const QString entry = box->currentText().trimmed();
+
+    for (int leaving = 0; leaving < 2; ++leaving) {
+        QString caption;
+        QString message;
+        answerMessage(caption, message);
+        QTest::mouseClick(textField("tbTrack")->TextField1(), Qt::LeftButton);
+        QTRY_VERIFY(!ModalAnswer::pending());
+        QVERIFY(!existingInstance<WindowUnhandledError>());
+        QCOMPARE(caption, PicklistComboBox::kText_PicklistNotSaved());
+        QVERIFY2(message.contains(QFileInfo(file).fileName()) &&
+                     message.contains(QStringLiteral("File too large")),
+                 qPrintable(message));
+        QCOMPARE(readFile(file), old);
+        QCOMPARE(entriesOf(QFileInfo(file).absolutePath()), entries);
+        QVERIFY(box->findText(entry) >= 0);
+        // Left once more, the field tries again and is refused again.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(box->hasFocus());
+    }
+    // Read back whole, as the next start reads it.
+    box->SetPicklistFile(file);
+    QVERIFY(box->findText(QStringLiteral("Name 100000")) >= 0);
 }

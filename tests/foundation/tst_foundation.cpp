@@ -20,14 +20,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,6 +135,10 @@ private Q_SLOTS:
     void wholeFile_readsLatin1();
     void wholeFile_onlyRegularFiles_data();
     void wholeFile_onlyRegularFiles();
+    void wholeFile_entrySwappedAtTheOpen_data();
+    void wholeFile_entrySwappedAtTheOpen();
+    void settingsText_writtenOnlyWhereReadBack_data();
+    void settingsText_writtenOnlyWhereReadBack();
     void fullDisk_reasonIsTheSystems_data();
     void fullDisk_reasonIsTheSystems();
     void fullDisk_writerKeepsOldFile_data();
@@ -909,6 +916,117 @@ void TestFoundation::wholeFile_onlyRegularFiles()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(TestHelpers::entriesOf(dir.path()), entries);
+}
+
+namespace {
+
+// The entry that is put in the file's place between the look at it and its open.
+struct SwapAtOpen
+{
+    static inline QByteArray path;
+    static inline QByteArray replacement;
+    static inline int flags = 0;
+
+    static int open(const char *name, int openFlags, mode_t mode)
+    {
+        if (path == name) {
+            flags = openFlags;
+            if (::rename(replacement.constData(), name) != 0)
+                return -1;
+        }
+        return FileOps::realSystemCalls().open(name, openFlags, mode);
+    }
+};
+
+} // namespace
+
+void TestFoundation::wholeFile_entrySwappedAtTheOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "FIFO"
+                          << "Not a regular file: it is a FIFO";
+    QTest::newRow("past the bound") << "past the bound"
+                                    << "File too large";
+}
+
+// What stands there when it is opened counts, not what stood there when it was looked at: a FIFO
+// is not waited for, a large file not read in part.
+void TestFoundation::wholeFile_entrySwappedAtTheOpen()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("artists.dat"));
+    const QString replacement = dir.filePath(QStringLiteral("replacement"));
+    writeFile(path, QByteArray("Autor\n"));
+    std::optional<FifoWatch> watch;
+    if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(replacement).constData(), 0600), 0);
+        // A reader that waited for a writer is let through, so that the test ends.
+        watch.emplace(QFile::encodeName(replacement));
+    } else {
+        QFile large(replacement);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write("Autor\n"));
+        QVERIFY(large.resize(FileOps::kLargestSettingsFile + 1));
+        large.close();
+    }
+    SwapAtOpen::path = QFile::encodeName(path);
+    SwapAtOpen::replacement = QFile::encodeName(replacement);
+    FileOps::systemCalls().open = &SwapAtOpen::open;
+    const auto restore =
+        qScopeGuard([] { FileOps::systemCalls().open = FileOps::realSystemCalls().open; });
+
+    SwapAtOpen::flags = 0;
+    const FileOps::RegularFileRead read = FileOps::readRegularFile(path);
+    QVERIFY(QFileInfo::exists(path) && !QFileInfo::exists(replacement));
+    // Where no writer stands in, as the watch does here, a FIFO would be waited for for ever.
+    QVERIFY(SwapAtOpen::flags & O_NONBLOCK);
+    QVERIFY2(!read.ok() && read.reason.contains(reason), qPrintable(read.reason));
+    QVERIFY(read.bytes.isEmpty());
+}
+
+void TestFoundation::settingsText_writtenOnlyWhereReadBack_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("at the bound") << FileOps::kLargestSettingsFile << true;
+    QTest::newRow("one byte past it") << FileOps::kLargestSettingsFile + 1 << false;
+    QTest::newRow("far past it") << FileOps::kLargestSettingsFile * 4 << false;
+}
+
+// A settings or picklist file is written only as large as it is read back; past that the old
+// file stays, and the reason says why.
+void TestFoundation::settingsText_writtenOnlyWhereReadBack()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("artists.dat"));
+    writeFile(path, QByteArray("Autor\n"));
+    // Two bytes a letter in UTF-8: the bound is one of bytes, not of letters.
+    const QString text = QString(size / 2, QChar(0x00E4)) + QString(size % 2, QLatin1Char('a'));
+    QCOMPARE(text.toUtf8().size(), size);
+    if (written) {
+        FolderItemExtensions::writeSettingsText(path, text);
+        QCOMPARE(FolderItemExtensions::ReadAllText(path), text);
+        return;
+    }
+    try {
+        FolderItemExtensions::writeSettingsText(path, text);
+        QFAIL("written");
+    } catch (const IOException &error) {
+        QVERIFY2(
+            error.Message().contains(path) &&
+                error.Message().contains(QStringLiteral("File too large: it would hold %1 "
+                                                        "bytes, where at most %2 are read back")
+                                             .arg(size)
+                                             .arg(FileOps::kLargestSettingsFile)),
+            qPrintable(error.Message()));
+    }
+    QCOMPARE(readFile(path), QByteArray("Autor\n"));
+    QCOMPARE(TestHelpers::entriesOf(dir.path()), QStringList{"artists.dat"});
 }
 
 void TestFoundation::fullDisk_reasonIsTheSystems_data()

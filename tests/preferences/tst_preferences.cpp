@@ -5,6 +5,7 @@
 #include "foundation/config.h"
 #include "foundation/desktopopener.h"
 #include "foundation/filetypes.h"
+#include "foundation/regularfile.h"
 #include "preferences/searchurldelegate.h"
 #include "preferences/windowsettings.h"
 #include "support/appmain.h"
@@ -167,6 +168,7 @@ private Q_SLOTS:
     void genrePicklistStartsWithDefaults();
     void picklistFailuresAreShown();
     void picklistLinkLoopIsNotEdited();
+    void picklistPastTheBoundIsNotWritten();
     void genresThatCannotBeMadeAreShown();
     void failedSaveKeepsWindowOpen();
     void mainWindowFollowsAfterClosing_data();
@@ -952,6 +954,38 @@ void TestPreferences::picklistLinkLoopIsNotEdited()
     QCOMPARE(existingInstance<WindowEditText>(), nullptr);
     QCOMPARE(QFileInfo(appFile("narrators.dat")).symLinkTarget(), other);
     QCOMPARE(QFileInfo(other).symLinkTarget(), appFile("narrators.dat"));
+}
+
+// A list that would be written past the size that is read back is refused with the reason, and
+// the file stays as it was: it is offered and edited again, whole.
+void TestPreferences::picklistPastTheBoundIsNotWritten()
+{
+    // Long lines, few of them: the editor lays out every one.
+    QByteArray old;
+    for (int name = 0; old.size() < FileOps::kLargestSettingsFile - 2000; ++name)
+        old += QByteArray(999, char('a' + name % 26)) + '\n';
+    old += QByteArray(FileOps::kLargestSettingsFile - 2 - old.size(), 'z') + '\n';
+    QCOMPARE(old.size(), FileOps::kLargestSettingsFile - 1);
+    QVERIFY(writeBytes(appFile("artists.dat"), old));
+    WindowSettings *w = openWindow();
+    QString seen;
+    answerEditor(&seen, QString::fromLatin1(old) + QStringLiteral("Neuer Autor\n"));
+    QString message;
+    answerMessage(&message);
+    click(w->btnEditAuthorPicklist);
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(seen.size(), old.size());
+    QVERIFY2(message.contains("artists.dat") && message.contains("File too large"),
+             qPrintable(message));
+    QCOMPARE(readBytes(appFile("artists.dat")), old);
+    QVERIFY(m_window && m_window->isVisible());
+
+    // Opened again, the editor has the file as it was.
+    seen.clear();
+    answerEditor(&seen, std::nullopt);
+    click(w->btnEditAuthorPicklist);
+    QVERIFY(!ModalAnswer::pending());
+    QCOMPARE(seen, QString::fromLatin1(old));
 }
 
 // The genres' editor opens on "genres.dat", made with the default genres when it is missing. Where

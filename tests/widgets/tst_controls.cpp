@@ -6,6 +6,7 @@
 #include "foundation/colors.h"
 #include "foundation/config.h"
 #include "foundation/desktopopener.h"
+#include "foundation/regularfile.h"
 #include "foundation/runtimeexception.h"
 #include "foundation/stringresources.h"
 #include "support/modalanswer.h"
@@ -214,6 +215,7 @@ private Q_SLOTS:
     void picklist_duplicatesOrderIgnoresCase();
     void picklist_missingFileKeepsRows();
     void picklist_failedLoadKeepsRowsAndNeverSaves();
+    void picklist_fileTooLargeIsNeverWrittenOver();
     void picklist_failedSaveTriesAgain();
     void picklist_rebuildKeepsTextSilently();
     void picklist_userEditsAreToldFromProgramEdits();
@@ -1462,6 +1464,29 @@ void TestControls::picklist_failedLoadKeepsRowsAndNeverSaves()
     m_host->other->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!box->hasFocus());
     QCOMPARE(readFile(good), QByteArray("Aurora\nPress\nVerlag\n"));
+}
+
+// A file past the size that is read is no picklist to the box: neither the first save that it
+// passes over nor any later one writes over it, whatever the user types meanwhile.
+void TestControls::picklist_fileTooLargeIsNeverWrittenOver()
+{
+    const QString path = m_dir->filePath(QStringLiteral("artists.dat"));
+    const QByteArray old = QByteArray(FileOps::kLargestSettingsFile, 'a') + "\nAutor\n";
+    QVERIFY(writeBytes(path, old));
+    auto *box = new PicklistComboBox(m_host.get());
+    QVERIFY_THROWS_EXCEPTION(IOException, box->SetPicklistFile(path));
+    QVERIFY(m_host->open());
+    for (const QString entry : {"Erster", "Zweiter", "Dritter"}) {
+        box->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, entry);
+        m_host->other->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!box->hasFocus());
+        QVERIFY(box->findText(entry) >= 0);
+        QCOMPARE(readFile(path), old);
+    }
+    QCOMPARE(TestHelpers::entriesOf(m_dir->path()), QStringList{"artists.dat"});
 }
 
 void TestControls::picklist_failedSaveTriesAgain()
