@@ -11,6 +11,7 @@
 #include <QFileOpenEvent>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
 
 // The debug trace of the application's events; QT_LOGGING_RULES="corvella.app.debug=true".
@@ -111,6 +112,23 @@ void App::DoEvents(int milliseconds)
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
     } while (elapsed.elapsed() < milliseconds);
+}
+
+void App::startUp(const QStringList &documents)
+{
+    // An error of the opening (the application's folder cannot be had) is shown, and the start
+    // goes on with the default settings.
+    try {
+        Event_Open();
+    } catch (...) {
+        handleUnhandled(std::current_exception());
+    }
+    // Documents given at launch arrive before the main window opens, as on the desktop.
+    if (!documents.isEmpty())
+        Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("odoc"));
+    WindowMain::instance();
+    for (const QString &document : documents)
+        QTimer::singleShot(0, this, [this, document] { Event_OpenDocument(document); });
 }
 
 void App::Event_Activate()

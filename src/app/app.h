@@ -50,6 +50,10 @@ public:
     static std::optional<QDateTime> BetaEndOfLifeDate();
     static bool IsBetaVersion();
 
+    // The start after the application object: the settings are read (Event_Open), then the main
+    // window opens, then each document given at launch is opened on it.
+    void startUp(const QStringList &documents);
+
     // Handles the pending events and returns (the loops over files call it once per file).
     static void DoEvents(int milliseconds = -1);
 

@@ -1,5 +1,6 @@
-// The program's start: file types, the application object, the settings, the main window, then
-// the event loop. Each command-line argument is a document opened on the application.
+// The program's start: file types, the application object, then App::startUp (the settings, the
+// main window, the documents) and the event loop. Each command-line argument is a document opened
+// on the application.
 
 #include "app/app.h"
 #include "app/windowmain.h"
@@ -9,7 +10,6 @@
 #include "services/windowunhandlederror.h"
 
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -38,18 +38,6 @@ void quitWhenLoadedForSmokeTest(App &app)
         Qt::QueuedConnection);
 }
 
-void startUp(App &app, const QStringList &documents)
-{
-    app.Event_Open();
-    // Documents given at launch arrive before the main window opens, as on the desktop.
-    if (!documents.isEmpty())
-        app.Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("odoc"));
-    WindowMain::instance();
-    quitWhenLoadedForSmokeTest(app);
-    for (const QString &document : documents)
-        QTimer::singleShot(0, &app, [&app, document] { app.Event_OpenDocument(document); });
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -61,7 +49,9 @@ int main(int argc, char *argv[])
     // The program's start is where the shell meets the areas: the error window is one of them.
     App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
     try {
-        startUp(app, app.arguments().mid(1));
+        app.startUp(app.arguments().mid(1));
+        // Before the documents, which open from the event loop.
+        quitWhenLoadedForSmokeTest(app);
     } catch (...) {
         app.handleUnhandled(std::current_exception());
     }

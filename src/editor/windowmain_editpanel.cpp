@@ -154,6 +154,14 @@ void WindowMain::showSelectedTitle()
 
 void WindowMain::RefreshPicklists()
 {
+    // Without the program's folder (told at the start) the fields keep what is typed for this
+    // run only, and the genres are the default ones.
+    if (Config::appFolderUnavailable()) {
+        for (PicklistComboBox *box : {tbArtist, tbGenre, tbNarrator, tbPublisher})
+            bindPicklist(box, QString());
+        tbGenre->showFallbackEntries(PicklistComboBox::entriesOf(Config::kTextDefaultGenre()));
+        return;
+    }
     // The genres' file is written when missing. A write that fails (a full disk) is told as a
     // picklist that could not be saved; the field is bound to its file all the same.
     QString genresNotSaved;

@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Config {
 
@@ -79,6 +81,8 @@ struct Unread
     QString failure;
     int error = 0;
     QString valuesAtStart;
+    // The application's folder itself could not be had: nothing is written there in this run.
+    bool noFolder = false;
 };
 
 Unread &unread()
@@ -101,13 +105,36 @@ QString effectiveValues()
     return values.join(QChar(0));
 }
 
-void keepUnread(const QString &path, int error, const QString &reason)
+void keepUnread(const QString &failure, int error, bool noFolder)
 {
     Unread &state = unread();
-    state.failure = QStringLiteral("Cannot read '%1': %2").arg(path, reason);
+    state.failure = failure;
     state.error = error;
+    state.noFolder = noFolder;
     state.valuesAtStart = effectiveValues();
     Logging::Warn(state.failure, QStringLiteral("Config.Read"));
+}
+
+// Why the folder cannot be had or made, in the system's words where it has them.
+QString whyNoFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat info;
+    if (::stat(name.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return {};
+        return QStringLiteral("Not a folder: it is %1")
+            .arg(S_ISREG(info.st_mode)    ? QStringLiteral("a file")
+                 : S_ISFIFO(info.st_mode) ? QStringLiteral("a FIFO")
+                                          : QStringLiteral("of another kind"));
+    }
+    if (errno != ENOENT)
+        return qt_error_string(errno);
+    // mkpath tells no reason: the last step, tried again, does.
+    if (::mkdir(name.constData(), 0700) != 0)
+        return qt_error_string(errno);
+    ::rmdir(name.constData());
+    return qt_error_string(EIO);
 }
 
 bool readBool(const QString &key, const char *whenAbsent)
@@ -123,6 +150,12 @@ void storeBool(const QString &key, bool value)
 
 QString folderChild(const QString &name)
 {
+    // Without its folder at the start, nothing of this run goes there.
+    {
+        QMutexLocker lock(&itemsMutex());
+        if (const Unread &state = unread(); state.noFolder)
+            throw IOException(state.failure, state.error);
+    }
     const QString folder = AppFolder();
     if (folder.isEmpty())
         throw NilObjectException(QStringLiteral("The application-data folder cannot be had."));
@@ -153,8 +186,11 @@ QString ConfigFile()
     const QString folder = AppFolder();
     if (folder.isEmpty())
         throw RuntimeException(QStringLiteral("Cannot access config file."));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw RuntimeException(QStringLiteral("Cannot access config file."));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        if (const QString reason = whyNoFolder(folder); !reason.isEmpty())
+            throw RuntimeException(QStringLiteral("Cannot access config file.\n'%1': %2")
+                                       .arg(QDir::toNativeSeparators(folder), reason));
+    }
     return QDir(folder).filePath(QStringLiteral("config.cfg"));
 }
 
@@ -163,7 +199,14 @@ void Read()
     QMutexLocker lock(&itemsMutex());
     items().emplace();
     unread() = {};
-    const QString path = ConfigFile();
+    QString path;
+    try {
+        path = ConfigFile();
+    } catch (const RuntimeException &error) {
+        // The run goes on with the defaults; the error still reaches the caller to be shown.
+        keepUnread(error.Message(), error.ErrorNumber(), true);
+        throw;
+    }
     // A FIFO, a device, a link loop or a file far larger than settings are is no settings file:
     // it is neither read nor, in this run, written over.
     const FileOps::RegularFileRead read = FileOps::readRegularFile(path);
@@ -171,7 +214,8 @@ void Read()
     if (read.error == ENOENT)
         return;
     if (!read.ok()) {
-        keepUnread(path, read.error, read.reason);
+        keepUnread(QStringLiteral("Cannot read '%1': %2").arg(path, read.reason), read.error,
+                   false);
         return;
     }
     const QStringList lines = splitLines(QString::fromUtf8(read.bytes));
@@ -199,7 +243,10 @@ void Save()
     if (const Unread &state = unread(); !state.failure.isEmpty()) {
         if (effectiveValues() == state.valuesAtStart)
             return;
-        throw IOException(StringUtils::Format2(kTextNotWrittenOver(), state.failure), state.error);
+        throw IOException(
+            StringUtils::Format2(state.noFolder ? kTextNoFolderThisRun() : kTextNotWrittenOver(),
+                                 state.failure),
+            state.error);
     }
     QByteArray content;
     for (auto it = items()->constBegin(); it != items()->constEnd(); ++it)
@@ -215,6 +262,12 @@ QString readFailure()
 {
     QMutexLocker lock(&itemsMutex());
     return unread().failure;
+}
+
+bool appFolderUnavailable()
+{
+    QMutexLocker lock(&itemsMutex());
+    return unread().noFolder;
 }
 
 bool SendUsageInfo()

@@ -24,6 +24,9 @@ CORVELLA_TEXT(Config, kTextNotWrittenOver,
               "{0}\nThe settings were not saved: the file could not be read when the program "
               "started, and writing it now would lose the settings it holds. Make it readable "
               "and start the program again.")
+CORVELLA_TEXT(Config, kTextNoFolderThisRun,
+              "{0}\nThe settings were not saved: the program's folder could not be had when it "
+              "started, and nothing is written there until the next start.")
 
 // The folder "Veltrano" in the user's application-data folder (not created here).
 QString AppFolder();
@@ -31,17 +34,24 @@ QString AppFolder();
 QString ConfigFile();
 
 // A missing "config.cfg" (a symbolic link to nothing included) leaves every setting at its
-// default. One that exists but cannot be read does too, and is then left as it is for the whole
-// run: see readFailure(). Only a regular file of at most FileOps::kLargestSettingsFile bytes is
-// read; a FIFO, a device, a link loop or a larger file counts as one that cannot be read.
+// default. An application's folder that cannot be had throws "Cannot access config file." with
+// the reason, after the defaults are in place. One that exists but cannot be read does too, and is
+// then left as it is for the whole run: see readFailure(). Only a regular file of at most
+// FileOps::kLargestSettingsFile bytes is read; a FIFO, a device, a link loop or a larger file
+// counts as one that cannot be read.
 void Read();
 // Writes the settings. After a failed read it writes nothing: a change the user made throws
 // (kTextNotWrittenOver), and without one there is nothing to keep.
 void Save();
 
-// Why "config.cfg" could not be read at the start ("Cannot read '…': …"); empty when it was read
-// or is missing. The consent to usage statistics is then unknown and reads as false.
+// Why "config.cfg" could not be read at the start ("Cannot read '…': …", or "Cannot access config
+// file." when the application's folder could not be had); empty when it was read or is missing.
+// The consent to usage statistics is then unknown and reads as false.
 QString readFailure();
+// The application's folder could not be had (or made) at the start: the settings are the
+// defaults, and neither the settings nor the picklists are written in this run (their paths
+// throw the failure as an IOException).
+bool appFolderUnavailable();
 
 bool SendUsageInfo();
 void SetSendUsageInfo(bool value);

@@ -117,7 +117,8 @@ private:
     void btnEditNarratorPicklist_Action();
     void btnEditPublisherPicklist_Action();
     void btnEditGenrePicklist_Action();
-    void editPicklist(const QString &file);
+    // Edits the picklist file that `where` names; a file it cannot name is told as unreadable.
+    void editPicklist(QString (*where)());
     void btnOk_Action();
     void btnCancel_Action();
     void showFailure(const QString &caption, const QString &message);

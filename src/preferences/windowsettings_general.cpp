@@ -38,36 +38,42 @@ void WindowSettings::cbSendStats_Open()
 
 void WindowSettings::btnEditAuthorPicklist_Action()
 {
-    editPicklist(Config::ArtistPicklistFile());
+    editPicklist(&Config::ArtistPicklistFile);
 }
 
 void WindowSettings::btnEditNarratorPicklist_Action()
 {
-    editPicklist(Config::NarratorPickListFile());
+    editPicklist(&Config::NarratorPickListFile);
 }
 
 void WindowSettings::btnEditPublisherPicklist_Action()
 {
-    editPicklist(Config::PublisherPicklistFile());
+    editPicklist(&Config::PublisherPicklistFile);
 }
 
 void WindowSettings::btnEditGenrePicklist_Action()
 {
-    QString file;
+    // Without the program's folder there is no file to read.
+    if (Config::appFolderUnavailable()) {
+        editPicklist(&Config::GenrePicklistFile);
+        return;
+    }
     try {
-        file = Config::GenrePicklistFile();
+        Config::GenrePicklistFile();
     } catch (const std::exception &error) {
         // The default genres could not be written (a full disk): told as a failed save is.
         showFailure(kText_PicklistNotSaved(), messageOf(error));
         return;
     }
-    editPicklist(file);
+    editPicklist(&Config::GenrePicklistPath);
 }
 
-void WindowSettings::editPicklist(const QString &file)
+void WindowSettings::editPicklist(QString (*where)())
 {
+    QString file;
     QString text;
     try {
+        file = where();
         // A link loop is no missing file: it is told as unreadable, not edited as an empty list.
         if (!FileOps::isMissing(file))
             text = FolderItemExtensions::ReadAllText(file);

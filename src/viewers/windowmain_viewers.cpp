@@ -26,7 +26,8 @@ bool showIntro()
 void tellSettingsNotRead(QWidget *window)
 {
     const QString failure = Config::readFailure();
-    if (failure.isEmpty())
+    // A missing folder was told by the error window already.
+    if (failure.isEmpty() || Config::appFolderUnavailable())
         return;
     WindowMsg::Show(failure + QStringLiteral("\n\n") + WindowMain::kText_SettingsDefaults(),
                     WindowMain::kText_SettingsNotRead(), StringResources::kText_Failure(), 0,

@@ -78,7 +78,7 @@ QStringList PicklistComboBox::entriesOf(QString text)
 
 void PicklistComboBox::showFallbackEntries(const QStringList &entries)
 {
-    if (!m_loadFailed || !mPickListItems.isEmpty())
+    if ((!m_loadFailed && !mPicklistFile.isEmpty()) || !mPickListItems.isEmpty())
         return;
     mPickListItems = entries;
     UpdateComboboxList();

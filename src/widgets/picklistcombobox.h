@@ -37,8 +37,8 @@ public:
     void reportSaveFailure(const QString &reason);
     // The rows of a picklist file's text (UTF-8 decoded): one entry per line, blank lines left out.
     static QStringList entriesOf(QString text);
-    // Rows to offer while the file could not be read (the default genres); the load stays failed,
-    // so they are never written over that file.
+    // Rows to offer while the file could not be read, or the box has no file (the default
+    // genres); the load stays failed, so they are never written over that file.
     void showFallbackEntries(const QStringList &entries);
 
 Q_SIGNALS:

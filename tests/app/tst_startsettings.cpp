@@ -18,11 +18,13 @@
 #include "support/fifowatch.h"
 #include "support/loopbackhttpsserver.h"
 #include "support/modalanswer.h"
+#include "support/mp3synth.h"
 #include "support/testenvironment.h"
 #include "support/testhelpers.h"
 #include "support/windowmaintestaccess.h"
 #include "support/withoutoverride.h"
 #include "viewers/windowintro.h"
+#include "widgets/listbox.h"
 #include "widgets/picklistcombobox.h"
 #include "widgets/windowmsg.h"
 
@@ -34,7 +36,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -175,6 +179,8 @@ private Q_SLOTS:
     void unwritableSaveOptionsKeepTheDialogUp();
     void entriesThatAreNoFilesAreLeftAsTheyAre_data();
     void entriesThatAreNoFilesAreLeftAsTheyAre();
+    void startGoesOnWithoutTheAppFolder_data();
+    void startGoesOnWithoutTheAppFolder();
 };
 
 void TestStartSettings::initTestCase()
@@ -598,6 +604,130 @@ void TestStartSettings::entriesThatAreNoFilesAreLeftAsTheyAre()
     }
     QCOMPARE(entryState(path), before);
     QCOMPARE(TestHelpers::entriesOf(folder), entries);
+}
+
+void TestStartSettings::startGoesOnWithoutTheAppFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file in its place") << "file"
+                                         << "Not a folder: it is a file";
+    QTest::newRow("a FIFO in its place") << "FIFO"
+                                         << "Not a folder: it is a FIFO";
+    QTest::newRow("a link loop in its place") << "link loop" << qt_error_string(ELOOP);
+    QTest::newRow("a data folder that takes no folder")
+        << "read-only data folder" << qt_error_string(EACCES);
+}
+
+// The program's own start with a book given at launch: the error is shown, the main window opens
+// on the defaults and loads the book, and nothing is written where the folder should be.
+void TestStartSettings::startGoesOnWithoutTheAppFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir books;
+    QVERIFY(books.isValid());
+    const QString book = books.filePath(QStringLiteral("Buch"));
+    QVERIFY(QDir().mkpath(book));
+    for (const QString name : {"01", "02"}) {
+        Mp3Synth::Options options;
+        options.seconds = 0.2;
+        Mp3Synth::Tags tags;
+        tags.album = QStringLiteral("Das Buch");
+        options.id3v2 = tags;
+        QVERIFY(Mp3Synth::writeFile(QDir(book).filePath(name + QStringLiteral(".mp3")), options));
+    }
+    const QString folder = Config::AppFolder();
+    const QString data = QFileInfo(folder).path();
+    QVERIFY(QDir(folder).removeRecursively());
+    std::optional<FifoWatch> watch;
+    std::optional<WithoutOverride> notRoot;
+    const auto restore = qScopeGuard([&] {
+        notRoot.reset();
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        watch.reset();
+        QFile::remove(folder);
+        QFile::remove(QDir(data).filePath(QStringLiteral("loop")));
+    });
+    if (kind == QLatin1String("file")) {
+        QVERIFY(writeBytes(folder, storedSettings()));
+    } else if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(native(folder).constData(), 0600), 0);
+        watch.emplace(native(folder));
+    } else if (kind == QLatin1String("link loop")) {
+        const QString other = QDir(data).filePath(QStringLiteral("loop"));
+        QVERIFY(QFile::link(folder, other));
+        QVERIFY(QFile::link(other, folder));
+    } else {
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        notRoot.emplace(WithoutOverride::Power::WriteAnyFile);
+    }
+    const QString before = entryState(folder);
+    const QStringList entries = TestHelpers::entriesOf(data);
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
+
+    app()->startUp({book});
+    // A closed window must not end the test run.
+    app()->setQuitOnLastWindowClosed(false);
+    WindowUnhandledError *error = existingInstance<WindowUnhandledError>();
+    QVERIFY(error && error->isVisible());
+    const QString shown = error->lbDetails->text();
+    QVERIFY2(shown.contains(QStringLiteral("Cannot access config file.")) &&
+                 shown.contains(QDir::toNativeSeparators(folder)) && shown.contains(reason),
+             qPrintable(shown));
+    WindowMain *window = WindowMain::existing();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QTRY_COMPARE(Access::list(*window)->topLevelItemCount(), 2);
+    QTRY_VERIFY(window->isIdle());
+    QVERIFY(window->SelectedAudioFile());
+    QCOMPARE(window->SelectedAudioFile()->Album, QStringLiteral("Das Buch"));
+    QVERIFY(!existingInstance<WindowMsg>());
+
+    // The defaults, no consent to statistics, and nothing kept of this run.
+    QCOMPARE(Config::TrackListDoubleclickAction(), 0);
+    QVERIFY(!Config::SendUsageInfo());
+    waitForTheUsageWorker(*window);
+    QCOMPARE(pathsOf(posted), QStringList{"/ws/updatequery.php"});
+    auto *artists = window->findChild<PicklistComboBox *>(QStringLiteral("tbArtist"));
+    QVERIFY(artists);
+    artists->setEditText(QStringLiteral("Neuer Autor"));
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(artists, &left);
+    QCOMPARE(artists->count(), 1);
+    auto *genres = window->findChild<PicklistComboBox *>(QStringLiteral("tbGenre"));
+    QVERIFY(genres);
+    QCOMPARE(genres->count(), PicklistComboBox::entriesOf(Config::kTextDefaultGenre()).size());
+    QCoreApplication::processEvents();
+    QVERIFY(!existingInstance<WindowMsg>());
+
+    // The preferences' OK with a change is refused with the reason, and the window stays.
+    Told refused;
+    bool stayedOpen = false;
+    ModalAnswer::whenShown([&](QWidget *dialog) {
+        auto *settings = qobject_cast<WindowSettings *>(dialog);
+        QVERIFY(settings);
+        settings->cbDoubleclickAction->setCurrentIndex(1);
+        answerMessage(&refused);
+        QTest::mouseClick(settings->btnOk, Qt::LeftButton);
+        stayedOpen = settings->isVisible();
+        if (stayedOpen)
+            QTest::mouseClick(settings->btnCancel, Qt::LeftButton);
+    });
+    QVERIFY(window->_FileSettings_Action());
+    QVERIFY(!ModalAnswer::pending());
+    QVERIFY(stayedOpen);
+    QCOMPARE(refused.caption, WindowSettings::kText_SettingsNotSaved());
+    QVERIFY2(refused.message.contains(QStringLiteral("Cannot access config file.")),
+             qPrintable(refused.message));
+    QVERIFY2(refused.fitted, qPrintable(refused.message));
+
+    if (watch)
+        QVERIFY2(!watch->opened(), "the FIFO was opened");
+    QCOMPARE(entryState(folder), before);
+    QCOMPARE(TestHelpers::entriesOf(data), entries);
+    if (kind == QLatin1String("file"))
+        QCOMPARE(readFile(folder), storedSettings());
 }
 
 CORVELLA_TEST_MAIN_WITH_APP(TestStartSettings,

@@ -700,9 +700,14 @@ void TestFoundation::config_missingAppDataFolder()
     QCOMPARE(Config::Distribution(), int(Distribution::Other));
     qputenv("XDG_DATA_HOME", saved);
     qputenv("HOME", home);
-    // The store made before the failure stays: every setting has its default.
-    QVERIFY(Config::SendUsageInfo());
+    // The store made before the failure stays: every setting has its default, but for the
+    // consent to statistics, which is not known.
+    QVERIFY(!Config::SendUsageInfo());
+    QCOMPARE(Config::TrackListDoubleclickAction(), 0);
+    QVERIFY(Config::WriteCoverImage());
+    QVERIFY(Config::appFolderUnavailable());
     Config::Read();
+    QVERIFY(!Config::appFolderUnavailable());
 }
 
 void TestFoundation::genres_defaultFile()
