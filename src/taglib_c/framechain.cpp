@@ -150,6 +150,24 @@ bool chainAt(const TagLib::ByteVector &block, std::size_t at, long long offset, 
 constexpr unsigned char kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 
+// Sony Wave64's "riff" GUID, as it lies on disk.
+constexpr unsigned char kWave64Riff[16] = {0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11,
+                                           0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+
+// An MPEG program stream's pack header: the start code 00 00 01 BA, then MPEG-1's form (bits
+// 0010) or MPEG-2's (bits 01), each with its marker bits, so that stray bytes before an MP3's
+// frames that hold the start code by chance are not taken for one.
+bool isPackHeader(const unsigned char *data, std::size_t size)
+{
+    if (size < 12 || std::memcmp(data, "\0\0\x01\xBA", 4) != 0)
+        return false;
+    if ((data[4] & 0xF1) == 0x21)
+        return (data[6] & 0x01) && (data[8] & 0x01) && (data[9] & 0x80) && (data[11] & 0x01);
+    if (size < 14 || (data[4] & 0xC4) != 0x44)
+        return false;
+    return (data[6] & 0x04) && (data[8] & 0x04) && (data[9] & 0x01) && (data[12] & 0x03) == 0x03;
+}
+
 // The container that `size` bytes at `data` begin with, named for the user; empty for none.
 // Each of these can hold MPEG audio.
 std::string containerOf(const unsigned char *data, std::size_t size)
@@ -162,8 +180,16 @@ std::string containerOf(const unsigned char *data, std::size_t size)
         return {};
     if (at(0, "RIFF", 4))
         return "a RIFF container (WAV or AVI)";
+    if (at(0, "RIFX", 4))
+        return "a RIFX container (big-endian WAV)";
+    if (at(0, "RF64", 4))
+        return "an RF64 WAV file";
+    if (at(0, kWave64Riff, sizeof kWave64Riff))
+        return "a Wave64 file";
     if (at(0, "FORM", 4))
         return "an AIFF container";
+    if (at(0, "caff", 4))
+        return "a CAF file (Core Audio Format)";
     if (at(0, "fLaC", 4))
         return "a FLAC file";
     if (at(0, "OggS", 4))
@@ -172,6 +198,8 @@ std::string containerOf(const unsigned char *data, std::size_t size)
         return "a Matroska or WebM container";
     if (at(0, kAsfHeader, sizeof kAsfHeader))
         return "an ASF container (WMA or WMV)";
+    if (isPackHeader(data, size))
+        return "an MPEG program stream";
     // The MP4 family (MP4, M4A, 3GP, QuickTime) begins with a box: its size (0 for one that runs
     // to the end, 1 for one whose size follows the type, else at least its own header), then its
     // type. QuickTime files of old may begin with any of their top-level boxes.

@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace Containers {
 
@@ -22,6 +24,13 @@ QByteArray be16(quint16 value)
 QByteArray be32(quint32 value)
 {
     QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray be64(quint64 value)
+{
+    QByteArray bytes(8, '\0');
     qToBigEndian(value, bytes.data());
     return bytes;
 }
@@ -164,18 +173,63 @@ QByteArray isoFile(Kind kind, const QByteArray &audio)
     }
 }
 
-// RIFF WAVE with the MPEG Layer III format (0x55) and its extra fields.
-QByteArray wavFile(const QByteArray &audio)
+// WAVE's MPEG Layer III format (0x55) with its extra fields, in the byte order of the file.
+QByteArray mpegLayer3Format(bool bigEndian)
 {
+    const auto u16 = [bigEndian](quint16 value) { return bigEndian ? be16(value) : le16(value); };
+    const auto u32 = [bigEndian](quint32 value) { return bigEndian ? be32(value) : le32(value); };
+    return u16(0x55) + u16(2) + u32(kSampleRate) + u32(128000 / 8) + u16(1) + u16(0) + u16(12) +
+           u16(1) + u32(2) + u16(417) + u16(1) + u16(1393);
+}
+
+QByteArray padToEven(const QByteArray &bytes)
+{
+    return bytes.size() % 2 ? bytes + QByteArray(1, '\0') : bytes;
+}
+
+// RIFF WAVE (or RIFX, the same big-endian) with the MPEG Layer III format.
+QByteArray wavFile(const QByteArray &audio, bool bigEndian)
+{
+    const auto u32 = [bigEndian](quint32 value) { return bigEndian ? be32(value) : le32(value); };
     const quint32 frames = quint32(frameLengths(audio).size());
-    const QByteArray format = le16(0x55) + le16(2) + le32(kSampleRate) + le32(128000 / 8) +
-                              le16(1) + le16(0) + le16(12) + le16(1) + le32(2) + le16(417) +
-                              le16(1) + le16(1393);
-    const QByteArray body = QByteArray("WAVE") + "fmt " + le32(quint32(format.size())) + format +
-                            "fact" + le32(4) + le32(frames * Mp3Synth::kSamplesPerFrame) + "data" +
-                            le32(quint32(audio.size())) + audio +
-                            (audio.size() % 2 ? QByteArray(1, '\0') : QByteArray());
-    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+    const QByteArray format = mpegLayer3Format(bigEndian);
+    const QByteArray body = QByteArray("WAVE") + "fmt " + u32(quint32(format.size())) + format +
+                            "fact" + u32(4) + u32(frames * Mp3Synth::kSamplesPerFrame) + "data" +
+                            u32(quint32(audio.size())) + padToEven(audio);
+    return QByteArray(bigEndian ? "RIFX" : "RIFF") + u32(quint32(body.size())) + body;
+}
+
+// RF64 as writers make it from the start, sizes unknown while they write: every 32-bit size is
+// 0xFFFFFFFF, the true ones stand in the ds64 chunk.
+QByteArray rf64File(const QByteArray &audio)
+{
+    const quint64 samples = quint64(frameLengths(audio).size()) * Mp3Synth::kSamplesPerFrame;
+    const QByteArray format = mpegLayer3Format(false);
+    const QByteArray rest = "fmt " + le32(quint32(format.size())) + format + "fact" + le32(4) +
+                            le32(0xFFFFFFFF) + "data" + le32(0xFFFFFFFF) + padToEven(audio);
+    const qsizetype ds64Size = 8 + 28;
+    const quint64 riffSize = quint64(4 + ds64Size + rest.size());
+    const QByteArray ds64 = QByteArray("ds64") + le32(28) + le64(riffSize) +
+                            le64(quint64(audio.size())) + le64(samples) + le32(0);
+    return QByteArray("RF64") + le32(0xFFFFFFFF) + "WAVE" + ds64 + rest;
+}
+
+// Sony Wave64: chunks named by GUIDs, each size a 64-bit count that includes the chunk's own
+// header, each chunk padded to 8 bytes.
+QByteArray wave64File(const QByteArray &audio)
+{
+    const QByteArray wave64Guid("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
+    const auto chunk = [&wave64Guid](const char *name, const QByteArray &body) {
+        const qsizetype padding = (8 - body.size() % 8) % 8;
+        return QByteArray(name, 4) + wave64Guid + le64(quint64(24 + body.size())) + body +
+               zeros(int(padding));
+    };
+    const quint64 samples = quint64(frameLengths(audio).size()) * Mp3Synth::kSamplesPerFrame;
+    const QByteArray body = QByteArray("wave", 4) + wave64Guid +
+                            chunk("fmt ", mpegLayer3Format(false)) + chunk("fact", le64(samples)) +
+                            chunk("data", audio);
+    const QByteArray riffGuid("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+    return riffGuid + le64(quint64(24 + body.size())) + body;
 }
 
 // AIFF-C whose sound data is MPEG audio.
@@ -193,6 +247,37 @@ QByteArray aiffFile(const QByteArray &audio)
     const QByteArray body = QByteArray("AIFC") + chunk("FVER", be32(0xA2805140)) +
                             chunk("COMM", comm) + chunk("SSND", be32(0) + be32(0) + audio);
     return QByteArray("FORM") + be32(quint32(body.size())) + body;
+}
+
+// Core Audio Format with MPEG audio: packets of variable size, so a packet table gives each
+// frame's length.
+QByteArray cafFile(const QByteArray &audio)
+{
+    const auto chunk = [](const char *type, const QByteArray &body) {
+        return QByteArray(type, 4) + be64(quint64(body.size())) + body;
+    };
+    const double rate = kSampleRate;
+    quint64 rateBits = 0;
+    std::memcpy(&rateBits, &rate, sizeof rateBits);
+    const QByteArray desc = be64(rateBits) + ".mp3" + be32(0) + be32(0) +
+                            be32(Mp3Synth::kSamplesPerFrame) + be32(2) + be32(0);
+    // Stereo, by its layout tag.
+    const QByteArray chan = be32((101u << 16) | 2) + be32(0) + be32(0);
+    const QList<quint32> lengths = frameLengths(audio);
+    QByteArray sizes;
+    for (quint32 length : lengths) {
+        // A variable-length number, seven bits a byte, the high bit set on all but the last.
+        QByteArray number(1, char(length & 0x7F));
+        for (length >>= 7; length > 0; length >>= 7)
+            number.prepend(char(0x80 | (length & 0x7F)));
+        sizes += number;
+    }
+    const quint64 packets = quint64(lengths.size());
+    const QByteArray pakt =
+        be64(packets) + be64(packets * Mp3Synth::kSamplesPerFrame) + be32(0) + be32(0) + sizes;
+    // The data chunk begins with its edit count.
+    return QByteArray("caff") + be16(1) + be16(0) + chunk("desc", desc) + chunk("chan", chan) +
+           chunk("pakt", pakt) + chunk("data", be32(0) + audio);
 }
 
 QByteArray flacFile(const QByteArray &audio)
@@ -237,6 +322,106 @@ QByteArray asfFile(const QByteArray &audio)
     return header + data + audio;
 }
 
+// A time stamp of 90 kHz as MPEG-1 packs and the PES packets of both hold it: four bits of prefix,
+// then 33 bits split by marker bits.
+QByteArray mpegTimeStamp(quint8 prefix, quint64 time)
+{
+    QByteArray bytes(5, '\0');
+    bytes[0] = char((prefix << 4) | ((time >> 29) & 0x0E) | 1);
+    bytes[1] = char(time >> 22);
+    bytes[2] = char(((time >> 14) & 0xFE) | 1);
+    bytes[3] = char(time >> 7);
+    bytes[4] = char(((time << 1) & 0xFE) | 1);
+    return bytes;
+}
+
+// The pack header: a clock reference and the stream's rate in units of 50 bytes a second.
+QByteArray packHeader(bool mpeg2, quint64 clock, quint32 muxRate)
+{
+    const QByteArray startCode("\0\0\x01\xBA", 4);
+    if (!mpeg2) {
+        return startCode + mpegTimeStamp(0x2, clock) + char(0x80 | (muxRate >> 15)) +
+               char(muxRate >> 7) + char(((muxRate << 1) & 0xFE) | 1);
+    }
+    QByteArray bytes(10, '\0');
+    bytes[0] = char(0x40 | ((clock >> 27) & 0x38) | 0x04 | ((clock >> 28) & 0x03));
+    bytes[1] = char(clock >> 20);
+    bytes[2] = char(((clock >> 12) & 0xF8) | 0x04 | ((clock >> 13) & 0x03));
+    bytes[3] = char(clock >> 5);
+    bytes[4] = char(((clock << 3) & 0xF8) | 0x04); // no clock extension
+    bytes[5] = char(0x01);
+    bytes[6] = char(muxRate >> 14);
+    bytes[7] = char(muxRate >> 6);
+    bytes[8] = char(((muxRate << 2) & 0xFC) | 0x03);
+    bytes[9] = char(0xF8); // no stuffing
+    return startCode + bytes;
+}
+
+// The system header of one audio stream, 0xC0, with a buffer of 4 KB.
+QByteArray systemHeader(quint32 muxRate)
+{
+    const QByteArray body = QByteArray(1, char(0x80 | (muxRate >> 15))) + char(muxRate >> 7) +
+                            char(((muxRate << 1) & 0xFE) | 1) + char(1 << 2) + char(0xE0) +
+                            char(0xFF) + char(0xC0) + char(0xC0) + char(4096 / 128);
+    return QByteArray("\0\0\x01\xBB", 4) + be16(quint16(body.size())) + body;
+}
+
+// A PES packet of audio stream 0xC0, its header of one size whether or not a time stamp is due.
+QByteArray audioPacket(bool mpeg2, const QByteArray &payload, std::optional<quint64> pts)
+{
+    QByteArray header;
+    if (mpeg2) {
+        // Original, then whether a time stamp follows; stuffing where none does.
+        header = QByteArray(1, char(0x81)) + char(pts ? 0x80 : 0x00) + char(5) +
+                 (pts ? mpegTimeStamp(0x2, *pts) : QByteArray(5, '\xFF'));
+    } else {
+        // Stuffing where no time stamp is due, the buffer size (4 KB in units of 128 bytes),
+        // then the time stamp or the byte that says there is none.
+        header = (pts ? QByteArray() : QByteArray(4, '\xFF')) + char(0x40) + char(4096 / 128) +
+                 (pts ? mpegTimeStamp(0x2, *pts) : QByteArray(1, '\x0F'));
+    }
+    return QByteArray("\0\0\x01\xC0", 4) + be16(quint16(header.size() + payload.size())) + header +
+           payload;
+}
+
+// Packs of 2048 bytes as muxers write them: the first with the system header, each with one PES
+// packet that carries on where the last one stopped, cutting frames where the pack ends, and the
+// time stamp of the first frame that begins in it. The end code closes the stream.
+QByteArray programStreamFile(const QByteArray &audio, bool mpeg2)
+{
+    constexpr qsizetype kPackSize = 2048;
+    constexpr quint32 kMuxRate = 17000 / 50;
+    QList<qsizetype> frameStarts;
+    qsizetype start = 0;
+    for (const quint32 length : frameLengths(audio)) {
+        frameStarts.append(start);
+        start += length;
+    }
+    const auto ptsOfFrame = [](qsizetype frame) {
+        // Played a tenth of a second after the first pack arrives.
+        return quint64(9000 + quint64(frame) * Mp3Synth::kSamplesPerFrame * 90000 / kSampleRate);
+    };
+    QByteArray stream;
+    qsizetype sent = 0;
+    qsizetype nextFrame = 0;
+    while (sent < audio.size()) {
+        const quint64 clock = quint64(stream.size()) * 90000 / (kMuxRate * 50);
+        QByteArray pack = packHeader(mpeg2, clock, kMuxRate);
+        if (stream.isEmpty())
+            pack += systemHeader(kMuxRate);
+        const qsizetype room = kPackSize - pack.size() - audioPacket(mpeg2, {}, quint64(0)).size();
+        const qsizetype size = std::min(room, audio.size() - sent);
+        std::optional<quint64> pts;
+        if (nextFrame < frameStarts.size() && frameStarts[nextFrame] < sent + size)
+            pts = ptsOfFrame(nextFrame);
+        while (nextFrame < frameStarts.size() && frameStarts[nextFrame] < sent + size)
+            ++nextFrame;
+        stream += pack + audioPacket(mpeg2, audio.mid(sent, size), pts);
+        sent += size;
+    }
+    return stream + QByteArray("\0\0\x01\xB9", 4);
+}
+
 } // namespace
 
 QByteArray holdingMp3(Kind kind, double seconds)
@@ -248,9 +433,17 @@ QByteArray holdingMp3(Kind kind, double seconds)
     const QByteArray audio = Mp3Synth::mpegStream(options);
     switch (kind) {
     case Kind::Wav:
-        return wavFile(audio);
+        return wavFile(audio, false);
+    case Kind::Rf64:
+        return rf64File(audio);
+    case Kind::Rifx:
+        return wavFile(audio, true);
+    case Kind::Wave64:
+        return wave64File(audio);
     case Kind::Aiff:
         return aiffFile(audio);
+    case Kind::Caf:
+        return cafFile(audio);
     case Kind::Flac:
         return flacFile(audio);
     case Kind::Ogg:
@@ -259,6 +452,10 @@ QByteArray holdingMp3(Kind kind, double seconds)
         return matroskaFile(audio);
     case Kind::Asf:
         return asfFile(audio);
+    case Kind::MpegPs1:
+        return programStreamFile(audio, false);
+    case Kind::MpegPs2:
+        return programStreamFile(audio, true);
     default:
         return isoFile(kind, audio);
     }
@@ -280,6 +477,8 @@ QList<Case> cases()
     const QString quickTime = QStringLiteral("a QuickTime container");
     const QString iso = QStringLiteral("an MP4 or QuickTime container");
     const QString riff = QStringLiteral("a RIFF container (WAV or AVI)");
+    const QString rf64 = QStringLiteral("an RF64 WAV file");
+    const QString programStream = QStringLiteral("an MPEG program stream");
     return {
         {QStringLiteral("MP4, index first, 2 s"), Kind::Mp4IndexFirst, 2, mp4},
         {QStringLiteral("MP4, index first, 60 s"), Kind::Mp4IndexFirst, 60, mp4},
@@ -296,8 +495,16 @@ QList<Case> cases()
         {QStringLiteral("WAV of MPEG audio (0x55), 2 s"), Kind::Wav, 2, riff},
         {QStringLiteral("WAV of MPEG audio (0x55), 60 s"), Kind::Wav, 60, riff},
         {QStringLiteral("ID3v2 tag, then WAV of MPEG audio, 2 s"), Kind::Wav, 2, riff, true},
+        {QStringLiteral("RF64 WAV of MPEG audio, 2 s"), Kind::Rf64, 2, rf64},
+        {QStringLiteral("ID3v2 tag, then RF64 WAV of MPEG audio, 2 s"), Kind::Rf64, 2, rf64, true},
+        {QStringLiteral("RIFX WAV of MPEG audio, 2 s"), Kind::Rifx, 2,
+         QStringLiteral("a RIFX container (big-endian WAV)")},
+        {QStringLiteral("Wave64 of MPEG audio, 2 s"), Kind::Wave64, 2,
+         QStringLiteral("a Wave64 file")},
         {QStringLiteral("AIFF-C of MPEG audio, 2 s"), Kind::Aiff, 2,
          QStringLiteral("an AIFF container")},
+        {QStringLiteral("CAF of MPEG audio, 2 s"), Kind::Caf, 2,
+         QStringLiteral("a CAF file (Core Audio Format)")},
         {QStringLiteral("FLAC, frames behind its header, 2 s"), Kind::Flac, 2,
          QStringLiteral("a FLAC file")},
         {QStringLiteral("Ogg, frames in its first page, 2 s"), Kind::Ogg, 2,
@@ -306,6 +513,10 @@ QList<Case> cases()
          QStringLiteral("a Matroska or WebM container")},
         {QStringLiteral("ASF of MPEG audio, 2 s"), Kind::Asf, 2,
          QStringLiteral("an ASF container (WMA or WMV)")},
+        {QStringLiteral("MPEG-1 program stream, 2 s"), Kind::MpegPs1, 2, programStream},
+        {QStringLiteral("MPEG-2 program stream, 2 s"), Kind::MpegPs2, 2, programStream},
+        {QStringLiteral("ID3v2 tag, then MPEG-2 program stream, 60 s"), Kind::MpegPs2, 60,
+         programStream, true},
     };
 }
 

@@ -16,11 +16,17 @@ enum class Kind {
     MoovFirst,     // moov, mdat, with no ftyp, as QuickTime files of old
     MdatFirst,     // mdat, moov, with no ftyp
     Wav,           // RIFF WAVE of format 0x55 (MPEG Layer III)
+    Rf64,          // RF64 WAVE of format 0x55: a ds64 chunk, the 32-bit sizes 0xFFFFFFFF
+    Rifx,          // RIFX WAVE of format 0x55, every number big-endian
+    Wave64,        // Sony Wave64 of format 0x55: GUIDs and 64-bit sizes
     Aiff,          // FORM AIFC of compression ".mp3"
+    Caf,           // Core Audio Format: desc ".mp3", chan, pakt, data
     Flac,          // fLaC and a stream information block, then the frames
     Ogg,           // an Ogg page holding the frames
     Matroska,      // an EBML header and a segment, then the frames
     Asf,           // an ASF header and data object, then the frames
+    MpegPs1,       // MPEG-1 program stream: 2048-byte packs, PES packets of stream 0xC0
+    MpegPs2,       // the same in MPEG-2's pack and PES headers
 };
 
 // The whole file: `seconds` of 128 kbit/s audio at 44.1 kHz in a container of that kind.
@@ -40,7 +46,8 @@ struct Case
 QByteArray fileOf(const Case &row);
 
 // Every kind, the MP4 family's, WAV's and one with a tag in front at 2 s and 60 s (a long index
-// no longer fits into the first kilobytes), the others at 2 s.
+// no longer fits into the first kilobytes), the others at 2 s; RF64 and a program stream also with
+// a tag in front.
 QList<Case> cases();
 
 } // namespace Containers

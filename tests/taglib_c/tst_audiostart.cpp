@@ -134,25 +134,36 @@ private slots:
 
     void bytesBetweenTagAndAudio_data()
     {
+        QTest::addColumn<QByteArray>("lead");
         QTest::addColumn<int>("between");
         QTest::addColumn<int>("frames");
         QTest::addColumn<QByteArray>("trailer");
 
-        QTest::newRow("3,000 bytes") << 3000 << 40 << QByteArray();
-        QTest::newRow("60,000 bytes") << 60000 << 40 << QByteArray();
-        QTest::newRow("3,000 bytes, a few frames to the end") << 3000 << 5 << QByteArray();
+        QTest::newRow("3,000 bytes") << QByteArray() << 3000 << 40 << QByteArray();
+        QTest::newRow("60,000 bytes") << QByteArray() << 60000 << 40 << QByteArray();
+        QTest::newRow("3,000 bytes, a few frames to the end")
+            << QByteArray() << 3000 << 5 << QByteArray();
         QTest::newRow("3,000 bytes, a few frames and an ID3v1 tag")
-            << 3000 << 5 << Raw::id3v1("Kapitel", "Autor", "Buch", "2019", "");
+            << QByteArray() << 3000 << 5 << Raw::id3v1("Kapitel", "Autor", "Buch", "2019", "");
+        // A program stream's pack start code by chance, without a pack header's form.
+        const QByteArray packStart("\0\0\x01\xBA", 4);
+        QTest::newRow("a pack start code right before the frames")
+            << packStart << 0 << 40 << QByteArray();
+        QTest::newRow("a pack start code, MPEG-1's bits without its marker bits")
+            << packStart + QByteArray("\x20\0\0\0\0\0\0\0", 8) << 0 << 40 << QByteArray();
+        QTest::newRow("a pack start code, MPEG-2's bits without its marker bits")
+            << packStart + QByteArray("\x40\0\0\0\0\0\0\0\0\0", 10) << 0 << 40 << QByteArray();
     }
 
     // Bytes other than zeros between the tag and the first frame: the file reads as the MP3 it
     // is, and a save keeps those bytes and the audio as they were.
     void bytesBetweenTagAndAudio()
     {
+        QFETCH(QByteArray, lead);
         QFETCH(int, between);
         QFETCH(int, frames);
         QFETCH(QByteArray, trailer);
-        const QByteArray other = Mp3Synth::strayBytes(between, 8);
+        const QByteArray other = lead + Mp3Synth::strayBytes(between, 8);
         const QString file = fileOf(tagWithPicture(0) + other + audio(frames) + trailer);
         saveUntouchedThenChanged(file);
         if (QTest::currentTestFailed())
