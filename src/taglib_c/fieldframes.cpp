@@ -136,6 +136,19 @@ void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
         removeFrames(id3, {std::next(frames.begin()), frames.end()});
 }
 
+unsigned int yearShown(TagLib::MPEG::File &file)
+{
+    const TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
+    if (id3 && id3->year() == 0 && id3->header()->majorVersion() >= 4) {
+        const TagLib::ID3v2::FrameList &old = id3->frameList("TYER");
+        // Read as TagLib reads the year frame of v2.4: the number its first four letters make.
+        const int year = old.isEmpty() ? 0 : old.front()->toString().substr(0, 4).toInt();
+        if (year != 0)
+            return static_cast<unsigned int>(year);
+    }
+    return file.tag()->year();
+}
+
 // Written only into a tag that holds another year: a full date such as "2019-05-03" that holds
 // the year stays, which TagLib would cut to the bare number.
 void setYear(TagLib::MPEG::File &file, unsigned int year)
@@ -182,7 +195,10 @@ bool fillMissingFields(TagLib::MPEG::File &file)
             filled = true;
         }
     }
-    if (shown.year() != 0 && shown.year() <= kLatestYear && lacks(*id3, "TDRC")) {
+    // A tag that holds a year in either frame lacks none, also a v2.4 tag of the v2.3 frame alone
+    // (as some writers leave it) and one whose year frame TagLib cannot read (an encrypted one).
+    if (shown.year() != 0 && shown.year() <= kLatestYear && lacks(*id3, "TDRC") &&
+        lacks(*id3, "TYER")) {
         setTextFrame(*id3, "TDRC", yearAsShown(file, shown.year()));
         filled = true;
     }

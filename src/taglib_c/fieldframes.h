@@ -20,6 +20,10 @@ void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId);
 // the first holds the new value and the others go.
 void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId);
 
+// The year the file shows: that of the ID3v2 tag, or of the year frame of v2.3 that a v2.4 tag
+// holds without its own (TagLib reads none there); else that of the tags after the audio.
+unsigned int yearShown(TagLib::MPEG::File &file);
+
 // Gives every tag of `file` that year, a changed one (at most kLatestYear), in each frame that
 // holds a year.
 void setYear(TagLib::MPEG::File &file, unsigned int year);
