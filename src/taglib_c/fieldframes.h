@@ -31,7 +31,8 @@ void setYear(TagLib::MPEG::File &file, unsigned int year);
 // Gives the ID3v2 tag of `file` every field the file shows from its APE or ID3v1 tag that the
 // ID3v2 tag lacks (title, artist, album, genre, year, track; the comment is the caller's), so that
 // readers of that tag alone show the same values; true when it gave one. The year comes with the
-// APE tag's day and time, the track with its number of tracks.
+// APE tag's month, day and time (the month alone in v2.4 only), the track with its number of
+// tracks.
 bool fillMissingFields(TagLib::MPEG::File &file);
 
 // The track number as the file's APE tag holds it with the number of tracks ("3/12", "03/12"),
