@@ -58,20 +58,23 @@ bool digitsAt(const TagLib::String &text, unsigned int at, unsigned int count)
 }
 
 // The date of the APE tag ("1999-04-01", "1999-04-01T10:30") where it holds one of that year in
-// a form every version of ID3v2 keeps; else the bare year.
-TagLib::String yearAsShown(TagLib::MPEG::File &file, unsigned int year)
+// a form every version of ID3v2 keeps, or a month ("1999-04") for a v2.4 tag, since the day frame
+// of the others holds a day; else the bare year.
+TagLib::String yearAsShown(TagLib::MPEG::File &file, unsigned int year, unsigned int version)
 {
     const TagLib::String bare = TagLib::String::number(static_cast<int>(year));
     const TagLib::APE::Tag *ape = file.APETag();
     if (!ape || !ape->itemListMap().contains("YEAR"))
         return bare;
     const TagLib::String date = ape->itemListMap()["YEAR"].toString();
-    const bool day = date.size() >= 10 && digitsAt(date, 0, 4) && date[4] == '-' &&
-                     digitsAt(date, 5, 2) && date[7] == '-' && digitsAt(date, 8, 2);
+    const bool month =
+        date.size() >= 7 && digitsAt(date, 0, 4) && date[4] == '-' && digitsAt(date, 5, 2);
+    const bool day = date.size() >= 10 && month && date[7] == '-' && digitsAt(date, 8, 2);
     const bool time = date.size() == 16 && day && date[10] == 'T' && digitsAt(date, 11, 2) &&
                       date[13] == ':' && digitsAt(date, 14, 2);
-    if (!(day && (date.size() == 10 || time)) ||
-        date.substr(0, 4).toInt() != static_cast<int>(year))
+    const bool kept =
+        (day && (date.size() == 10 || time)) || (month && date.size() == 7 && version >= 4);
+    if (!kept || date.substr(0, 4).toInt() != static_cast<int>(year))
         return bare;
     return date;
 }
@@ -136,6 +139,19 @@ void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId)
         removeFrames(id3, {std::next(frames.begin()), frames.end()});
 }
 
+unsigned int yearShown(TagLib::MPEG::File &file)
+{
+    const TagLib::ID3v2::Tag *id3 = file.ID3v2Tag();
+    if (id3 && id3->year() == 0 && id3->header()->majorVersion() >= 4) {
+        const TagLib::ID3v2::FrameList &old = id3->frameList("TYER");
+        // Read as TagLib reads the year frame of v2.4: the number its first four letters make.
+        const int year = old.isEmpty() ? 0 : old.front()->toString().substr(0, 4).toInt();
+        if (year != 0)
+            return static_cast<unsigned int>(year);
+    }
+    return file.tag()->year();
+}
+
 // Written only into a tag that holds another year: a full date such as "2019-05-03" that holds
 // the year stays, which TagLib would cut to the bare number.
 void setYear(TagLib::MPEG::File &file, unsigned int year)
@@ -182,8 +198,11 @@ bool fillMissingFields(TagLib::MPEG::File &file)
             filled = true;
         }
     }
-    if (shown.year() != 0 && shown.year() <= kLatestYear && lacks(*id3, "TDRC")) {
-        setTextFrame(*id3, "TDRC", yearAsShown(file, shown.year()));
+    // A tag that holds a year in either frame lacks none, also a v2.4 tag of the v2.3 frame alone
+    // (as some writers leave it) and one whose year frame TagLib cannot read (an encrypted one).
+    if (shown.year() != 0 && shown.year() <= kLatestYear && lacks(*id3, "TDRC") &&
+        lacks(*id3, "TYER")) {
+        setTextFrame(*id3, "TDRC", yearAsShown(file, shown.year(), id3->header()->majorVersion()));
         filled = true;
     }
     if (shown.track() != 0 && lacks(*id3, "TRCK")) {

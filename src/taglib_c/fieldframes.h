@@ -20,6 +20,10 @@ void dropUnreadable(TagLib::ID3v2::Tag &id3, const char *frameId);
 // the first holds the new value and the others go.
 void keepFirstOnly(TagLib::ID3v2::Tag &id3, const char *frameId);
 
+// The year the file shows: that of the ID3v2 tag, or of the year frame of v2.3 that a v2.4 tag
+// holds without its own (TagLib reads none there); else that of the tags after the audio.
+unsigned int yearShown(TagLib::MPEG::File &file);
+
 // Gives every tag of `file` that year, a changed one (at most kLatestYear), in each frame that
 // holds a year.
 void setYear(TagLib::MPEG::File &file, unsigned int year);
@@ -27,7 +31,8 @@ void setYear(TagLib::MPEG::File &file, unsigned int year);
 // Gives the ID3v2 tag of `file` every field the file shows from its APE or ID3v1 tag that the
 // ID3v2 tag lacks (title, artist, album, genre, year, track; the comment is the caller's), so that
 // readers of that tag alone show the same values; true when it gave one. The year comes with the
-// APE tag's day and time, the track with its number of tracks.
+// APE tag's month, day and time (the month alone in v2.4 only), the track with its number of
+// tracks.
 bool fillMissingFields(TagLib::MPEG::File &file);
 
 // The track number as the file's APE tag holds it with the number of tracks ("3/12", "03/12"),

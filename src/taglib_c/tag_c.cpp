@@ -354,7 +354,7 @@ char *taglib_tag_genre(const TagLib_Tag *tag)
 unsigned int taglib_tag_year(const TagLib_Tag *tag)
 {
     TagLib::MPEG::File *mpeg = mpegOf(tag);
-    return mpeg ? mpeg->tag()->year() : 0;
+    return mpeg ? yearShown(*mpeg) : 0;
 }
 
 unsigned int taglib_tag_track(const TagLib_Tag *tag)
@@ -403,7 +403,7 @@ void taglib_tag_set_year(TagLib_Tag *tag, unsigned int year)
         return;
     tag->file->unwritableYear = 0;
     // The year read stays as it is, a full date with it.
-    if (mpeg->tag()->year() == year)
+    if (yearShown(*mpeg) == year)
         return;
     // Written, a longer number would be read back as its first four digits.
     if (year > kLatestYear) {

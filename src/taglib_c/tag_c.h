@@ -97,6 +97,8 @@ TAGLIB_C_EXPORT char *taglib_tag_album(const TagLib_Tag *tag);
 // year.
 TAGLIB_C_EXPORT char *taglib_tag_comment(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT char *taglib_tag_genre(const TagLib_Tag *tag);
+// The year of the ID3v2 tag, also of the v2.3 year frame that a v2.4 tag holds without its own,
+// else that of the tags after the audio.
 TAGLIB_C_EXPORT unsigned int taglib_tag_year(const TagLib_Tag *tag);
 TAGLIB_C_EXPORT unsigned int taglib_tag_track(const TagLib_Tag *tag);
 

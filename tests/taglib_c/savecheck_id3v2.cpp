@@ -14,7 +14,8 @@
 // Frames are compared as a set: their order is not content. The frames of the changed field
 // (all of them, duplicates included) may change or go; other frames must not be added, but for
 // the fields an ID3v2 tag that is written lacked (all, for a tag the file had not before): it
-// holds every field the tags after the audio show.
+// holds every field the tags after the audio show. A tag with a year frame of either version
+// lacks no year.
 
 #include "savecheck_p.h"
 
@@ -186,7 +187,10 @@ bool Checker::lacked(const QByteArray &field) const
     if (!m_before.id3v2.present)
         return true;
     for (const Frame &frame : m_before.id3v2.frames) {
-        if (fieldOf(frame) != field)
+        // A year frame of v2.3 in a v2.4 tag holds the year for readers other than TagLib: the
+        // tag lacks none.
+        const bool year = field == "TDRC" && nameOf(frame.id) == "TYER";
+        if (fieldOf(frame) != field && !year)
             continue;
         if (frame.flags.encryption >= 0)
             return false;

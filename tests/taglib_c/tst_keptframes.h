@@ -139,6 +139,8 @@ private slots:
     void changedYearInEveryYearFrame();
     void unchangedYearKeepsItsDate_data();
     void unchangedYearKeepsItsDate();
+    void heldYearIsNotFilled_data();
+    void heldYearIsNotFilled();
     void yearOfMoreThanFourDigitsIsRefused_data();
     void yearOfMoreThanFourDigitsIsRefused();
 };

@@ -359,6 +359,93 @@ void TestKeptFrames::unchangedYearKeepsItsDate()
     QVERIFY(readFile(file) == before);
 }
 
+void TestKeptFrames::heldYearIsNotFilled_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("trailer");
+    QTest::addColumn<QString>("change"); // as for change(), or none
+    QTest::addColumn<unsigned int>("shown");
+
+    const struct
+    {
+        const char *name;
+        QByteArray trailer;
+    } trailers[] = {
+        {"ID3v1 of 1888", Raw::id3v1("Kapitel", "Tschechow", {}, "1888", {}, 3, 101)},
+        {"APE and ID3v1 of 1888",
+         Raw::apeTag({Raw::apeItem("Artist", "Tschechow"), Raw::apeItem("Year", "1888")}, false) +
+             Raw::id3v1("Kapitel", "Tschechow", {}, "1888", {}, 3, 101)},
+    };
+    // The year the program shows: that of the ID3v2 tag, but for an encrypted one, which it
+    // cannot read.
+    const struct
+    {
+        const char *form;
+        unsigned int shown;
+    } forms[] = {{"v2.2", 2004},
+                 {"v2.3", 2004},
+                 {"v2.3 of year, day and time", 2004},
+                 {"v2.4", 2004},
+                 {"v2.4 holding TYER alone", 2004},
+                 {"v2.4 holding TYER, TDAT and TIME", 2004},
+                 {"v2.3 encrypted TYER", 1888}};
+    for (const auto &form : forms) {
+        for (const auto &trailer : trailers) {
+            for (const char *change : {"title=Neuer Titel", ""}) {
+                QTest::addRow("%s, %s, %s", form.form, trailer.name,
+                              *change ? "title" : "untouched")
+                    << QString::fromLatin1(form.form) << trailer.trailer
+                    << QString::fromLatin1(change) << form.shown;
+            }
+        }
+    }
+}
+
+// A tag that holds a year in a frame of any form lacks none: a save that fills the fields the
+// tag lacks from the tags after the audio adds no other year beside it, which readers of the tag
+// would show. The year frames keep their bytes, and the program shows the tag's year.
+void TestKeptFrames::heldYearIsNotFilled()
+{
+    QFETCH(QString, form);
+    QFETCH(QByteArray, trailer);
+    QFETCH(QString, change);
+    QFETCH(unsigned int, shown);
+    const QByteArray tag = yearTag(form);
+    const QString file = fileWithTag(tag, trailer);
+    const QByteArray before = readFile(file);
+    const ReadBack::FileTags readBefore = ReadBack::read(file);
+    {
+        Handle handle(file);
+        QCOMPARE(taglib_tag_year(handle.tag()), shown);
+        handle.writeBackAsRead();
+        if (!change.isEmpty())
+            ::change(handle, change);
+        QVERIFY2(handle.save(), qPrintable(lastMessage()));
+    }
+    const QByteArray after = readFile(file);
+    if (change.isEmpty()) {
+        QVERIFY(after == before);
+        return;
+    }
+    const QByteArray savedTag = Raw::tagOf(after);
+    QCOMPARE(savedTag.at(3), tag.at(3));
+    // Every frame but the title is kept as it was, the day and time of the year included.
+    const QList<QByteArray> replaced = framesBesides(tag, Raw::framesOf(savedTag));
+    QCOMPARE(replaced.size(), 1);
+    QVERIFY(replaced.first().startsWith(tag.at(3) == 2 ? "TT2" : "TIT2"));
+    QCOMPARE(TagBytes::yearBytes(TagBytes::parse(after)),
+             TagBytes::yearBytes(TagBytes::parse(before)));
+
+    const ReadBack::FileTags read = ReadBack::read(file);
+    QCOMPARE(read.title, QStringLiteral("Neuer Titel"));
+    QCOMPARE(read.artist, QStringLiteral("Tschechow")); // the fields it lacked are filled
+    QCOMPARE(read.year, readBefore.year);
+    for (const char *id : {"TDRC", "TYER"})
+        QCOMPARE(read.textFrames.value(id), readBefore.textFrames.value(id));
+    Handle handle(file);
+    QCOMPARE(taglib_tag_year(handle.tag()), shown);
+}
+
 void TestKeptFrames::yearOfMoreThanFourDigitsIsRefused_data()
 {
     QTest::addColumn<QString>("form");

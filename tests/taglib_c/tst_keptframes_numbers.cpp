@@ -219,11 +219,14 @@ void TestKeptFrames::filledTrackAndDateKeepTheirForms_data()
         QTest::addRow("%s, 7/9 of a day and time renumbered to 8", tag.name)
             << tag.tag << QByteArray("7/9") << QByteArray("1999-04-01T10:30") << 8u
             << QStringLiteral("8/9");
+        QTest::addRow("%s, 03/12 of a month", tag.name)
+            << tag.tag << QByteArray("03/12") << QByteArray("1999-04") << 0u
+            << QStringLiteral("03/12");
     }
 }
 
 // An ID3v2 tag that takes the track and year the file shows from its APE tag takes them as that
-// tag holds them: the track with the number of tracks, the year with its day and time.
+// tag holds them: the track with the number of tracks, the year with its month, day and time.
 void TestKeptFrames::filledTrackAndDateKeepTheirForms()
 {
     QFETCH(QByteArray, tag);
@@ -260,7 +263,9 @@ void TestKeptFrames::filledTrackAndDateKeepTheirForms()
     if (version == 4) {
         expected.append(QStringLiteral("TDRC=") + date);
     } else {
-        expected.append(QStringLiteral("TDAT=") + date.mid(8, 2) + date.mid(5, 2));
+        // The day frame holds a day and month: a month alone has no place there.
+        if (date.size() >= 10)
+            expected.append(QStringLiteral("TDAT=") + date.mid(8, 2) + date.mid(5, 2));
         if (date.size() > 10)
             expected.append(QStringLiteral("TIME=") + date.mid(11, 2) + date.mid(14, 2));
         expected.append(QStringLiteral("TYER=1999"));

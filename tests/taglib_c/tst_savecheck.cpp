@@ -202,6 +202,28 @@ void TestRandomTags::checkJudgesContent_data()
     row("a written ID3v2 tag keeps the value it held",
         tag(kArtist + kComment) + a + id3v1("Tschechow"),
         tag(kNewTitle + kArtist + kComment + restOfId3v1()) + a + newTitle, true, "added");
+    // A v2.4 tag that holds the year in the frame of v2.3 alone, as some writers leave it: it
+    // lacks no year, though TagLib reads none from it.
+    const auto v24OldYear = [&a](const char *title, const QByteArray &more) {
+        return Raw::tag(4,
+                        text(4, "TIT2", {QString::fromLatin1(title)}) +
+                            text(4, "TYER", {QStringLiteral("2004")}) + more,
+                        20) +
+               a;
+    };
+    const QByteArray lackedInV24 =
+        text(4, "TPE1", {QStringLiteral("Tschechow")}) +
+        text(4, "TALB", {QStringLiteral("Die Steppe")}) + text(4, "TRCK", {QStringLiteral("3")}) +
+        text(4, "TCON", {QStringLiteral("Speech")}) +
+        Raw::frame(4, "COMM", Raw::commentBody({}, QStringLiteral("Ungekuerzt")));
+    row("a written v2.4 tag keeps its year in the frame of v2.3",
+        v24OldYear("Kapitel 3", {}) + id3v1("Tschechow"),
+        v24OldYear("Neuer Titel", lackedInV24) + newTitle, true, "");
+    row("a written v2.4 tag given another year beside its frame of v2.3",
+        v24OldYear("Kapitel 3", {}) + id3v1("Tschechow"),
+        v24OldYear("Neuer Titel", lackedInV24 + text(4, "TDRC", {QStringLiteral("1888")})) +
+            newTitle,
+        true, "added");
     const auto v24Year = [&a](const char *tdrc, const char *tyer) {
         return Raw::tag(4,
                         text(4, "TDRC", {QString::fromLatin1(tdrc)}) +
