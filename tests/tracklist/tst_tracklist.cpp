@@ -532,9 +532,9 @@ void TestTrackList::failedFilesAreReported()
     // Each with the tag layer's reason: the log keeps nothing while its window is closed.
     QCOMPARE(footer()->StatusText(),
              QStringLiteral("Error while reading '01 broken.mp3, 03 empty.mp3, gone.mp3'... "
-                            "'01 broken.mp3': not an MP3 file: no MPEG audio found "
-                            "'03 empty.mp3': not an MP3 file: no MPEG audio found "
-                            "'gone.mp3': cannot find it (%1)")
+                            "'01 broken.mp3': not an MP3 file: no MPEG audio found. "
+                            "'03 empty.mp3': not an MP3 file: no MPEG audio found. "
+                            "'gone.mp3': cannot find it (%1).")
                  .arg(QString::fromLocal8Bit(std::strerror(ENOENT))));
     QVERIFY(footer()->StatusAsError);
     QCOMPARE(window->SelectedAudioFile(), trackAt(list(), 0));
@@ -618,7 +618,7 @@ void TestTrackList::entriesThatAreNoTracksAreReported()
             if (error.contains(QLatin1String("\\x")))
                 status += QStringLiteral(" '%1': %2").arg(error, FolderScan::kText_NameNotUtf8());
             else if (!refusal.isEmpty())
-                status += QStringLiteral(" '%1': %2").arg(error, refusal);
+                status += QStringLiteral(" '%1': %2.").arg(error, refusal);
         }
         QCOMPARE(footer()->StatusText(), status);
     }
@@ -653,7 +653,7 @@ void TestTrackList::containersAreNoTracks()
     const QString status =
         QStringLiteral(
             "Error while reading '02 Film.mp3'... '02 Film.mp3': not an MP3 file: it is ") +
-        container;
+        container + QLatin1Char('.');
 
     openFolder("book");
 
