@@ -30,6 +30,13 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// Reasons stand one after another in the status: each ends as a sentence, so that one reads
+// where the next name begins.
+QString asSentence(const QString &reason)
+{
+    return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
+}
+
 } // namespace
 
 void WindowMain::OpenFolder(const QString &item, bool isReload)
@@ -132,7 +139,7 @@ void WindowMain::showLoadErrors()
                              m_book.LoadErrors.join(QStringLiteral(", ")), kText_ReadingFailed());
     // The log keeps nothing while its window is closed: why is told here.
     for (const auto &[name, reason] : std::as_const(m_loadErrorReasons))
-        text += StringUtils::Format2(QStringLiteral(" '{0}': {1}"), name, reason);
+        text += StringUtils::Format2(QStringLiteral(" '{0}': {1}"), name, asSentence(reason));
     SetStatusText(text, true);
 }
 

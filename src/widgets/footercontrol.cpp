@@ -40,9 +40,13 @@ QString FooterControl::visibleText() const
 bool FooterControl::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
-        // Status texts carry file names and error messages: data, not markup.
+        // Status texts carry file names and error messages: data, not markup. As rich text the
+        // tooltip wraps at spaces rather than growing past the screen; every space is kept.
         const auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(toolTip()), this);
+        QToolTip::showText(help->globalPos(),
+                           QStringLiteral("<p style='white-space:pre-wrap'>") +
+                               toolTip().toHtmlEscaped() + QStringLiteral("</p>"),
+                           this);
         return true;
     }
     return QWidget::event(event);

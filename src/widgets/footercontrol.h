@@ -9,7 +9,8 @@
 //
 // StatusText and ProgressPercent repaint the bar before their setters return, also when the
 // value does not change. The other properties are plain values that show at the next paint.
-// The tooltip (QWidget::setToolTip) shows as plain text, never as markup.
+// The tooltip (QWidget::setToolTip) shows as plain text, never as markup, in lines that wrap at
+// its spaces.
 class FooterControl : public QWidget
 {
     Q_OBJECT

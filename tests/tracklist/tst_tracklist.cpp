@@ -44,8 +44,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 
@@ -299,6 +302,7 @@ private Q_SLOTS:
     void entriesThatAreNoTracksAreReported();
     void containersAreNoTracks_data();
     void containersAreNoTracks();
+    void everyRefusalCanBeRead();
     void progressPerEntry();
     void cancelStopsAfterTheKthFile_data();
     void cancelStopsAfterTheKthFile();
@@ -532,9 +536,9 @@ void TestTrackList::failedFilesAreReported()
     // Each with the tag layer's reason: the log keeps nothing while its window is closed.
     QCOMPARE(footer()->StatusText(),
              QStringLiteral("Error while reading '01 broken.mp3, 03 empty.mp3, gone.mp3'... "
-                            "'01 broken.mp3': not an MP3 file: no MPEG audio found "
-                            "'03 empty.mp3': not an MP3 file: no MPEG audio found "
-                            "'gone.mp3': cannot find it (%1)")
+                            "'01 broken.mp3': not an MP3 file: no MPEG audio found. "
+                            "'03 empty.mp3': not an MP3 file: no MPEG audio found. "
+                            "'gone.mp3': cannot find it (%1).")
                  .arg(QString::fromLocal8Bit(std::strerror(ENOENT))));
     QVERIFY(footer()->StatusAsError);
     QCOMPARE(window->SelectedAudioFile(), trackAt(list(), 0));
@@ -618,7 +622,7 @@ void TestTrackList::entriesThatAreNoTracksAreReported()
             if (error.contains(QLatin1String("\\x")))
                 status += QStringLiteral(" '%1': %2").arg(error, FolderScan::kText_NameNotUtf8());
             else if (!refusal.isEmpty())
-                status += QStringLiteral(" '%1': %2").arg(error, refusal);
+                status += QStringLiteral(" '%1': %2.").arg(error, refusal);
         }
         QCOMPARE(footer()->StatusText(), status);
     }
@@ -653,7 +657,7 @@ void TestTrackList::containersAreNoTracks()
     const QString status =
         QStringLiteral(
             "Error while reading '02 Film.mp3'... '02 Film.mp3': not an MP3 file: it is ") +
-        container;
+        container + QLatin1Char('.');
 
     openFolder("book");
 
@@ -685,6 +689,85 @@ void TestTrackList::containersAreNoTracks()
                             "were: '02 Film.mp3'"));
     QVERIFY(readFile(film) == bytes);
     QCOMPARE(TestHelpers::entriesOf(path("book")), QStringList({"02 Film.mp3", "index.html"}));
+}
+
+// Six files refused at once, at a large font: the status is cut, and its tooltip shows every name
+// and every reason, each a sentence, within the screen.
+void TestTrackList::everyRefusalCanBeRead()
+{
+    const QFont before = QApplication::font();
+    auto restore = qScopeGuard([&] {
+        QToolTip::hideText();
+        QApplication::setFont(before);
+    });
+    QFont large = before;
+    large.setPointSize(13);
+    QApplication::setFont(large);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(available.width() <= 1600, qPrintable(QString::number(available.width())));
+
+    QVERIFY(makeBook("book", {{"01 Vorwort.mp3", 1}}));
+    const QStringList films = {"02 Film mit Ton & Bild.mp3", "03 Interview <live>.mp3",
+                               "04 Making-of.mp3", "05 Trailer.mp3"};
+    QList<Containers::Case> mp4;
+    for (const Containers::Case &row : Containers::cases()) {
+        if (row.container == QLatin1String("an MP4 container"))
+            mp4 << row;
+    }
+    QVERIFY(mp4.size() >= films.size());
+    for (int i = 0; i < films.size(); ++i)
+        QVERIFY(writeBytes(path("book/" + films.at(i)), Containers::fileOf(mp4.at(i))));
+    for (const QByteArray &name :
+         {QByteArray("06 Kapitel \xE9.mp3"), QByteArray("07 Nachwort \xFC.mp3")}) {
+        QVERIFY(makeMp3(path("made.mp3"), 6));
+        QCOMPARE(::rename(QFile::encodeName(path("made.mp3")).constData(),
+                          (QFile::encodeName(path("book")) + '/' + name).constData()),
+                 0);
+    }
+    const QString container = QStringLiteral("not an MP3 file: it is an MP4 container.");
+    const QString notUtf8 = QStringLiteral("its name cannot be read: it is not valid UTF-8.");
+    // Names that cannot be read are found before any file is.
+    const QList<std::pair<QString, QString>> refused = {
+        {"06 Kapitel \\xE9.mp3", notUtf8}, {"07 Nachwort \\xFC.mp3", notUtf8},
+        {films.at(0), container},          {films.at(1), container},
+        {films.at(2), container},          {films.at(3), container}};
+    QStringList names;
+    for (const auto &[name, reason] : refused)
+        names << name;
+    QString status = QStringLiteral("Error while reading '%1'...").arg(names.join(", "));
+    for (const auto &[name, reason] : refused)
+        status += QStringLiteral(" '%1': %2").arg(name, reason);
+
+    openFolder("book");
+
+    QCOMPARE(titles(list()), QStringList{"01 Vorwort"});
+    QCOMPARE(Access::LoadErrors(*window), names);
+    // The bar holds the start of the text and shows less; the tooltip holds all of it.
+    QCOMPARE(footer()->toolTip(), status);
+    QVERIFY(status.startsWith(footer()->StatusText()));
+    QVERIFY(footer()->visibleText() != status);
+
+    const QPoint at = footer()->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, footer()->mapToGlobal(at));
+    QCoreApplication::sendEvent(footer(), &help);
+    QVERIFY(QToolTip::isVisible());
+    QWidget *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    }
+    QVERIFY(tip);
+    QCOMPARE(tip->font().pointSize(), 13);
+    // Wrapped, not wider than the screen; every name shown as it is, not taken for markup.
+    QVERIFY2(available.contains(tip->geometry()),
+             qPrintable(QStringLiteral("tooltip %1 px wide at x %2, screen %3 px wide")
+                            .arg(tip->width())
+                            .arg(tip->x())
+                            .arg(available.width())));
+    QVERIFY(tip->height() > 2 * tip->fontMetrics().height());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText().simplified(), status);
 }
 
 void TestTrackList::progressPerEntry()

@@ -215,7 +215,7 @@ void TestUnreadableNames::afterOtherFoldersOfADrop()
     // The broken file with the tag layer's reason, the book with its own.
     QCOMPARE(footer()->StatusText(),
              QStringLiteral("Error while reading '02 broken.mp3, %1'... '02 broken.mp3': not an "
-                            "MP3 file: no MPEG audio found '%1': %2")
+                            "MP3 file: no MPEG audio found. '%1': %2")
                  .arg(kReadableBook, FolderScan::kText_NameNotUtf8()));
     QVERIFY(footer()->StatusAsError);
     QCOMPARE(Access::CurrentParentFolder(*m_window), QStringList{path("good")});

@@ -1622,7 +1622,10 @@ private Q_SLOTS:
         QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), bar->mapToGlobal(QPoint(10, 10)));
         QCoreApplication::sendEvent(bar, &help);
         QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(QStringLiteral("<b>file.mp3</b>")));
+        // Markup that shows the text as it is.
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), QStringLiteral("<b>file.mp3</b>"));
         QToolTip::hideText();
     }
 
