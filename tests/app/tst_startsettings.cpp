@@ -107,6 +107,28 @@ void answerIntro()
     });
 }
 
+// Opens the preferences (the consent to statistics not known, so not given), changes the
+// double-click action when `change`, and presses OK, then Cancel where the window stays up.
+// Returns what the menu command returned; `stayedOpen` tells whether the window stayed up, and
+// `refused` is the message a refusal showed.
+bool pressPreferencesOk(WindowMain &window, bool change, Told *refused, bool *stayedOpen)
+{
+    ModalAnswer::whenShown([=](QWidget *dialog) {
+        auto *settings = qobject_cast<WindowSettings *>(dialog);
+        QVERIFY(settings);
+        QVERIFY(!settings->cbSendStats->isChecked());
+        if (change) {
+            settings->cbDoubleclickAction->setCurrentIndex(1);
+            answerMessage(refused);
+        }
+        QTest::mouseClick(settings->btnOk, Qt::LeftButton);
+        *stayedOpen = settings->isVisible();
+        if (*stayedOpen)
+            QTest::mouseClick(settings->btnCancel, Qt::LeftButton);
+    });
+    return window._FileSettings_Action();
+}
+
 QStringList pathsOf(const QSignalSpy &posted)
 {
     QStringList paths;
@@ -380,20 +402,7 @@ void TestStartSettings::preferencesDoNotWriteOverUnreadSettings()
     QVERIFY(window);
     Told refused;
     bool stayedOpen = false;
-    ModalAnswer::whenShown([&](QWidget *dialog) {
-        auto *settings = qobject_cast<WindowSettings *>(dialog);
-        QVERIFY(settings);
-        QVERIFY(!settings->cbSendStats->isChecked());
-        if (changed) {
-            settings->cbDoubleclickAction->setCurrentIndex(1);
-            answerMessage(&refused);
-        }
-        QTest::mouseClick(settings->btnOk, Qt::LeftButton);
-        stayedOpen = settings->isVisible();
-        if (stayedOpen)
-            QTest::mouseClick(settings->btnCancel, Qt::LeftButton);
-    });
-    QVERIFY(window->_FileSettings_Action());
+    QVERIFY(pressPreferencesOk(*window, changed, &refused, &stayedOpen));
     QVERIFY(!ModalAnswer::pending());
     QCOMPARE(stayedOpen, changed);
     if (changed) {
@@ -704,17 +713,7 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     // The preferences' OK with a change is refused with the reason, and the window stays.
     Told refused;
     bool stayedOpen = false;
-    ModalAnswer::whenShown([&](QWidget *dialog) {
-        auto *settings = qobject_cast<WindowSettings *>(dialog);
-        QVERIFY(settings);
-        settings->cbDoubleclickAction->setCurrentIndex(1);
-        answerMessage(&refused);
-        QTest::mouseClick(settings->btnOk, Qt::LeftButton);
-        stayedOpen = settings->isVisible();
-        if (stayedOpen)
-            QTest::mouseClick(settings->btnCancel, Qt::LeftButton);
-    });
-    QVERIFY(window->_FileSettings_Action());
+    QVERIFY(pressPreferencesOk(*window, true, &refused, &stayedOpen));
     QVERIFY(!ModalAnswer::pending());
     QVERIFY(stayedOpen);
     QCOMPARE(refused.caption, WindowSettings::kText_SettingsNotSaved());
