@@ -149,9 +149,10 @@ void TestEditor::picklistPastTheBound()
         App::setUnhandledErrorViewer(nullptr);
         QFile::remove(file);
     });
+    // Long names, few of them: the field lists every one.
     QByteArray old;
-    for (int name = 0; old.size() < FileOps::kLargestSettingsFile - 16; ++name)
-        old += QByteArrayLiteral("Name %1\n").replace("%1", QByteArray::number(100000 + name));
+    for (int name = 0; old.size() < FileOps::kLargestSettingsFile - 2000; ++name)
+        old += "Name " + QByteArray::number(100000 + name) + QByteArray(988, 'n') + '\n';
     old += QByteArray(FileOps::kLargestSettingsFile - 2 - old.size(), 'z') + '\n';
     QCOMPARE(old.size(), FileOps::kLargestSettingsFile - 1);
     QVERIFY(writeBytes(file, old));
@@ -184,5 +185,5 @@ void TestEditor::picklistPastTheBound()
     }
     // Read back whole, as the next start reads it.
     box->SetPicklistFile(file);
-    QVERIFY(box->findText(QStringLiteral("Name 100000")) >= 0);
+    QVERIFY(box->findText(QStringLiteral("Name 100000") + QString(988, QLatin1Char('n'))) >= 0);
 }
