@@ -115,7 +115,8 @@ void keepUnread(const QString &failure, int error, bool noFolder)
     Logging::Warn(state.failure, QStringLiteral("Config.Read"));
 }
 
-// Why the folder cannot be had or made, in the system's words where it has them.
+// Why the folder cannot be had or made, in the system's words where it has them; empty when it
+// stands after all.
 QString whyNoFolder(const QString &folder)
 {
     const QByteArray name = QFile::encodeName(folder);
@@ -130,11 +131,10 @@ QString whyNoFolder(const QString &folder)
     }
     if (errno != ENOENT)
         return qt_error_string(errno);
-    // mkpath tells no reason: the last step, tried again, does.
-    if (::mkdir(name.constData(), 0700) != 0)
+    // mkpath tells no reason: the last step, tried again, does (or makes it after all).
+    if (::mkdir(name.constData(), 0777) != 0)
         return qt_error_string(errno);
-    ::rmdir(name.constData());
-    return qt_error_string(EIO);
+    return {};
 }
 
 bool readBool(const QString &key, const char *whenAbsent)
