@@ -16,8 +16,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Config {
 
@@ -115,28 +113,6 @@ void keepUnread(const QString &failure, int error, bool noFolder)
     Logging::Warn(state.failure, QStringLiteral("Config.Read"));
 }
 
-// Why the folder cannot be had or made, in the system's words where it has them; empty when it
-// stands after all.
-QString whyNoFolder(const QString &folder)
-{
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat info;
-    if (::stat(name.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return {};
-        return QStringLiteral("Not a folder: it is %1")
-            .arg(S_ISREG(info.st_mode)    ? QStringLiteral("a file")
-                 : S_ISFIFO(info.st_mode) ? QStringLiteral("a FIFO")
-                                          : QStringLiteral("of another kind"));
-    }
-    if (errno != ENOENT)
-        return qt_error_string(errno);
-    // mkpath tells no reason: the last step, tried again, does (or makes it after all).
-    if (::mkdir(name.constData(), 0777) != 0)
-        return qt_error_string(errno);
-    return {};
-}
-
 bool readBool(const QString &key, const char *whenAbsent)
 {
     const QString text = QString::fromUtf8(stored(key).value_or(QByteArray(whenAbsent)));
@@ -186,11 +162,9 @@ QString ConfigFile()
     const QString folder = AppFolder();
     if (folder.isEmpty())
         throw RuntimeException(QStringLiteral("Cannot access config file."));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        if (const QString reason = whyNoFolder(folder); !reason.isEmpty())
-            throw RuntimeException(QStringLiteral("Cannot access config file.\n'%1': %2")
-                                       .arg(QDir::toNativeSeparators(folder), reason));
-    }
+    if (const QString reason = FileOps::makeFolder(folder); !reason.isEmpty())
+        throw RuntimeException(QStringLiteral("Cannot access config file.\n'%1': %2")
+                                   .arg(QDir::toNativeSeparators(folder), reason));
     return QDir(folder).filePath(QStringLiteral("config.cfg"));
 }
 

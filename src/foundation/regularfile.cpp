@@ -2,7 +2,9 @@
 
 #include "foundation/systemcalls.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,6 +29,8 @@ int refusalOf(const struct stat &info, qint64 limit)
 
 QString kindOf(const struct stat &info)
 {
+    if (S_ISREG(info.st_mode))
+        return QStringLiteral("a file");
     if (S_ISFIFO(info.st_mode))
         return QStringLiteral("a FIFO");
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
@@ -106,6 +110,26 @@ AtomicWrite writeSettingsFile(const QString &path, const QByteArray &bytes)
                     .arg(qint64(bytes.size()))
                     .arg(kLargestSettingsFile)};
     return writeAtomically(path, bytes);
+}
+
+QString makeFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return qt_error_string(errno);
+        // Its parents through Qt; the folder itself here, where the system tells why it fails.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (::mkdir(name.constData(), 0777) == 0)
+            return {};
+        const int error = errno;
+        if (error != EEXIST || ::stat(name.constData(), &info) != 0)
+            return qt_error_string(error);
+    }
+    if (S_ISDIR(info.st_mode))
+        return {};
+    return QStringLiteral("Not a folder: it is %1").arg(kindOf(info));
 }
 
 QString whyNotReplaceable(const QString &path)

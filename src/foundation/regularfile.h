@@ -40,6 +40,10 @@ bool isMissing(const QString &path);
 // reason says so.
 AtomicWrite writeSettingsFile(const QString &path, const QByteArray &bytes);
 
+// Makes the folder at the path, and its parents, where none stands: empty when it stands, else
+// why not (the kind of entry in its place, or the system's reason).
+QString makeFolder(const QString &path);
+
 // Why what the path leads to may not be replaced by a new file; empty for a regular file or a
 // missing entry (a symbolic link to nothing included).
 QString whyNotReplaceable(const QString &path);

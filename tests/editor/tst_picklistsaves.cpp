@@ -28,6 +28,21 @@ using TestHelpers::entriesOf;
 using TestHelpers::readFile;
 using TestHelpers::writeBytes;
 
+namespace {
+
+// What the user would see of an error nothing caught, until the guard goes; the picklist file
+// goes with it.
+auto showingUnhandledErrors(const QString &file)
+{
+    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
+    return qScopeGuard([file] {
+        App::setUnhandledErrorViewer(nullptr);
+        QFile::remove(file);
+    });
+}
+
+} // namespace
+
 void TestEditor::picklistOnAFullDisk_data()
 {
     QTest::addColumn<QString>("field");
@@ -46,12 +61,7 @@ void TestEditor::picklistOnAFullDisk()
     QFETCH(QString, field);
     QFETCH(int, property);
     QFETCH(QString, file);
-    // What the user would see of an error nothing caught.
-    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
-    const auto restore = qScopeGuard([&file] {
-        App::setUnhandledErrorViewer(nullptr);
-        QFile::remove(file);
-    });
+    const auto restore = showingUnhandledErrors(file);
     const QByteArray old = "Alter Eintrag\nNoch einer\n";
     QVERIFY(writeBytes(file, old));
     const QStringList entries = entriesOf(QFileInfo(file).absolutePath());
@@ -96,11 +106,7 @@ void TestEditor::genresThatCannotBeMade()
     const QString folder = QFileInfo(file).absolutePath();
     QVERIFY(QDir().mkpath(folder));
     QFile::remove(file);
-    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
-    const auto restore = qScopeGuard([&file] {
-        App::setUnhandledErrorViewer(nullptr);
-        QFile::remove(file);
-    });
+    const auto restore = showingUnhandledErrors(file);
     const QStringList entries = entriesOf(folder);
 
     QString caption;
@@ -144,11 +150,7 @@ void TestEditor::picklistPastTheBound()
     QFETCH(QString, field);
     QFETCH(int, property);
     QFETCH(QString, file);
-    App::setUnhandledErrorViewer(&WindowUnhandledError::showShared);
-    const auto restore = qScopeGuard([&file] {
-        App::setUnhandledErrorViewer(nullptr);
-        QFile::remove(file);
-    });
+    const auto restore = showingUnhandledErrors(file);
     // Long names, few of them: the field lists every one.
     QByteArray old;
     for (int name = 0; old.size() < FileOps::kLargestSettingsFile - 2000; ++name)
