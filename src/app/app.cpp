@@ -116,6 +116,7 @@ void App::DoEvents(int milliseconds)
 
 void App::startUp(const QStringList &documents)
 {
+    m_starting = true;
     // An error of the opening (the application's folder cannot be had) is shown, and the start
     // goes on with the default settings.
     try {
@@ -126,7 +127,18 @@ void App::startUp(const QStringList &documents)
     // Documents given at launch arrive before the main window opens, as on the desktop.
     if (!documents.isEmpty())
         Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("odoc"));
-    WindowMain::instance();
+    const auto settle = [this] {
+        m_starting = false;
+        emit startSettled();
+    };
+    try {
+        // Returns once the intro, where it shows, is answered.
+        WindowMain::instance();
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
     for (const QString &document : documents)
         QTimer::singleShot(0, this, [this, document] { Event_OpenDocument(document); });
 }

@@ -53,6 +53,9 @@ public:
     // The start after the application object: the settings are read (Event_Open), then the main
     // window opens, then each document given at launch is opened on it.
     void startUp(const QStringList &documents);
+    // True from the settings' reading until the main window is up and its intro, where it
+    // showed, answered.
+    bool isStarting() const { return m_starting; }
 
     // Handles the pending events and returns (the loops over files call it once per file).
     static void DoEvents(int milliseconds = -1);
@@ -77,6 +80,10 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+signals:
+    // The start is over (isStarting() has turned false): what it showed can come to the front.
+    void startSettled();
+
 protected:
     bool event(QEvent *event) override;
 
@@ -87,4 +94,5 @@ private:
 
     QStringList m_pendingDocuments;
     bool m_openingDocuments = false;
+    bool m_starting = false;
 };

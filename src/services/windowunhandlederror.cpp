@@ -168,6 +168,12 @@ void WindowUnhandledError::showDetails(const ErrorDetails &details)
     bringToFront();
     // The main window may come up after the error (at the start, or from a hidden one).
     qApp->installEventFilter(this);
+    // An error of the start would end up behind the windows the start opens after it.
+    if (App *app = App::instance(); app && app->isStarting() && !m_heldInFront) {
+        m_heldInFront = true;
+        connect(app, &App::startSettled, this, &WindowUnhandledError::startSettled,
+                Qt::SingleShotConnection);
+    }
 }
 
 void WindowUnhandledError::bringToFront()
@@ -177,11 +183,27 @@ void WindowUnhandledError::bringToFront()
     activateWindow();
 }
 
+void WindowUnhandledError::startSettled()
+{
+    m_heldInFront = false;
+    m_activatedInStart.clear();
+    if (isVisible())
+        QTimer::singleShot(0, this, &WindowUnhandledError::bringToFront);
+}
+
 bool WindowUnhandledError::eventFilter(QObject *watched, QEvent *event)
 {
     // After the main window's own activation, which follows its showing.
     if (event->type() == QEvent::Show && isVisible() && qobject_cast<WindowMain *>(watched))
         QTimer::singleShot(0, this, &WindowUnhandledError::bringToFront);
+    // Each window of the start (the main window, the intro) takes the front once, when the
+    // window manager first activates it: the error comes back in front of it.
+    if (event->type() == QEvent::WindowActivate && m_heldInFront && isVisible() &&
+        watched != this && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() &&
+        !m_activatedInStart.contains(watched)) {
+        m_activatedInStart.insert(watched);
+        QTimer::singleShot(0, this, &WindowUnhandledError::bringToFront);
+    }
     return WindowBase::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/texts.h"
 #include "widgets/windowbase.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <exception>
@@ -90,6 +91,11 @@ protected:
 private:
     void CreateControls();
     void bringToFront();
+    void startSettled();
 
     EdgeLayout *m_layout = nullptr;
+    // Shown while the program starts: until the start has settled, it comes back in front of
+    // each window that the start activates.
+    bool m_heldInFront = false;
+    QSet<QObject *> m_activatedInStart;
 };

@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -39,6 +40,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -106,6 +108,42 @@ void answerIntro()
         QTest::mouseClick(intro->PushButton1, Qt::LeftButton);
     });
 }
+
+// Answers the intro of the start as a user would, where the error of the start covers it: the
+// intro is clicked to the front, then its OK pressed. Without the error in front for two seconds,
+// the intro is answered all the same.
+class IntroAnswer
+{
+public:
+    void clickItWhenCovered()
+    {
+        answerIntro();
+        m_waited.start();
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
+        m_poll.start();
+    }
+
+    bool coveredByTheError() const { return m_covered; }
+
+private:
+    void poll()
+    {
+        auto *intro = qobject_cast<WindowIntro *>(QApplication::activeModalWidget());
+        if (!intro || !intro->isVisible())
+            return;
+        const QWidget *error = existingInstance<WindowUnhandledError>();
+        m_covered = error && error->isVisible() && QApplication::activeWindow() == error;
+        if (!m_covered && !m_waited.hasExpired(2000))
+            return;
+        m_poll.stop();
+        intro->activateWindow();
+    }
+
+    QTimer m_poll;
+    QElapsedTimer m_waited;
+    bool m_covered = false;
+};
 
 // Opens the preferences (the consent to statistics not known, so not given), changes the
 // double-click action when `change`, and presses OK, then Cancel where the window stays up.
@@ -619,21 +657,34 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a file in its place") << "file"
-                                         << "Not a folder: it is a file";
-    QTest::newRow("a FIFO in its place") << "FIFO"
-                                         << "Not a folder: it is a FIFO";
-    QTest::newRow("a link loop in its place") << "link loop" << qt_error_string(ELOOP);
-    QTest::newRow("a data folder that takes no folder")
-        << "read-only data folder" << qt_error_string(EACCES);
+    QTest::addColumn<bool>("bookAtLaunch");
+    const struct
+    {
+        const char *name;
+        const char *kind;
+        QString reason;
+    } kinds[] = {
+        {"a file in its place", "file", QStringLiteral("Not a folder: it is a file")},
+        {"a FIFO in its place", "FIFO", QStringLiteral("Not a folder: it is a FIFO")},
+        {"a link loop in its place", "link loop", qt_error_string(ELOOP)},
+        {"a data folder that takes no folder", "read-only data folder", qt_error_string(EACCES)},
+    };
+    for (const auto &row : kinds)
+        QTest::newRow(row.name) << row.kind << row.reason << true;
+    // Started from the desktop's menu: the intro shows over the main window.
+    QTest::newRow("a file in its place, no book") << "file" << kinds[0].reason << false;
+    QTest::newRow("a data folder that takes no folder, no book")
+        << "read-only data folder" << kinds[3].reason << false;
 }
 
-// The program's own start with a book given at launch: the error is shown, the main window opens
-// on the defaults and loads the book, and nothing is written where the folder should be.
+// The program's own start, with a book given at launch or from the desktop's menu: the error is
+// shown, stands in front once the start has settled, the main window opens on the defaults and
+// loads the book, and nothing is written where the folder should be.
 void TestStartSettings::startGoesOnWithoutTheAppFolder()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(bool, bookAtLaunch);
     QTemporaryDir books;
     QVERIFY(books.isValid());
     const QString book = books.filePath(QStringLiteral("Buch"));
@@ -675,9 +726,15 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     const QStringList entries = TestHelpers::entriesOf(data);
     QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
 
-    app()->startUp({book});
+    // The intro, where it shows, is answered as a user would: it is clicked, then its OK.
+    IntroAnswer intro;
+    if (!bookAtLaunch)
+        intro.clickItWhenCovered();
+
+    app()->startUp(bookAtLaunch ? QStringList{book} : QStringList{});
     // A closed window must not end the test run.
     app()->setQuitOnLastWindowClosed(false);
+    QVERIFY(!ModalAnswer::pending());
     WindowUnhandledError *error = existingInstance<WindowUnhandledError>();
     QVERIFY(error && error->isVisible());
     const QString shown = error->lbDetails->text();
@@ -687,10 +744,21 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     WindowMain *window = WindowMain::existing();
     QVERIFY(window);
     QVERIFY(window->isVisible());
-    QTRY_COMPARE(Access::list(*window)->topLevelItemCount(), 2);
+    // The error came in front of the intro once it showed, and stands in front of the main
+    // window once the start has settled.
+    if (!bookAtLaunch)
+        QVERIFY2(intro.coveredByTheError(), "the intro was never behind the error");
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(error));
     QTRY_VERIFY(window->isIdle());
-    QVERIFY(window->SelectedAudioFile());
-    QCOMPARE(window->SelectedAudioFile()->Album, QStringLiteral("Das Buch"));
+    if (bookAtLaunch) {
+        QTRY_COMPARE(Access::list(*window)->topLevelItemCount(), 2);
+        QTRY_VERIFY(window->isIdle());
+        QVERIFY(window->SelectedAudioFile());
+        QCOMPARE(window->SelectedAudioFile()->Album, QStringLiteral("Das Buch"));
+    } else {
+        QCOMPARE(Access::list(*window)->topLevelItemCount(), 0);
+    }
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(error));
     QVERIFY(!existingInstance<WindowMsg>());
 
     // The defaults, no consent to statistics, and nothing kept of this run.
