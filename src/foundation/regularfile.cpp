@@ -40,6 +40,62 @@ QString kindOf(const struct stat &info)
     return QStringLiteral("of an unknown kind");
 }
 
+// Makes each folder of the path that is missing, its parents first: 0, or the errno value of the
+// first that could not be made (EEXIST where the last one stands already, as whatever it is).
+int makeEachFolder(const QByteArray &name)
+{
+    for (qsizetype slash = name.indexOf('/', 1);; slash = name.indexOf('/', slash + 1)) {
+        const QByteArray folder = slash < 0 ? name : name.left(slash);
+        if (::mkdir(folder.constData(), 0777) != 0 && (errno != EEXIST || slash < 0))
+            return errno;
+        if (slash < 0)
+            return 0;
+    }
+}
+
+QByteArray parentOf(const QByteArray &name)
+{
+    return QFile::encodeName(QFileInfo(QFile::decodeName(name)).path());
+}
+
+// Why no folder could be made at the path, whose making failed with `error`: the entry that stands
+// in the way where one does (the path's own, or the nearest of its parents that is there, when it
+// is no folder), else the system's reason.
+QString whyNoFolder(const QByteArray &name, int error)
+{
+    if (error != ENOENT && error != ENOTDIR && error != EEXIST)
+        return qt_error_string(error);
+    for (QByteArray at = name; !at.isEmpty();) {
+        struct stat entry = {};
+        if (::lstat(at.constData(), &entry) == 0) {
+            struct stat target = {};
+            QString kind;
+            if (::stat(at.constData(), &target) == 0) {
+                if (S_ISDIR(target.st_mode))
+                    break;
+                kind = kindOf(target);
+            } else if (errno == ENOENT) {
+                kind =
+                    QStringLiteral("a symbolic link that leads nowhere ('%1')")
+                        .arg(QDir::toNativeSeparators(QFile::symLinkTarget(QFile::decodeName(at))));
+            } else {
+                break;
+            }
+            if (at == name)
+                return QStringLiteral("Not a folder: it is %1").arg(kind);
+            return QStringLiteral("Not a folder: '%1' on its path is %2")
+                .arg(QDir::toNativeSeparators(QFile::decodeName(at)), kind);
+        }
+        if (errno != ENOENT && errno != ENOTDIR)
+            break;
+        const QByteArray parent = parentOf(at);
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    return qt_error_string(error);
+}
+
 QString reasonOf(int error, const struct stat &info, qint64 limit)
 {
     if (error == EINVAL)
@@ -117,15 +173,17 @@ QString makeFolder(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
     if (::stat(name.constData(), &info) != 0) {
-        if (errno != ENOENT)
-            return qt_error_string(errno);
-        // Its parents through Qt; the folder itself here, where the system tells why it fails.
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (::mkdir(name.constData(), 0777) == 0)
-            return {};
         const int error = errno;
-        if (error != EEXIST || ::stat(name.constData(), &info) != 0)
+        if (error != ENOENT && error != ENOTDIR)
             return qt_error_string(error);
+        // A symbolic link to nothing stays as it is: its folder may come later (a drive that is
+        // mounted later), and a folder made in its place would hide it.
+        const int made = makeEachFolder(name);
+        if (made == 0)
+            return {};
+        // Another process may have made it meanwhile.
+        if (made != EEXIST || ::stat(name.constData(), &info) != 0)
+            return whyNoFolder(name, made);
     }
     if (S_ISDIR(info.st_mode))
         return {};

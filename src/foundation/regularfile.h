@@ -41,7 +41,8 @@ bool isMissing(const QString &path);
 AtomicWrite writeSettingsFile(const QString &path, const QByteArray &bytes);
 
 // Makes the folder at the path, and its parents, where none stands: empty when it stands, else
-// why not (the kind of entry in its place, or the system's reason).
+// why not (the kind of entry in its place or in the place of one of its parents, a symbolic link
+// that leads nowhere among them, or the system's reason).
 QString makeFolder(const QString &path);
 
 // Why what the path leads to may not be replaced by a new file; empty for a regular file or a

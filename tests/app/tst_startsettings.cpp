@@ -668,6 +668,9 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder_data()
         {"a FIFO in its place", "FIFO", QStringLiteral("Not a folder: it is a FIFO")},
         {"a link loop in its place", "link loop", qt_error_string(ELOOP)},
         {"a data folder that takes no folder", "read-only data folder", qt_error_string(EACCES)},
+        // A drive that is mounted once the program runs, holding the user's settings.
+        {"a link to a folder that comes later", "link to a later folder",
+         QStringLiteral("Not a folder: it is a symbolic link that leads nowhere")},
     };
     for (const auto &row : kinds)
         QTest::newRow(row.name) << row.kind << row.reason << true;
@@ -700,6 +703,7 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     const QString folder = Config::AppFolder();
     const QString data = QFileInfo(folder).path();
     QVERIFY(QDir(folder).removeRecursively());
+    const QString drive = books.filePath(QStringLiteral("Laufwerk/Veltrano"));
     std::optional<FifoWatch> watch;
     std::optional<WithoutOverride> notRoot;
     const auto restore = qScopeGuard([&] {
@@ -718,6 +722,8 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
         const QString other = QDir(data).filePath(QStringLiteral("loop"));
         QVERIFY(QFile::link(folder, other));
         QVERIFY(QFile::link(other, folder));
+    } else if (kind == QLatin1String("link to a later folder")) {
+        QVERIFY(QFile::link(drive, folder));
     } else {
         QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
         notRoot.emplace(WithoutOverride::Power::WriteAnyFile);
@@ -760,6 +766,10 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     }
     QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(error));
     QVERIFY(!existingInstance<WindowMsg>());
+    if (kind == QLatin1String("link to a later folder")) {
+        QVERIFY(QDir().mkpath(drive));
+        QVERIFY(writeBytes(QDir(drive).filePath(QStringLiteral("config.cfg")), storedSettings()));
+    }
 
     // The defaults, no consent to statistics, and nothing kept of this run.
     QCOMPARE(Config::TrackListDoubleclickAction(), 0);
@@ -795,6 +805,11 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     QCOMPARE(TestHelpers::entriesOf(data), entries);
     if (kind == QLatin1String("file"))
         QCOMPARE(readFile(folder), storedSettings());
+    // The folder that came during the run keeps what it held: nothing of this run goes there.
+    if (kind == QLatin1String("link to a later folder")) {
+        QCOMPARE(TestHelpers::entriesOf(drive), QStringList{"config.cfg"});
+        QCOMPARE(readFile(QDir(drive).filePath(QStringLiteral("config.cfg"))), storedSettings());
+    }
 }
 
 CORVELLA_TEST_MAIN_WITH_APP(TestStartSettings,

@@ -121,6 +121,9 @@ private Q_SLOTS:
     void config_searchUrlWithoutBar();
     void config_saveKeepsOldFileOnFailure();
     void config_missingAppDataFolder();
+    void config_appFolderMadeWithItsParents();
+    void config_appFolderReasonNamesTheEntryInTheWay_data();
+    void config_appFolderReasonNamesTheEntryInTheWay();
 
     void genres_defaultFile();
     void genres_existingFileUntouched();
@@ -708,6 +711,97 @@ void TestFoundation::config_missingAppDataFolder()
     QVERIFY(Config::appFolderUnavailable());
     Config::Read();
     QVERIFY(!Config::appFolderUnavailable());
+}
+
+// A new account without the data folder's parents: they are made with the folder, and the
+// settings are saved there.
+void TestFoundation::config_appFolderMadeWithItsParents()
+{
+    QTemporaryDir account;
+    QVERIFY(account.isValid());
+    const QString data = account.filePath(QStringLiteral("Neues Konto/.local/share"));
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", saved);
+        Config::Read();
+    });
+
+    try {
+        Config::Read();
+    } catch (const RuntimeException &error) {
+        QFAIL(qPrintable(error.Message()));
+    }
+    QVERIFY(QFileInfo(QDir(data).filePath(QStringLiteral("Veltrano"))).isDir());
+    Config::SetTrackListDoubleclickAction(1);
+    Config::Save();
+    QCOMPARE(Config::ConfigFile(), QDir(data).filePath(QStringLiteral("Veltrano/config.cfg")));
+    Config::Read();
+    QCOMPARE(Config::TrackListDoubleclickAction(), 1);
+}
+
+void TestFoundation::config_appFolderReasonNamesTheEntryInTheWay_data()
+{
+    QTest::addColumn<QString>("dataHome"); // below the temporary folder
+    QTest::addColumn<QString>("inTheWay"); // the entry made there: a file or a link to nothing
+    QTest::addColumn<QString>("reason");   // with %1 for the temporary folder
+
+    QTest::newRow("the program's folder a link that leads nowhere")
+        << "share"
+        << "share/Veltrano"
+        << "'%1/share/Veltrano': Not a folder: it is a symbolic link that leads nowhere "
+           "('%1/Laufwerk/Veltrano')";
+    QTest::newRow("the data folder a file")
+        << "share"
+        << "share"
+        << "'%1/share/Veltrano': Not a folder: '%1/share' on its path is a file";
+    QTest::newRow("a parent of the data folder a file")
+        << "local/share"
+        << "local"
+        << "'%1/local/share/Veltrano': Not a folder: '%1/local' on its path is a file";
+    QTest::newRow("the data folder a link that leads nowhere")
+        << "share"
+        << "share:link"
+        << "'%1/share/Veltrano': Not a folder: '%1/share' on its path is a symbolic link that "
+           "leads nowhere ('%1/Laufwerk/Veltrano')";
+}
+
+// The program's folder cannot be had: the reason names the entry that stands in the way, and
+// nothing is made in its place or where a link leads.
+void TestFoundation::config_appFolderReasonNamesTheEntryInTheWay()
+{
+    QFETCH(QString, dataHome);
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString top = root.path();
+    const QString drive = QDir(top).filePath(QStringLiteral("Laufwerk/Veltrano"));
+    if (inTheWay.endsWith(QLatin1String(":link"))) {
+        QVERIFY(QFile::link(drive, QDir(top).filePath(inTheWay.chopped(5))));
+    } else if (inTheWay.endsWith(QLatin1String("/Veltrano"))) {
+        QVERIFY(QDir().mkpath(QDir(top).filePath(dataHome)));
+        QVERIFY(QFile::link(drive, QDir(top).filePath(inTheWay)));
+    } else {
+        writeFile(QDir(top).filePath(inTheWay), "kein Ordner\n");
+    }
+    const QStringList before = TestHelpers::entriesOf(top);
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(top).filePath(dataHome)));
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", saved);
+        Config::Read();
+    });
+
+    QString message;
+    try {
+        Config::Read();
+    } catch (const RuntimeException &error) {
+        message = error.Message();
+    }
+    QCOMPARE(message, QStringLiteral("Cannot access config file.\n") + reason.arg(top));
+    QVERIFY(Config::appFolderUnavailable());
+    QCOMPARE(TestHelpers::entriesOf(top), before);
 }
 
 void TestFoundation::genres_defaultFile()
