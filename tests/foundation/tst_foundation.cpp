@@ -124,6 +124,7 @@ private Q_SLOTS:
     void config_appFolderMadeWithItsParents();
     void config_appFolderReasonNamesTheEntryInTheWay_data();
     void config_appFolderReasonNamesTheEntryInTheWay();
+    void config_saveBeyondTheReadBoundIsRefused();
 
     void genres_defaultFile();
     void genres_existingFileUntouched();
@@ -802,6 +803,37 @@ void TestFoundation::config_appFolderReasonNamesTheEntryInTheWay()
     QCOMPARE(message, QStringLiteral("Cannot access config file.\n") + reason.arg(top));
     QVERIFY(Config::appFolderUnavailable());
     QCOMPARE(TestHelpers::entriesOf(top), before);
+}
+
+// Search addresses that would make the settings file larger than what is read back: the save is
+// refused with the reason and the file stays as it was.
+void TestFoundation::config_saveBeyondTheReadBoundIsRefused()
+{
+    resetSettings();
+    Config::SetWriteComposer(true);
+    Config::Save();
+    const QByteArray before = readFile(Config::ConfigFile());
+    Config::SearchUrlList urls;
+    // Each address is written as hexadecimal text, at two bytes a character.
+    const QString longest = QStringLiteral("https://library.example/?q={album}&x=") +
+                            QString(int(FileOps::kLargestSettingsFile / 6), QLatin1Char('a'));
+    for (const QString name : {"Bibliothek", "Antiquariat", "Verlag", "Archiv"})
+        urls.append({name, longest});
+    Config::SetSearchUrls(urls);
+
+    QString message;
+    try {
+        Config::Save();
+    } catch (const RuntimeException &error) {
+        message = error.Message();
+    }
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("Cannot write '%1': File too large").arg(Config::ConfigFile())),
+             qPrintable(message));
+    QVERIFY(readFile(Config::ConfigFile()) == before);
+    Config::Read();
+    QVERIFY(Config::WriteComposer());
+    resetSettings();
 }
 
 void TestFoundation::genres_defaultFile()
