@@ -199,6 +199,9 @@ private slots:
                     << lead << 0 << 40 << QByteArray();
             }
         }
+        // Text that begins as another format's mark.
+        for (const Containers::NearMiss &nearMiss : Containers::nearMisses())
+            QTest::newRow(qPrintable(nearMiss.name)) << nearMiss.bytes << 0 << 40 << QByteArray();
     }
 
     // Bytes other than zeros between the tag and the first frame: the file reads as the MP3 it

@@ -302,6 +302,8 @@ private Q_SLOTS:
     void entriesThatAreNoTracksAreReported();
     void containersAreNoTracks_data();
     void containersAreNoTracks();
+    void nearMissesAreTracks_data();
+    void nearMissesAreTracks();
     void everyRefusalCanBeRead();
     void progressPerEntry();
     void cancelStopsAfterTheKthFile_data();
@@ -689,6 +691,42 @@ void TestTrackList::containersAreNoTracks()
                             "were: '02 Film.mp3'"));
     QVERIFY(readFile(film) == bytes);
     QCOMPARE(TestHelpers::entriesOf(path("book")), QStringList({"02 Film.mp3", "index.html"}));
+}
+
+void TestTrackList::nearMissesAreTracks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const Containers::NearMiss &row : Containers::nearMisses())
+        QTest::newRow(qPrintable(row.name)) << row.bytes;
+}
+
+// Text between a track's tag and its audio that begins as another format's mark: the file is a
+// track like the others, and a save keeps the text and the audio behind the new tag.
+void TestTrackList::nearMissesAreTracks()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(makeBook("book", {{"01.mp3", 1}, {"02.mp3", 2}, {"03.mp3", 3}}));
+    const QString track = path("book/02.mp3");
+    const QByteArray made = readFile(track);
+    const QByteArray tag = Mp3Synth::Raw::tagOf(made);
+    QVERIFY(!tag.isEmpty());
+    const QByteArray behindTag = bytes + made.mid(tag.size());
+    QVERIFY(writeBytes(track, tag + behindTag));
+
+    openFolder("book");
+
+    QCOMPARE(titles(list()), QStringList({"01", "02", "03"}));
+    QVERIFY(Access::LoadErrors(*window).isEmpty());
+    QCOMPARE(footer()->StatusText(), QStringLiteral("3 files loaded."));
+    for (int row = 0; row < list()->topLevelItemCount(); ++row)
+        trackAt(list(), row)->Album = QStringLiteral("Neues Buch");
+    Access::HasChanges(*window) = true;
+    Access::SaveFiles(*window, QString(), QString(), false, false);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Changes saved."));
+    const QByteArray saved = readFile(track);
+    const QByteArray savedTag = Mp3Synth::Raw::tagOf(saved);
+    QVERIFY(savedTag.contains("Neues Buch"));
+    QVERIFY(saved.mid(savedTag.size()) == behindTag);
 }
 
 // Six files refused at once, at a large font: the status is cut, and its tooltip shows every name
