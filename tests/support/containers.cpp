@@ -202,6 +202,45 @@ QByteArray wavFile(const QByteArray &audio, bool bigEndian)
     return QByteArray(bigEndian ? "RIFX" : "RIFF") + u32(quint32(body.size())) + body;
 }
 
+// AVI with one audio stream of constant bit rate, as video editors wrote MP3 soundtracks: half a
+// second of frames in each chunk of the movie list, and the index of the chunks at the end.
+QByteArray aviFile(const QByteArray &audio)
+{
+    const auto chunk = [](const char *id, const QByteArray &body) {
+        return QByteArray(id, 4) + le32(quint32(body.size())) + padToEven(body);
+    };
+    const auto list = [&chunk](const char *type, const QByteArray &body) {
+        return chunk("LIST", QByteArray(type, 4) + body);
+    };
+    const QList<quint32> lengths = frameLengths(audio);
+    const quint32 frames = quint32(lengths.size());
+    constexpr int kFramesPerChunk = 19;
+    const quint32 bytesPerSecond = 128000 / 8;
+    // One stream, an index; no picture.
+    const QByteArray avih = le32(0) + le32(bytesPerSecond) + le32(0) + le32(0x10) + le32(0) +
+                            le32(0) + le32(1) + le32(0) + le32(0) + le32(0) + zeros(16);
+    // Audio of one byte a sample, so that a chunk may hold any number of frames.
+    const QByteArray strh = QByteArray("auds") + le32(0) + le32(0) + le16(0) + le16(0) + le32(0) +
+                            le32(1) + le32(bytesPerSecond) + le32(0) + le32(quint32(audio.size())) +
+                            le32(0) + le32(0xFFFFFFFF) + le32(1) + zeros(8);
+    const QByteArray hdrl = list(
+        "hdrl", chunk("avih", avih) +
+                    list("strl", chunk("strh", strh) + chunk("strf", mpegLayer3Format(false))));
+    QByteArray movi;
+    QByteArray index;
+    for (quint32 frame = 0, at = 0; frame < frames; frame += kFramesPerChunk) {
+        quint32 size = 0;
+        for (quint32 i = frame; i < std::min<quint32>(frame + kFramesPerChunk, frames); ++i)
+            size += lengths[i];
+        // Offsets count from the list's type.
+        index += QByteArray("00wb") + le32(0x10) + le32(quint32(4 + movi.size())) + le32(size);
+        movi += chunk("00wb", audio.mid(at, size));
+        at += size;
+    }
+    const QByteArray body = QByteArray("AVI ") + hdrl + list("movi", movi) + chunk("idx1", index);
+    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
 // RF64 as writers make it from the start, sizes unknown while they write: every 32-bit size is
 // 0xFFFFFFFF, the true ones stand in the ds64 chunk. BW64 is the same under its own mark.
 QByteArray rf64File(const QByteArray &audio, const char *mark)
@@ -558,6 +597,8 @@ QByteArray holdingMp3(Kind kind, double seconds)
         return wave64File(audio);
     case Kind::Aiff:
         return aiffFile(audio);
+    case Kind::Avi:
+        return aviFile(audio);
     case Kind::Caf:
         return cafFile(audio);
     case Kind::Flac:
@@ -625,6 +666,7 @@ QList<Case> cases()
          QStringLiteral("a RIFX container (big-endian WAV)")},
         {QStringLiteral("Wave64 of MPEG audio, 2 s"), Kind::Wave64, 2,
          QStringLiteral("a Wave64 file")},
+        {QStringLiteral("AVI of MPEG audio, no picture, 2 s"), Kind::Avi, 2, riff},
         {QStringLiteral("AIFF-C of MPEG audio, 2 s"), Kind::Aiff, 2,
          QStringLiteral("an AIFF container")},
         {QStringLiteral("CAF of MPEG audio, 2 s"), Kind::Caf, 2,
@@ -668,6 +710,14 @@ QList<NearMiss> nearMisses()
          twoPackets},
         text("a text with a transport stream's sync byte behind four bytes, as M2TS has it",
              "Das Gespräch mit der Autorin folgt am Ende des Buches."),
+        text("a text beginning with RIFF", "RIFF raff, Gesindel und Pack: ein Hörspiel."),
+        text("a text beginning with RIFX", "RIFX stand auf dem Zettel, sonst nichts."),
+        text("a text beginning with RF64", "RF64 hiess der Zug, der nie ankam."),
+        text("a text beginning with BW64", "BW64 war das Kennzeichen des Wagens."),
+        text("a text beginning with FORM", "FORM follows function, sagte der Architekt."),
+        text("a text beginning with caff", "caff is what the cat said, and then it slept."),
+        text("a text beginning with fLaC", "fLaC, so schrieb er es, mit kleinem f."),
+        text("a text beginning with OggS", "OggS und andere Laute der Tiere im Wald."),
     };
 }
 

@@ -21,6 +21,7 @@ enum class Kind {
     Rifx,          // RIFX WAVE of format 0x55, every number big-endian
     Wave64,        // Sony Wave64 of format 0x55: GUIDs and 64-bit sizes
     Aiff,          // FORM AIFC of compression ".mp3"
+    Avi,           // RIFF AVI of one audio stream of format 0x55, chunks of several frames
     Caf,           // Core Audio Format: desc ".mp3", chan, pakt, data
     Flac,          // fLaC and a stream information block, then the frames
     Ogg,           // an Ogg page holding the frames
@@ -63,8 +64,8 @@ struct NearMiss
     QByteArray bytes; // no zero byte, no frame sync, no "ID3"
 };
 
-// Texts that begin with each mark, or hold a transport stream's sync byte where its first
-// packet's would stand.
+// Texts that begin with each mark of letters, or hold a transport stream's sync byte where its
+// first packets' would stand.
 QList<NearMiss> nearMisses();
 
 } // namespace Containers

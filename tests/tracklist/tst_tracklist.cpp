@@ -568,12 +568,13 @@ void TestTrackList::entriesThatAreNoTracksAreReported_data()
     QTest::newRow("the only sub-folder's name is not UTF-8: still asked about")
         << QByteArray("Teil \xE9") << "lone folder" << one << QStringList{"Teil \\xE9"}
         << QString();
+    // The mark and the fields behind it: a stream information block; a first page.
     QTest::newRow("FLAC named .mp3")
-        << QByteArray("03 flac.mp3") << "fLaC" << one << QStringList{"03 flac.mp3"}
-        << QStringLiteral("not an MP3 file: it is a FLAC file");
+        << QByteArray("03 flac.mp3") << QString::fromLatin1("fLaC\x80\0\0\x22", 8) << one
+        << QStringList{"03 flac.mp3"} << QStringLiteral("not an MP3 file: it is a FLAC file");
     QTest::newRow("Ogg named .mp3")
-        << QByteArray("03 ogg.mp3") << "OggS" << one << QStringList{"03 ogg.mp3"}
-        << QStringLiteral("not an MP3 file: it is an Ogg container");
+        << QByteArray("03 ogg.mp3") << QString::fromLatin1("OggS\0\x02", 6) << one
+        << QStringList{"03 ogg.mp3"} << QStringLiteral("not an MP3 file: it is an Ogg container");
 }
 
 ;
