@@ -168,8 +168,31 @@ bool isPackHeader(const unsigned char *data, std::size_t size)
     return (data[6] & 0x04) && (data[8] & 0x04) && (data[9] & 0x01) && (data[12] & 0x03) == 0x03;
 }
 
+constexpr std::size_t kTsPacket = 188;
+constexpr std::size_t kTsPacketsChecked = 4;
+constexpr std::size_t kM2tsTimeCode = 4;
+
+// An MPEG transport stream: packets of 188 bytes, each beginning with the sync byte 0x47, or
+// with a time code of four bytes in front of each (M2TS). One such byte is no mark: the first
+// four packets' are, or those of as many packets as the bytes hold, at least two.
+bool isTransportStream(const unsigned char *data, std::size_t size, std::size_t timeCode)
+{
+    std::size_t packets = 0;
+    for (std::size_t at = timeCode; at < size && packets < kTsPacketsChecked;
+         at += timeCode + kTsPacket, ++packets) {
+        if (data[at] != 0x47)
+            return false;
+    }
+    return packets >= 2;
+}
+
+// How far the marks reach: to the sync byte of M2TS's last packet checked.
+constexpr std::size_t kMarkBytes =
+    (kTsPacketsChecked - 1) * (kM2tsTimeCode + kTsPacket) + kM2tsTimeCode + 1;
+
 // The container that `size` bytes at `data` begin with, named for the user; empty for none.
-// Each of these can hold MPEG audio.
+// Each of these can hold MPEG audio. A mark of letters counts only with the fields behind it,
+// so that text before an MP3's frames is not taken for one.
 std::string containerOf(const unsigned char *data, std::size_t size)
 {
     const auto at = [&](std::size_t offset, const void *mark, std::size_t length) {
@@ -178,21 +201,28 @@ std::string containerOf(const unsigned char *data, std::size_t size)
     // A frame header is audio, whatever its bytes spell further on.
     if (size >= 2 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0)
         return {};
-    if (at(0, "RIFF", 4))
+    // The mark, the size, then the form.
+    if (at(0, "RIFF", 4) && (at(8, "WAVE", 4) || at(8, "AVI ", 4)))
         return "a RIFF container (WAV or AVI)";
-    if (at(0, "RIFX", 4))
+    if (at(0, "RIFX", 4) && at(8, "WAVE", 4))
         return "a RIFX container (big-endian WAV)";
-    if (at(0, "RF64", 4))
+    // Their true sizes stand in the ds64 chunk, which comes first.
+    if (at(0, "RF64", 4) && at(8, "WAVEds64", 8))
         return "an RF64 WAV file";
+    if (at(0, "BW64", 4) && at(8, "WAVEds64", 8))
+        return "a BW64 WAV file";
     if (at(0, kWave64Riff, sizeof kWave64Riff))
         return "a Wave64 file";
-    if (at(0, "FORM", 4))
+    if (at(0, "FORM", 4) && (at(8, "AIFF", 4) || at(8, "AIFC", 4)))
         return "an AIFF container";
-    if (at(0, "caff", 4))
+    // Version 1 without flags, then the audio description chunk of 32 bytes, which comes first.
+    if (at(0, "caff\0\x01\0\0", 8) && at(8, "desc\0\0\0\0\0\0\0\x20", 12))
         return "a CAF file (Core Audio Format)";
-    if (at(0, "fLaC", 4))
+    // The stream information block comes first: type 0, the last one or not, of 34 bytes.
+    if (at(0, "fLaC", 4) && at(5, "\0\0\x22", 3) && (data[4] & 0x7F) == 0)
         return "a FLAC file";
-    if (at(0, "OggS", 4))
+    // Version 0, and no header flags but those of a continued, first or last page.
+    if (at(0, "OggS", 4) && size >= 6 && data[4] == 0 && (data[5] & 0xF8) == 0)
         return "an Ogg container";
     if (at(0, "\x1A\x45\xDF\xA3", 4))
         return "a Matroska or WebM container";
@@ -200,6 +230,8 @@ std::string containerOf(const unsigned char *data, std::size_t size)
         return "an ASF container (WMA or WMV)";
     if (isPackHeader(data, size))
         return "an MPEG program stream";
+    if (isTransportStream(data, size, 0) || isTransportStream(data, size, kM2tsTimeCode))
+        return "an MPEG transport stream";
     // The MP4 family (MP4, M4A, 3GP, QuickTime) begins with a box: its size (0 for one that runs
     // to the end, 1 for one whose size follows the type, else at least its own header), then its
     // type. QuickTime files of old may begin with any of their top-level boxes.
@@ -280,7 +312,7 @@ bool startsWithFrameChain(int fd, long long fileSize, long long tagOffset)
 
 std::string containerAtStart(int fd, long long fileSize)
 {
-    unsigned char head[16];
+    unsigned char head[kMarkBytes];
     long long start = 0;
     while (start < fileSize) {
         const ssize_t count = readAt(fd, reinterpret_cast<char *>(head), sizeof head, start);

@@ -13,6 +13,9 @@ namespace Containers {
 namespace {
 
 constexpr int kSampleRate = 44100;
+// A transport stream's: MPEG-2 Layer III at 8 kbit/s makes frames of 24 bytes.
+constexpr int kTsSampleRate = 24000;
+constexpr int kTsBitRate = 8;
 
 QByteArray be16(quint16 value)
 {
@@ -199,9 +202,48 @@ QByteArray wavFile(const QByteArray &audio, bool bigEndian)
     return QByteArray(bigEndian ? "RIFX" : "RIFF") + u32(quint32(body.size())) + body;
 }
 
+// AVI with one audio stream of constant bit rate, as video editors wrote MP3 soundtracks: half a
+// second of frames in each chunk of the movie list, and the index of the chunks at the end.
+QByteArray aviFile(const QByteArray &audio)
+{
+    const auto chunk = [](const char *id, const QByteArray &body) {
+        return QByteArray(id, 4) + le32(quint32(body.size())) + padToEven(body);
+    };
+    const auto list = [&chunk](const char *type, const QByteArray &body) {
+        return chunk("LIST", QByteArray(type, 4) + body);
+    };
+    const QList<quint32> lengths = frameLengths(audio);
+    const quint32 frames = quint32(lengths.size());
+    constexpr int kFramesPerChunk = 19;
+    const quint32 bytesPerSecond = 128000 / 8;
+    // One stream, an index; no picture.
+    const QByteArray avih = le32(0) + le32(bytesPerSecond) + le32(0) + le32(0x10) + le32(0) +
+                            le32(0) + le32(1) + le32(0) + le32(0) + le32(0) + zeros(16);
+    // Audio of one byte a sample, so that a chunk may hold any number of frames.
+    const QByteArray strh = QByteArray("auds") + le32(0) + le32(0) + le16(0) + le16(0) + le32(0) +
+                            le32(1) + le32(bytesPerSecond) + le32(0) + le32(quint32(audio.size())) +
+                            le32(0) + le32(0xFFFFFFFF) + le32(1) + zeros(8);
+    const QByteArray hdrl = list(
+        "hdrl", chunk("avih", avih) +
+                    list("strl", chunk("strh", strh) + chunk("strf", mpegLayer3Format(false))));
+    QByteArray movi;
+    QByteArray index;
+    for (quint32 frame = 0, at = 0; frame < frames; frame += kFramesPerChunk) {
+        quint32 size = 0;
+        for (quint32 i = frame; i < std::min<quint32>(frame + kFramesPerChunk, frames); ++i)
+            size += lengths[i];
+        // Offsets count from the list's type.
+        index += QByteArray("00wb") + le32(0x10) + le32(quint32(4 + movi.size())) + le32(size);
+        movi += chunk("00wb", audio.mid(at, size));
+        at += size;
+    }
+    const QByteArray body = QByteArray("AVI ") + hdrl + list("movi", movi) + chunk("idx1", index);
+    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
 // RF64 as writers make it from the start, sizes unknown while they write: every 32-bit size is
-// 0xFFFFFFFF, the true ones stand in the ds64 chunk.
-QByteArray rf64File(const QByteArray &audio)
+// 0xFFFFFFFF, the true ones stand in the ds64 chunk. BW64 is the same under its own mark.
+QByteArray rf64File(const QByteArray &audio, const char *mark)
 {
     const quint64 samples = quint64(frameLengths(audio).size()) * Mp3Synth::kSamplesPerFrame;
     const QByteArray format = mpegLayer3Format(false);
@@ -211,7 +253,7 @@ QByteArray rf64File(const QByteArray &audio)
     const quint64 riffSize = quint64(4 + ds64Size + rest.size());
     const QByteArray ds64 = QByteArray("ds64") + le32(28) + le64(riffSize) +
                             le64(quint64(audio.size())) + le64(samples) + le32(0);
-    return QByteArray("RF64") + le32(0xFFFFFFFF) + "WAVE" + ds64 + rest;
+    return QByteArray(mark, 4) + le32(0xFFFFFFFF) + "WAVE" + ds64 + rest;
 }
 
 // Sony Wave64: chunks named by GUIDs, each size a 64-bit count that includes the chunk's own
@@ -422,6 +464,112 @@ QByteArray programStreamFile(const QByteArray &audio, bool mpeg2)
     return stream + QByteArray("\0\0\x01\xB9", 4);
 }
 
+// MPEG's CRC-32 of the program tables: polynomial 0x04C11DB7, high bit first, from all ones.
+quint32 mpegCrc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= quint32(quint8(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
+constexpr quint16 kPmtPid = 0x1000;
+constexpr quint16 kAudioPid = 0x100;
+constexpr int kTsPacketSize = 188;
+constexpr int kTsPayloadSize = kTsPacketSize - 4;
+
+// A section of the program tables, version 0, the only one of its table.
+QByteArray tableSection(quint8 tableId, quint16 idExtension, const QByteArray &body)
+{
+    const QByteArray section = QByteArray(1, char(tableId)) +
+                               be16(quint16(0xB000 | (5 + body.size() + 4))) + be16(idExtension) +
+                               char(0xC1) + char(0) + char(0) + body;
+    return section + be32(mpegCrc32(section));
+}
+
+// A transport packet. Payload that falls short of the packet is made up by stuffing in the
+// adaptation field, which also carries the clock reference where one is given; the tables are
+// padded within their payload instead.
+QByteArray transportPacket(quint16 pid, bool unitStart, int &continuity, const QByteArray &payload,
+                           std::optional<quint64> clock = {})
+{
+    QByteArray packet(1, '\x47');
+    packet += be16(quint16((unitStart ? 0x4000 : 0) | pid));
+    const qsizetype adaptationSize = kTsPayloadSize - payload.size();
+    packet += char((adaptationSize > 0 ? 0x30 : 0x10) | (continuity++ & 0x0F));
+    if (adaptationSize > 0) {
+        QByteArray adaptation(1, char(adaptationSize - 1));
+        if (adaptationSize > 1)
+            adaptation += char(clock ? 0x10 : 0x00);
+        if (clock) {
+            // The 33-bit base of 90 kHz, six reserved bits, an extension of 0.
+            adaptation += be32(quint32(*clock >> 1));
+            adaptation += char(((*clock & 1) << 7) | 0x7E);
+            adaptation += char(0);
+        }
+        packet += adaptation + QByteArray(adaptationSize - adaptation.size(), '\xFF');
+    }
+    return packet + payload;
+}
+
+// An MPEG transport stream as broadcast muxers write it: the program association and program
+// map tables, then PES packets of audio stream 0xC0, eight frames each, in packets of their own
+// program ID; the first packet of each PES packet carries the clock reference. M2TS puts a time
+// code of four bytes before each packet.
+QByteArray transportStreamFile(const QByteArray &audio, bool timeCodes)
+{
+    constexpr int kFramesPerPes = 8;
+    int patContinuity = 0;
+    int pmtContinuity = 0;
+    int audioContinuity = 0;
+    const auto table = [](const QByteArray &section) {
+        // The pointer field, then the section, the rest of the payload filled.
+        const QByteArray payload = QByteArray(1, '\0') + section;
+        return payload + QByteArray(kTsPayloadSize - payload.size(), '\xFF');
+    };
+    const QByteArray pat = tableSection(0x00, 1, be16(1) + be16(0xE000 | kPmtPid));
+    // MPEG-2 audio (stream type 4) on the audio PID, which carries the clock as well.
+    const QByteArray pmt = tableSection(0x02, 1,
+                                        be16(0xE000 | kAudioPid) + be16(0xF000) + char(0x04) +
+                                            be16(0xE000 | kAudioPid) + be16(0xF000));
+    QList<QByteArray> packets = {transportPacket(0, true, patContinuity, table(pat)),
+                                 transportPacket(kPmtPid, true, pmtContinuity, table(pmt))};
+    const QList<quint32> lengths = frameLengths(audio);
+    const int samples = Mp3Synth::samplesPerFrame(kTsSampleRate);
+    qsizetype at = 0;
+    for (qsizetype frame = 0; frame < lengths.size(); frame += kFramesPerPes) {
+        qsizetype size = 0;
+        for (qsizetype i = frame; i < std::min(frame + kFramesPerPes, lengths.size()); ++i)
+            size += lengths[i];
+        // Played a tenth of a second after its clock reference.
+        const quint64 clock = quint64(frame) * samples * 90000 / kTsSampleRate;
+        const QByteArray header =
+            QByteArray(1, char(0x80)) + char(0x80) + char(5) + mpegTimeStamp(0x2, clock + 9000);
+        const QByteArray pes = QByteArray("\0\0\x01\xC0", 4) + be16(quint16(header.size() + size)) +
+                               header + audio.mid(at, size);
+        at += size;
+        // The clock's adaptation field takes eight bytes of the first packet.
+        qsizetype sent = std::min<qsizetype>(pes.size(), kTsPayloadSize - 8);
+        packets += transportPacket(kAudioPid, true, audioContinuity, pes.left(sent), clock);
+        while (sent < pes.size()) {
+            const qsizetype piece = std::min<qsizetype>(pes.size() - sent, kTsPayloadSize);
+            packets += transportPacket(kAudioPid, false, audioContinuity, pes.mid(sent, piece));
+            sent += piece;
+        }
+    }
+    QByteArray stream;
+    for (qsizetype i = 0; i < packets.size(); ++i) {
+        // Copy permission 0 and the arrival time on a 27 MHz clock, a millisecond apart.
+        if (timeCodes)
+            stream += be32(quint32(i * 27000) & 0x3FFFFFFF);
+        stream += packets[i];
+    }
+    return stream;
+}
+
 } // namespace
 
 QByteArray holdingMp3(Kind kind, double seconds)
@@ -430,18 +578,27 @@ QByteArray holdingMp3(Kind kind, double seconds)
     options.seconds = seconds;
     options.sampleRateHz = kSampleRate;
     options.bitRateKbps = 128;
+    if (kind == Kind::MpegTs || kind == Kind::M2ts) {
+        // Frames small enough that a run of them fits into one packet.
+        options.sampleRateHz = kTsSampleRate;
+        options.bitRateKbps = kTsBitRate;
+    }
     const QByteArray audio = Mp3Synth::mpegStream(options);
     switch (kind) {
     case Kind::Wav:
         return wavFile(audio, false);
     case Kind::Rf64:
-        return rf64File(audio);
+        return rf64File(audio, "RF64");
+    case Kind::Bw64:
+        return rf64File(audio, "BW64");
     case Kind::Rifx:
         return wavFile(audio, true);
     case Kind::Wave64:
         return wave64File(audio);
     case Kind::Aiff:
         return aiffFile(audio);
+    case Kind::Avi:
+        return aviFile(audio);
     case Kind::Caf:
         return cafFile(audio);
     case Kind::Flac:
@@ -456,6 +613,10 @@ QByteArray holdingMp3(Kind kind, double seconds)
         return programStreamFile(audio, false);
     case Kind::MpegPs2:
         return programStreamFile(audio, true);
+    case Kind::MpegTs:
+        return transportStreamFile(audio, false);
+    case Kind::M2ts:
+        return transportStreamFile(audio, true);
     default:
         return isoFile(kind, audio);
     }
@@ -478,7 +639,9 @@ QList<Case> cases()
     const QString iso = QStringLiteral("an MP4 or QuickTime container");
     const QString riff = QStringLiteral("a RIFF container (WAV or AVI)");
     const QString rf64 = QStringLiteral("an RF64 WAV file");
+    const QString bw64 = QStringLiteral("a BW64 WAV file");
     const QString programStream = QStringLiteral("an MPEG program stream");
+    const QString transportStream = QStringLiteral("an MPEG transport stream");
     return {
         {QStringLiteral("MP4, index first, 2 s"), Kind::Mp4IndexFirst, 2, mp4},
         {QStringLiteral("MP4, index first, 60 s"), Kind::Mp4IndexFirst, 60, mp4},
@@ -497,10 +660,13 @@ QList<Case> cases()
         {QStringLiteral("ID3v2 tag, then WAV of MPEG audio, 2 s"), Kind::Wav, 2, riff, true},
         {QStringLiteral("RF64 WAV of MPEG audio, 2 s"), Kind::Rf64, 2, rf64},
         {QStringLiteral("ID3v2 tag, then RF64 WAV of MPEG audio, 2 s"), Kind::Rf64, 2, rf64, true},
+        {QStringLiteral("BW64 WAV of MPEG audio, 2 s"), Kind::Bw64, 2, bw64},
+        {QStringLiteral("ID3v2 tag, then BW64 WAV of MPEG audio, 2 s"), Kind::Bw64, 2, bw64, true},
         {QStringLiteral("RIFX WAV of MPEG audio, 2 s"), Kind::Rifx, 2,
          QStringLiteral("a RIFX container (big-endian WAV)")},
         {QStringLiteral("Wave64 of MPEG audio, 2 s"), Kind::Wave64, 2,
          QStringLiteral("a Wave64 file")},
+        {QStringLiteral("AVI of MPEG audio, no picture, 2 s"), Kind::Avi, 2, riff},
         {QStringLiteral("AIFF-C of MPEG audio, 2 s"), Kind::Aiff, 2,
          QStringLiteral("an AIFF container")},
         {QStringLiteral("CAF of MPEG audio, 2 s"), Kind::Caf, 2,
@@ -517,6 +683,41 @@ QList<Case> cases()
         {QStringLiteral("MPEG-2 program stream, 2 s"), Kind::MpegPs2, 2, programStream},
         {QStringLiteral("ID3v2 tag, then MPEG-2 program stream, 60 s"), Kind::MpegPs2, 60,
          programStream, true},
+        {QStringLiteral("MPEG transport stream, 2 s"), Kind::MpegTs, 2, transportStream},
+        {QStringLiteral("ID3v2 tag, then MPEG transport stream, 2 s"), Kind::MpegTs, 2,
+         transportStream, true},
+        {QStringLiteral("MPEG transport stream of three packets, 0.1 s"), Kind::MpegTs, 0.1,
+         transportStream},
+        {QStringLiteral("M2TS, a time code before each packet, 2 s"), Kind::M2ts, 2,
+         transportStream},
+    };
+}
+
+QList<NearMiss> nearMisses()
+{
+    const auto text = [](const char *name, const char *bytes) {
+        return NearMiss{QString::fromUtf8(name), QByteArray(bytes) + "\n"};
+    };
+    // The sync byte where a transport stream's first two packets would begin, not the third.
+    QByteArray twoPackets = "Gelesen von Hans Sprecher, aufgenommen im Mai 2019.";
+    while (twoPackets.size() < 188)
+        twoPackets += " Ungekuerzte Lesung.";
+    twoPackets = twoPackets.left(188) + "Gesamtlaufzeit 9 Stunden.\n";
+    return {
+        text("a text beginning with a transport stream's sync byte",
+             "Gelesen von Hans Sprecher, aufgenommen im Mai 2019."),
+        {QStringLiteral("a text with a transport stream's sync byte where two packets begin"),
+         twoPackets},
+        text("a text with a transport stream's sync byte behind four bytes, as M2TS has it",
+             "Das Gespräch mit der Autorin folgt am Ende des Buches."),
+        text("a text beginning with RIFF", "RIFF raff, Gesindel und Pack: ein Hörspiel."),
+        text("a text beginning with RIFX", "RIFX stand auf dem Zettel, sonst nichts."),
+        text("a text beginning with RF64", "RF64 hiess der Zug, der nie ankam."),
+        text("a text beginning with BW64", "BW64 war das Kennzeichen des Wagens."),
+        text("a text beginning with FORM", "FORM follows function, sagte der Architekt."),
+        text("a text beginning with caff", "caff is what the cat said, and then it slept."),
+        text("a text beginning with fLaC", "fLaC, so schrieb er es, mit kleinem f."),
+        text("a text beginning with OggS", "OggS und andere Laute der Tiere im Wald."),
     };
 }
 

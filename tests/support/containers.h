@@ -17,9 +17,11 @@ enum class Kind {
     MdatFirst,     // mdat, moov, with no ftyp
     Wav,           // RIFF WAVE of format 0x55 (MPEG Layer III)
     Rf64,          // RF64 WAVE of format 0x55: a ds64 chunk, the 32-bit sizes 0xFFFFFFFF
+    Bw64,          // the same under BW64's mark
     Rifx,          // RIFX WAVE of format 0x55, every number big-endian
     Wave64,        // Sony Wave64 of format 0x55: GUIDs and 64-bit sizes
     Aiff,          // FORM AIFC of compression ".mp3"
+    Avi,           // RIFF AVI of one audio stream of format 0x55, chunks of several frames
     Caf,           // Core Audio Format: desc ".mp3", chan, pakt, data
     Flac,          // fLaC and a stream information block, then the frames
     Ogg,           // an Ogg page holding the frames
@@ -27,9 +29,13 @@ enum class Kind {
     Asf,           // an ASF header and data object, then the frames
     MpegPs1,       // MPEG-1 program stream: 2048-byte packs, PES packets of stream 0xC0
     MpegPs2,       // the same in MPEG-2's pack and PES headers
+    MpegTs, // MPEG transport stream: its tables, PES packets of stream 0xC0 in 188-byte packets
+    M2ts,   // the same with a time code of four bytes before each packet
 };
 
-// The whole file: `seconds` of 128 kbit/s audio at 44.1 kHz in a container of that kind.
+// The whole file: `seconds` of 128 kbit/s audio at 44.1 kHz in a container of that kind; in a
+// transport stream, of 8 kbit/s at 24 kHz (MPEG-2 Layer III), whose frames of 24 bytes lie
+// several in one packet.
 QByteArray holdingMp3(Kind kind, double seconds);
 
 // A table row: a container of each kind, and what the program says it is.
@@ -46,8 +52,20 @@ struct Case
 QByteArray fileOf(const Case &row);
 
 // Every kind, the MP4 family's, WAV's and one with a tag in front at 2 s and 60 s (a long index
-// no longer fits into the first kilobytes), the others at 2 s; RF64 and a program stream also with
-// a tag in front.
+// no longer fits into the first kilobytes), the others at 2 s; RF64, BW64, a program stream and a
+// transport stream also with a tag in front.
 QList<Case> cases();
+
+// Bytes that begin as a container's mark does, as the text that some writers leave between a tag
+// and the frames can: they make no container, and the file is the MP3 it is.
+struct NearMiss
+{
+    QString name;
+    QByteArray bytes; // no zero byte, no frame sync, no "ID3"
+};
+
+// Texts that begin with each mark of letters, or hold a transport stream's sync byte where its
+// first packets' would stand.
+QList<NearMiss> nearMisses();
 
 } // namespace Containers

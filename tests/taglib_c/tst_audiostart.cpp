@@ -153,6 +153,55 @@ private slots:
             << packStart + QByteArray("\x20\0\0\0\0\0\0\0", 8) << 0 << 40 << QByteArray();
         QTest::newRow("a pack start code, MPEG-2's bits without its marker bits")
             << packStart + QByteArray("\x40\0\0\0\0\0\0\0\0\0", 10) << 0 << 40 << QByteArray();
+        // A pack header but for one bit of its form or one of its marker bits, the rest as in a
+        // real one: the form alone does not make one, nor do the marker bits alone.
+        struct PackBit
+        {
+            int byte;
+            int bit;
+            const char *field;
+        };
+        const struct
+        {
+            const char *name;
+            QByteArray header;
+            QList<PackBit> bits;
+        } packs[] = {
+            {"MPEG-1's",
+             packStart + QByteArray("\x21\0\x01\0\x01\x80\0\x01", 8),
+             {{4, 0x80, "form"},
+              {4, 0x40, "form"},
+              {4, 0x20, "form"},
+              {4, 0x10, "form"},
+              {4, 0x01, "marker"},
+              {6, 0x01, "marker"},
+              {8, 0x01, "marker"},
+              {9, 0x80, "marker"},
+              {11, 0x01, "marker"}}},
+            {"MPEG-2's",
+             packStart + QByteArray("\x44\0\x04\0\x04\x01\0\0\x03\0", 10),
+             {{4, 0x80, "form"},
+              {4, 0x40, "form"},
+              {4, 0x04, "marker"},
+              {6, 0x04, "marker"},
+              {8, 0x04, "marker"},
+              {9, 0x01, "marker"},
+              {12, 0x02, "marker"},
+              {12, 0x01, "marker"}}},
+        };
+        for (const auto &pack : packs) {
+            for (const PackBit &bit : pack.bits) {
+                QByteArray lead = pack.header;
+                lead[bit.byte] = char(lead[bit.byte] ^ bit.bit);
+                QTest::addRow("%s pack header, its %s bit 0x%02X of byte %d %s", pack.name,
+                              bit.field, bit.bit, bit.byte,
+                              pack.header[bit.byte] & bit.bit ? "cleared" : "set")
+                    << lead << 0 << 40 << QByteArray();
+            }
+        }
+        // Text that begins as another format's mark.
+        for (const Containers::NearMiss &nearMiss : Containers::nearMisses())
+            QTest::newRow(qPrintable(nearMiss.name)) << nearMiss.bytes << 0 << 40 << QByteArray();
     }
 
     // Bytes other than zeros between the tag and the first frame: the file reads as the MP3 it

@@ -192,8 +192,8 @@ void TestKeptFrames::writtenTagHoldsEveryField()
 
 namespace {
 
-// Tags with the year 2004 in each frame that holds one, as writers of each version leave them,
-// with an APE and an ID3v1 tag after the audio that hold it too.
+// Tags with the year 2004 in each frame that holds one (but the v2.4 tag of two years), as writers
+// of each version leave them, with an APE and an ID3v1 tag after the audio that hold it too.
 QByteArray yearTag(const QString &form)
 {
     const auto frame = [](int version, const QByteArray &id, const char *text) {
@@ -208,6 +208,11 @@ QByteArray yearTag(const QString &form)
     if (form == QLatin1String("v2.4 holding TYER"))
         return Raw::tag(
             4, frame(4, "TIT2", "Kapitel") + frame(4, "TDRC", "2004") + frame(4, "TYER", "2004"),
+            10);
+    // Two years: readers of v2.4 take the recording time's, TDRC.
+    if (form == QLatin1String("v2.4 holding TDRC 2001 and TYER 1999"))
+        return Raw::tag(
+            4, frame(4, "TIT2", "Kapitel") + frame(4, "TDRC", "2001") + frame(4, "TYER", "1999"),
             10);
     if (form == QLatin1String("v2.4 holding TYER alone"))
         return Raw::tag(4, frame(4, "TIT2", "Kapitel") + frame(4, "TYER", "2004"), 10);
@@ -387,6 +392,7 @@ void TestKeptFrames::heldYearIsNotFilled_data()
                  {"v2.3 of year, day and time", 2004},
                  {"v2.4", 2004},
                  {"v2.4 holding TYER alone", 2004},
+                 {"v2.4 holding TDRC 2001 and TYER 1999", 2001},
                  {"v2.4 holding TYER, TDAT and TIME", 2004},
                  {"v2.3 encrypted TYER", 1888}};
     for (const auto &form : forms) {

@@ -403,8 +403,11 @@ QString TestTagLibC::brokenFile(Broken kind) const
         // A video whose sound is MPEG audio: a long run of frames, inside another format.
         const QByteArray whole = readFile(taggedFixture(QStringLiteral("ganz.mp3")));
         const qint64 tagEnd = Mp3Synth::audioRange(whole).offset;
-        bytes = whole.left(tagEnd) + "RIFF" + randomBytes(3000, 8).replace('\xFF', '\x7F') +
-                whole.mid(tagEnd);
+        const QByteArray avi =
+            "AVI " + randomBytes(3000, 8).replace('\xFF', '\x7F') + whole.mid(tagEnd);
+        QByteArray size(4, '\0');
+        qToLittleEndian(quint32(avi.size()), size.data());
+        bytes = whole.left(tagEnd) + "RIFF" + size + avi;
         break;
     }
     case Broken::Mp4WithFrames: {

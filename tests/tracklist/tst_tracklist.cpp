@@ -302,6 +302,8 @@ private Q_SLOTS:
     void entriesThatAreNoTracksAreReported();
     void containersAreNoTracks_data();
     void containersAreNoTracks();
+    void nearMissesAreTracks_data();
+    void nearMissesAreTracks();
     void everyRefusalCanBeRead();
     void progressPerEntry();
     void cancelStopsAfterTheKthFile_data();
@@ -566,12 +568,13 @@ void TestTrackList::entriesThatAreNoTracksAreReported_data()
     QTest::newRow("the only sub-folder's name is not UTF-8: still asked about")
         << QByteArray("Teil \xE9") << "lone folder" << one << QStringList{"Teil \\xE9"}
         << QString();
+    // The mark and the fields behind it: a stream information block; a first page.
     QTest::newRow("FLAC named .mp3")
-        << QByteArray("03 flac.mp3") << "fLaC" << one << QStringList{"03 flac.mp3"}
-        << QStringLiteral("not an MP3 file: it is a FLAC file");
+        << QByteArray("03 flac.mp3") << QString::fromLatin1("fLaC\x80\0\0\x22", 8) << one
+        << QStringList{"03 flac.mp3"} << QStringLiteral("not an MP3 file: it is a FLAC file");
     QTest::newRow("Ogg named .mp3")
-        << QByteArray("03 ogg.mp3") << "OggS" << one << QStringList{"03 ogg.mp3"}
-        << QStringLiteral("not an MP3 file: it is an Ogg container");
+        << QByteArray("03 ogg.mp3") << QString::fromLatin1("OggS\0\x02", 6) << one
+        << QStringList{"03 ogg.mp3"} << QStringLiteral("not an MP3 file: it is an Ogg container");
 }
 
 ;
@@ -689,6 +692,42 @@ void TestTrackList::containersAreNoTracks()
                             "were: '02 Film.mp3'"));
     QVERIFY(readFile(film) == bytes);
     QCOMPARE(TestHelpers::entriesOf(path("book")), QStringList({"02 Film.mp3", "index.html"}));
+}
+
+void TestTrackList::nearMissesAreTracks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const Containers::NearMiss &row : Containers::nearMisses())
+        QTest::newRow(qPrintable(row.name)) << row.bytes;
+}
+
+// Text between a track's tag and its audio that begins as another format's mark: the file is a
+// track like the others, and a save keeps the text and the audio behind the new tag.
+void TestTrackList::nearMissesAreTracks()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(makeBook("book", {{"01.mp3", 1}, {"02.mp3", 2}, {"03.mp3", 3}}));
+    const QString track = path("book/02.mp3");
+    const QByteArray made = readFile(track);
+    const QByteArray tag = Mp3Synth::Raw::tagOf(made);
+    QVERIFY(!tag.isEmpty());
+    const QByteArray behindTag = bytes + made.mid(tag.size());
+    QVERIFY(writeBytes(track, tag + behindTag));
+
+    openFolder("book");
+
+    QCOMPARE(titles(list()), QStringList({"01", "02", "03"}));
+    QVERIFY(Access::LoadErrors(*window).isEmpty());
+    QCOMPARE(footer()->StatusText(), QStringLiteral("3 files loaded."));
+    for (int row = 0; row < list()->topLevelItemCount(); ++row)
+        trackAt(list(), row)->Album = QStringLiteral("Neues Buch");
+    Access::HasChanges(*window) = true;
+    Access::SaveFiles(*window, QString(), QString(), false, false);
+    QCOMPARE(footer()->StatusText(), QStringLiteral("Changes saved."));
+    const QByteArray saved = readFile(track);
+    const QByteArray savedTag = Mp3Synth::Raw::tagOf(saved);
+    QVERIFY(savedTag.contains("Neues Buch"));
+    QVERIFY(saved.mid(savedTag.size()) == behindTag);
 }
 
 // Six files refused at once, at a large font: the status is cut, and its tooltip shows every name
