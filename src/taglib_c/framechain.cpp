@@ -201,9 +201,15 @@ std::string containerOf(const unsigned char *data, std::size_t size)
     // A frame header is audio, whatever its bytes spell further on.
     if (size >= 2 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0)
         return {};
-    // The mark, the size, then the form.
-    if (at(0, "RIFF", 4) && (at(8, "WAVE", 4) || at(8, "AVI ", 4)))
-        return "a RIFF container (WAV or AVI)";
+    // The mark, the size, then the form: those that hold MPEG audio.
+    if (at(0, "RIFF", 4)) {
+        if (at(8, "WAVE", 4) || at(8, "AVI ", 4))
+            return "a RIFF container (WAV or AVI)";
+        if (at(8, "RMP3", 4))
+            return "a RIFF container (RIFF MP3)";
+        if (at(8, "CDXA", 4))
+            return "a RIFF container (Video CD)";
+    }
     if (at(0, "RIFX", 4) && at(8, "WAVE", 4))
         return "a RIFX container (big-endian WAV)";
     // Their true sizes stand in the ds64 chunk, which comes first.

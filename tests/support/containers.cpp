@@ -202,6 +202,24 @@ QByteArray wavFile(const QByteArray &audio, bool bigEndian)
     return QByteArray(bigEndian ? "RIFX" : "RIFF") + u32(quint32(body.size())) + body;
 }
 
+// RIFF of another form than WAVE and AVI around the frames, behind the chunks given.
+QByteArray riffForm(const char *form, const QByteArray &chunks, const QByteArray &audio)
+{
+    const QByteArray body =
+        QByteArray(form, 4) + chunks + "data" + le32(quint32(audio.size())) + padToEven(audio);
+    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
+// A Video CD's track as its file system shows it: the XA attributes of the track's sectors
+// (owner, attributes, the signature "XA", the file number), then the data. The sectors' headers
+// are left out: the frames follow one another here.
+QByteArray videoCdFile(const QByteArray &audio)
+{
+    const QByteArray attributes =
+        zeros(4) + QByteArray("U", 2) + "XA" + QByteArray(1, '') + zeros(7);
+    return riffForm("CDXA", "fmt " + le32(quint32(attributes.size())) + attributes, audio);
+}
+
 // AVI with one audio stream of constant bit rate, as video editors wrote MP3 soundtracks: half a
 // second of frames in each chunk of the movie list, and the index of the chunks at the end.
 QByteArray aviFile(const QByteArray &audio)
@@ -599,6 +617,10 @@ QByteArray holdingMp3(Kind kind, double seconds)
         return aiffFile(audio);
     case Kind::Avi:
         return aviFile(audio);
+    case Kind::RiffMp3:
+        return riffForm("RMP3", {}, audio);
+    case Kind::VideoCd:
+        return videoCdFile(audio);
     case Kind::Caf:
         return cafFile(audio);
     case Kind::Flac:
@@ -667,6 +689,10 @@ QList<Case> cases()
         {QStringLiteral("Wave64 of MPEG audio, 2 s"), Kind::Wave64, 2,
          QStringLiteral("a Wave64 file")},
         {QStringLiteral("AVI of MPEG audio, no picture, 2 s"), Kind::Avi, 2, riff},
+        {QStringLiteral("RIFF MP3 (RMP3), 2 s"), Kind::RiffMp3, 2,
+         QStringLiteral("a RIFF container (RIFF MP3)")},
+        {QStringLiteral("Video CD track (CDXA) of MPEG audio, 2 s"), Kind::VideoCd, 2,
+         QStringLiteral("a RIFF container (Video CD)")},
         {QStringLiteral("AIFF-C of MPEG audio, 2 s"), Kind::Aiff, 2,
          QStringLiteral("an AIFF container")},
         {QStringLiteral("CAF of MPEG audio, 2 s"), Kind::Caf, 2,

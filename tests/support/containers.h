@@ -22,6 +22,8 @@ enum class Kind {
     Wave64,        // Sony Wave64 of format 0x55: GUIDs and 64-bit sizes
     Aiff,          // FORM AIFC of compression ".mp3"
     Avi,           // RIFF AVI of one audio stream of format 0x55, chunks of several frames
+    RiffMp3,       // RIFF RMP3: an MP3 wrapped in a data chunk
+    VideoCd,       // RIFF CDXA, as a Video CD's track: its format chunk, then the data
     Caf,           // Core Audio Format: desc ".mp3", chan, pakt, data
     Flac,          // fLaC and a stream information block, then the frames
     Ogg,           // an Ogg page holding the frames
