@@ -176,8 +176,8 @@ QString makeFolder(const QString &path)
         const int error = errno;
         if (error != ENOENT && error != ENOTDIR)
             return qt_error_string(error);
-        // A symbolic link to nothing stays as it is: its folder may come later (a drive that is
-        // mounted later), and a folder made in its place would hide it.
+        // mkdir does not follow a symbolic link to nothing (EEXIST), so it stays as it is: its
+        // folder may come later (a drive that is mounted later).
         const int made = makeEachFolder(name);
         if (made == 0)
             return {};

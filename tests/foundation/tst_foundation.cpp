@@ -64,6 +64,18 @@ void resetSettings()
     Config::Read();
 }
 
+// Puts the user's data folder at `path` until the guard ends; the settings are then read again
+// from the test's own.
+auto dataHomeForTheTest(const QString &path)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    return qScopeGuard([saved] {
+        qputenv("XDG_DATA_HOME", saved);
+        Config::Read();
+    });
+}
+
 void writeConfig(const QByteArray &bytes)
 {
     QDir().mkpath(appFolder());
@@ -721,12 +733,7 @@ void TestFoundation::config_appFolderMadeWithItsParents()
     QTemporaryDir account;
     QVERIFY(account.isValid());
     const QString data = account.filePath(QStringLiteral("Neues Konto/.local/share"));
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_DATA_HOME", saved);
-        Config::Read();
-    });
+    const auto restore = dataHomeForTheTest(data);
 
     try {
         Config::Read();
@@ -787,12 +794,7 @@ void TestFoundation::config_appFolderReasonNamesTheEntryInTheWay()
         writeFile(QDir(top).filePath(inTheWay), "kein Ordner\n");
     }
     const QStringList before = TestHelpers::entriesOf(top);
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(top).filePath(dataHome)));
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_DATA_HOME", saved);
-        Config::Read();
-    });
+    const auto restore = dataHomeForTheTest(QDir(top).filePath(dataHome));
 
     QString message;
     try {
