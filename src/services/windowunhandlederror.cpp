@@ -8,6 +8,7 @@
 #include "services/serviceclient.h"
 #include "services/servicemessage.h"
 #include "widgets/edgelayout.h"
+#include "widgets/heldkeyfilter.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
 
@@ -80,6 +81,9 @@ WindowUnhandledError::WindowUnhandledError(QWidget *parent)
     m_layout = new EdgeLayout(this, QSize(600, 288));
     setFixedSize(600, 288);
     CreateControls();
+    // It may come to the front while a key held on another window still repeats: Return would
+    // close it, and send the report, before it is ever seen.
+    new HeldKeyFilter(this);
 }
 
 void WindowUnhandledError::CreateControls()

@@ -16,6 +16,7 @@
 #include "support/appmain.h"
 #include "support/failingcalls.h"
 #include "support/fifowatch.h"
+#include "support/heldkey.h"
 #include "support/loopbackhttpsserver.h"
 #include "support/modalanswer.h"
 #include "support/mp3synth.h"
@@ -110,14 +111,23 @@ void answerIntro()
 }
 
 // Answers the intro of the start as a user would, where the error of the start covers it: the
-// intro is clicked to the front, then its OK pressed. Without the error in front for two seconds,
-// the intro is answered all the same.
+// intro is clicked to the front, then its OK pressed, or Return held a little long on it, whose
+// repeats go on to the windows that come to the front after it. Without the error in front for
+// two seconds, the intro is answered all the same.
 class IntroAnswer
 {
 public:
-    void clickItWhenCovered()
+    // Its OK is clicked, or Return held on it with repeats as given.
+    void clickItWhenCovered(std::optional<HeldKey::Repeats> holdReturn)
     {
-        answerIntro();
+        if (holdReturn) {
+            // The repeats of a key held for about a second.
+            ModalAnswer::whenShown([this, marks = *holdReturn](QWidget *) {
+                m_held.emplace(Qt::Key_Return, 30, marks);
+            });
+        } else {
+            answerIntro();
+        }
         m_waited.start();
         m_poll.setInterval(10);
         QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
@@ -125,6 +135,8 @@ public:
     }
 
     bool coveredByTheError() const { return m_covered; }
+    // True once a held key is up, or where none is held.
+    bool keyUp() const { return !m_held || m_held->isUp(); }
 
 private:
     void poll()
@@ -143,6 +155,7 @@ private:
     QTimer m_poll;
     QElapsedTimer m_waited;
     bool m_covered = false;
+    std::optional<HeldKey> m_held;
 };
 
 // Opens the preferences (the consent to statistics not known, so not given), changes the
@@ -658,6 +671,7 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("bookAtLaunch");
+    QTest::addColumn<QString>("answer"); // the intro's: "click", "held", "held, read late"
     const struct
     {
         const char *name;
@@ -673,11 +687,16 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder_data()
          QStringLiteral("Not a folder: it is a symbolic link that leads nowhere")},
     };
     for (const auto &row : kinds)
-        QTest::newRow(row.name) << row.kind << row.reason << true;
+        QTest::newRow(row.name) << row.kind << row.reason << true << "click";
     // Started from the desktop's menu: the intro shows over the main window.
-    QTest::newRow("a file in its place, no book") << "file" << kinds[0].reason << false;
+    QTest::newRow("a file in its place, no book") << "file" << kinds[0].reason << false << "click";
     QTest::newRow("a data folder that takes no folder, no book")
-        << "read-only data folder" << kinds[3].reason << false;
+        << "read-only data folder" << kinds[3].reason << false << "click";
+    // Its repeats reach the error once it has come to the front: they are no answer to it.
+    QTest::newRow("a file in its place, no book, the intro answered with Return held")
+        << "file" << kinds[0].reason << false << "held";
+    QTest::newRow("a file in its place, no book, Return held, its repeats read late")
+        << "file" << kinds[0].reason << false << "held, read late";
 }
 
 // The program's own start, with a book given at launch or from the desktop's menu: the error is
@@ -688,6 +707,7 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QFETCH(bool, bookAtLaunch);
+    QFETCH(QString, answer);
     QTemporaryDir books;
     QVERIFY(books.isValid());
     const QString book = books.filePath(QStringLiteral("Buch"));
@@ -735,14 +755,20 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     // The intro, where it shows, is answered as a user would: it is clicked, then its OK.
     IntroAnswer intro;
     if (!bookAtLaunch)
-        intro.clickItWhenCovered();
+        intro.clickItWhenCovered(answer == QLatin1String("click")
+                                     ? std::nullopt
+                                     : std::optional(answer == QLatin1String("held")
+                                                         ? HeldKey::Repeats::Marked
+                                                         : HeldKey::Repeats::Unmarked));
 
     app()->startUp(bookAtLaunch ? QStringList{book} : QStringList{});
     // A closed window must not end the test run.
     app()->setQuitOnLastWindowClosed(false);
+    QVERIFY(!app()->isStarting());
     QVERIFY(!ModalAnswer::pending());
+    QTRY_VERIFY(intro.keyUp());
     WindowUnhandledError *error = existingInstance<WindowUnhandledError>();
-    QVERIFY(error && error->isVisible());
+    QVERIFY2(error && error->isVisible(), "the error window was closed");
     const QString shown = error->lbDetails->text();
     QVERIFY2(shown.contains(QStringLiteral("Cannot access config file.")) &&
                  shown.contains(QDir::toNativeSeparators(folder)) && shown.contains(reason),
@@ -798,6 +824,19 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
     QVERIFY2(refused.message.contains(QStringLiteral("Cannot access config file.")),
              qPrintable(refused.message));
     QVERIFY2(refused.fitted, qPrintable(refused.message));
+
+    // The start is over: a later error comes to the front once, and leaves the front to the
+    // windows the user opens after it.
+    WindowUnhandledError::showShared(std::make_exception_ptr(std::runtime_error("later")));
+    QTRY_COMPARE(QApplication::activeWindow(),
+                 static_cast<QWidget *>(existingInstance<WindowUnhandledError>()));
+    QWidget opened;
+    opened.setWindowTitle(QStringLiteral("Opened later"));
+    opened.show();
+    opened.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &opened);
+    QTest::qWait(100);
+    QCOMPARE(QApplication::activeWindow(), &opened);
 
     if (watch)
         QVERIFY2(!watch->opened(), "the FIFO was opened");

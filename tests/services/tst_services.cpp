@@ -14,6 +14,7 @@
 #include "services/windowabout.h"
 #include "services/windowunhandlederror.h"
 #include "support/appmain.h"
+#include "support/heldkey.h"
 #include "support/loopbackhttpsserver.h"
 #include "support/modalanswer.h"
 #include "support/testenvironment.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void errorReportOnClose_data();
     void errorReportOnClose();
     void errorReportFailingToComposeCloses();
+    void keyHeldBeforeTheErrorIsNoAnswer_data();
+    void keyHeldBeforeTheErrorIsNoAnswer();
     void twoErrorsSendOneReport();
     void privacyLinkLeavesTheWindow();
     void errorWindowLayout();
@@ -557,6 +561,42 @@ void TestServices::errorReportFailingToComposeCloses()
     QVERIFY(traced(QStringLiteral("Error sending UsageInfo: ")));
     QCOMPARE(posted.size(), 0);
     QTRY_VERIFY(!existingInstance<WindowUnhandledError>());
+}
+
+void TestServices::keyHeldBeforeTheErrorIsNoAnswer_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<HeldKey::Repeats>("repeats");
+    QTest::newRow("Return") << Qt::Key_Return << HeldKey::Repeats::Marked;
+    QTest::newRow("Enter") << Qt::Key_Enter << HeldKey::Repeats::Marked;
+    QTest::newRow("Return, repeats read late") << Qt::Key_Return << HeldKey::Repeats::Unmarked;
+}
+
+// A key that went down on the main window, whose action failed, goes on repeating into the error
+// window that came to the front: neither its repeats nor its release close it or send a report.
+// A key pressed there does.
+void TestServices::keyHeldBeforeTheErrorIsNoAnswer()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(HeldKey::Repeats, repeats);
+    openWindow();
+    m_window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_window));
+    QSignalSpy posted(ServiceClient::instance(), &ServiceClient::posted);
+    HeldKey held(key, 20, repeats);
+    QTimer::singleShot(0, m_window, [] { throw std::runtime_error("broken"); });
+    QTRY_VERIFY(existingInstance<WindowUnhandledError>());
+    QPointer<WindowUnhandledError> window = existingInstance<WindowUnhandledError>();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(window));
+    QTRY_VERIFY(held.isUp());
+    QVERIFY2(window && window->isVisible(), "the held key closed the error window");
+    QCOMPARE(posted.size(), 0);
+
+    QTest::simulateEvent(QGuiApplication::focusWindow(), true, key, Qt::NoModifier,
+                         QStringLiteral("\r"), false);
+    QTRY_VERIFY(!existingInstance<WindowUnhandledError>());
+    QCOMPARE(posted.size(), 1);
+    QTRY_COMPARE(requestsTo(*m_server, "/ws/errorreceiver.php").size(), 1);
 }
 
 void TestServices::twoErrorsSendOneReport()
