@@ -11,6 +11,7 @@
 #include "widgets/heldkeyfilter.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/linklabel.h"
+#include "widgets/wrappinglabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,10 +95,12 @@ void WindowUnhandledError::CreateControls()
     m_layout->add(ImageControl1, QRect(26, 24, 50, 50));
     Label1 = label(Label1_Text(), 16, this);
     m_layout->add(Label1, QRect(100, 21, 463, 28));
-    lbDetails = label(QStringLiteral("Details"), 13, this);
-    lbDetails->setWordWrap(true);
+    // A reason may name a path with a folder name longer than a line: it breaks, not cut.
+    lbDetails = new WrappingLabel(QStringLiteral("Details"), this);
+    QFont detailsFont = lbDetails->font();
+    detailsFont.setPointSize(13);
+    lbDetails->setFont(detailsFont);
     lbDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbDetails->setTextFormat(Qt::PlainText);
     m_layout->add(lbDetails, QRect(107, 54, 440, 63));
     lbErrorStack = label(lbErrorStack_Text(), 11, this);
     setTextColor(lbErrorStack, QColor(0x4C4C4C));

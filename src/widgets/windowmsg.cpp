@@ -2,6 +2,7 @@
 
 #include "foundation/runtimeexception.h"
 #include "widgets/edgelayout.h"
+#include "widgets/wrappinglabel.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -14,9 +15,10 @@ namespace {
 
 constexpr QSize kDesignSize(454, 194);
 
+template <typename Label = QLabel>
 QLabel *makeLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(QStringLiteral("Untitled"), parent);
+    auto *label = new Label(QStringLiteral("Untitled"), parent);
     label->setObjectName(name);
     // Messages carry file names and error texts: show them as they are, never as markup.
     label->setTextFormat(Qt::PlainText);
@@ -45,8 +47,8 @@ WindowMsg::WindowMsg(QWidget *parent)
     Canvas1->setFocusPolicy(Qt::NoFocus);
     m_layout->add(Canvas1, QRect(32, 20, 48, 48));
 
-    lbMessage = makeLabel(this, QStringLiteral("lbMessage"));
-    lbMessage->setWordWrap(true);
+    // A path in the message may hold a folder name longer than a line: it breaks, not cut.
+    lbMessage = makeLabel<WrappingLabel>(this, QStringLiteral("lbMessage"));
     m_layout->add(lbMessage, QRect(104, 46, 312, 96));
 
     btnOk = new QPushButton(QStringLiteral("OK"), this);

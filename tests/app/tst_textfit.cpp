@@ -86,6 +86,10 @@ QString labelOverflow(const QLabel *label)
         const int height = label->heightForWidth(label->width());
         if (height > label->height())
             return described(label, label->text(), QSize(label->width(), height));
+        // A word the label does not break runs past its right edge.
+        const int widest = label->minimumSizeHint().width();
+        if (widest > label->width())
+            return described(label, label->text(), QSize(widest, label->height()));
         return {};
     }
     const QSize needed = label->sizeHint();
@@ -368,6 +372,20 @@ void TestTextFit::textsFit()
         check(QStringLiteral("error with a long message (%1 folders)").arg(folders), [folders] {
             auto *window = new WindowUnhandledError();
             window->Show(std::make_exception_ptr(IOException(longMessage(folders), 13)));
+            return window;
+        });
+    }
+    // A folder name longer than a line, with nothing to break it at.
+    for (const QString &name : {QStringLiteral("Eigene_Dateien_der_Familie_Mueller_Luedenscheidt"),
+                                QStringLiteral("Eigene_Dateien_der_Familie_Mueller_Luedenscheidt_"
+                                               "aus_dem_Sauerland_und_vom_Niederrhein")}) {
+        check(QStringLiteral("error with a folder name of %1 characters").arg(name.size()), [name] {
+            auto *window = new WindowUnhandledError();
+            window->Show(std::make_exception_ptr(IOException(
+                QStringLiteral("Cannot access config file.\n'/home/mueller/%1/Veltrano': "
+                               "Not a folder: it is a file")
+                    .arg(name),
+                20)));
             return window;
         });
     }

@@ -21,6 +21,7 @@
 #include "widgets/mytextarea.h"
 #include "widgets/picklistcombobox.h"
 #include "widgets/windowedittext.h"
+#include "widgets/wrappinglabel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -240,6 +241,11 @@ private Q_SLOTS:
     void linkLabel_opensOnlyWebAddresses_data();
     void linkLabel_opensOnlyWebAddresses();
     void linkLabel_looksLikeALink();
+
+    // WrappingLabel
+    void wrappingLabel_wrapsAsALabel_data();
+    void wrappingLabel_wrapsAsALabel();
+    void wrappingLabel_breaksAWordLongerThanALine();
 
     // DropHerePanel
     void dropHere_geometry_data();
@@ -1782,6 +1788,65 @@ void TestControls::flatButton_actionOnRelease()
 
 // ---------------------------------------------------------------------------------------------
 // LinkLabel
+
+void TestControls::wrappingLabel_wrapsAsALabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    const QString message = QStringLiteral(
+        "Cannot access config file.\n'/home/user/.local/share/Veltrano': Not a folder: it is a "
+        "file\nPlease restart the application and try again.");
+    QTest::newRow("one line") << QStringLiteral("Details") << 440;
+    QTest::newRow("a message, wide") << message << 440;
+    QTest::newRow("a message, narrow") << message << 160;
+}
+
+// Where every word fits on a line, the lines break where a label's do.
+void TestControls::wrappingLabel_wrapsAsALabel()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QLabel label(text);
+    label.setWordWrap(true);
+    WrappingLabel wrapping(text);
+    QCOMPARE(wrapping.text(), text);
+    QCOMPARE(wrapping.heightForWidth(width), label.heightForWidth(width));
+}
+
+// A word longer than a line goes on in the next lines, where a label cuts it at its edge; the
+// text itself stays as it was given.
+void TestControls::wrappingLabel_breaksAWordLongerThanALine()
+{
+    const QString word = QStringLiteral("Eigene_Dateien_der_Familie_Mueller_Luedenscheidt");
+    const QString text = QStringLiteral("'/home/") + word + word + word + QStringLiteral("' end");
+    WrappingLabel wrapping(text);
+    QPalette palette = wrapping.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    wrapping.setPalette(palette);
+    wrapping.setAutoFillBackground(true);
+    const int width = 200;
+    const int lineHeight = wrapping.fontMetrics().height();
+    const int lines = wrapping.fontMetrics().horizontalAdvance(text) / width + 1;
+    const int height = wrapping.heightForWidth(width);
+    QVERIFY2(height >= lines * lineHeight, qPrintable(QString::number(height)));
+    QVERIFY(wrapping.minimumSizeHint().width() < width);
+    wrapping.resize(width, height);
+    const QImage shown = wrapping.grab().toImage();
+    // Each line holds ink, the last one ("end") included.
+    for (int line = 0; line < height / lineHeight; ++line) {
+        bool ink = false;
+        for (int y = line * lineHeight; y < (line + 1) * lineHeight && !ink; ++y) {
+            for (int x = 0; x < shown.width() && !ink; ++x)
+                ink = qGray(shown.pixel(x, y)) < 128;
+        }
+        QVERIFY2(
+            ink,
+            qPrintable(
+                QStringLiteral("line %1 of %2 is empty").arg(line + 1).arg(height / lineHeight)));
+    }
+    QCOMPARE(wrapping.text(), text);
+}
 
 void TestControls::linkLabel_opensOnlyWebAddresses_data()
 {
