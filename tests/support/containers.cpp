@@ -147,33 +147,66 @@ QByteArray moov(const QList<quint32> &lengths, quint32 audioOffset, bool quickTi
     return box("moov", mvhd + box("trak", tkhd + box("mdia", mdhd + hdlr + minf)));
 }
 
+// The file type box of the kinds that have one: the major brand, its version and the brands the
+// file is compatible with, as each writer fills them.
+QByteArray ftypOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Mp4IndexFirst:
+    case Kind::Mp4IndexLast:
+        return box("ftyp", QByteArray("isom") + be32(0x200) + "isomiso2mp41");
+    case Kind::Mp4M4a:
+        return box("ftyp", QByteArray("M4A ") + be32(0) + "M4A mp42isom" + zeros(4));
+    case Kind::Mp4ThreeGp:
+        return box("ftyp", QByteArray("3gp4") + be32(0x200) + "isom3gp4");
+    case Kind::QuickTime:
+        return box("ftyp", QByteArray("qt  ") + be32(0x200) + "qt  ");
+    default:
+        return {};
+    }
+}
+
 QByteArray isoFile(Kind kind, const QByteArray &audio)
 {
     const QList<quint32> lengths = frameLengths(audio);
-    const bool quickTime = kind == Kind::QuickTime || kind == Kind::MoovFirst;
-    const QByteArray ftyp = kind == Kind::QuickTime
-                                ? box("ftyp", QByteArray("qt  ") + be32(0x200) + "qt  ")
-                            : kind == Kind::MoovFirst || kind == Kind::MdatFirst
-                                ? QByteArray()
-                                : box("ftyp", QByteArray("isom") + be32(0x200) + "isomiso2mp41");
+    const bool quickTime = kind == Kind::QuickTime || kind == Kind::MoovFirst ||
+                           kind == Kind::WideFirst || kind == Kind::Mdat64First ||
+                           kind == Kind::FreeFirst || kind == Kind::SkipFirst;
+    const QByteArray ftyp = ftypOf(kind);
     const QByteArray mdat = box("mdat", audio);
     // The index's size does not depend on where the audio lies.
     const qsizetype indexSize = moov(lengths, 0, quickTime).size();
+    // The box between the file type and the audio, where the index comes last.
+    QByteArray before;
     switch (kind) {
     case Kind::Mp4IndexFirst:
+    case Kind::Mp4M4a:
+    case Kind::Mp4ThreeGp:
     case Kind::MoovFirst:
         return ftyp + moov(lengths, quint32(ftyp.size() + indexSize + 8), quickTime) + mdat;
-    case Kind::QuickTime: {
-        const QByteArray wide = box("wide", {});
-        return ftyp + wide + mdat + moov(lengths, quint32(ftyp.size() + wide.size() + 8), true);
+    case Kind::Mdat64First: {
+        // QuickTime's header of an mdat that grew past 4 GB takes the place of wide and its own.
+        const QByteArray header = be32(1) + "mdat" + be64(quint64(16 + audio.size()));
+        return header + audio + moov(lengths, quint32(header.size()), true);
     }
-    case Kind::Mp4IndexLast: {
-        const QByteArray free = box("free", {});
-        return ftyp + free + mdat + moov(lengths, quint32(ftyp.size() + free.size() + 8), false);
-    }
+    case Kind::MdatToEnd:
+        return be32(0) + "mdat" + audio;
+    case Kind::QuickTime:
+    case Kind::WideFirst:
+        before = box("wide", {});
+        break;
+    case Kind::Mp4IndexLast:
+    case Kind::FreeFirst:
+        before = box("free", {});
+        break;
+    case Kind::SkipFirst:
+        before = box("skip", {});
+        break;
     default:
-        return mdat + moov(lengths, 8, quickTime);
+        break;
     }
+    return ftyp + before + mdat +
+           moov(lengths, quint32(ftyp.size() + before.size() + 8), quickTime);
 }
 
 // WAVE's MPEG Layer III format (0x55) with its extra fields, in the byte order of the file.
@@ -677,6 +710,16 @@ QList<Case> cases()
         {QStringLiteral("moov first, no ftyp, 2 s"), Kind::MoovFirst, 2, iso},
         {QStringLiteral("moov first, no ftyp, 60 s"), Kind::MoovFirst, 60, iso},
         {QStringLiteral("mdat first, no ftyp, 2 s"), Kind::MdatFirst, 2, iso},
+        {QStringLiteral("M4A (ftyp M4A), 2 s"), Kind::Mp4M4a, 2, mp4},
+        {QStringLiteral("3GP (ftyp 3gp4), 2 s"), Kind::Mp4ThreeGp, 2, mp4},
+        {QStringLiteral("wide first, no ftyp, as QuickTime writes it, 2 s"), Kind::WideFirst, 2,
+         iso},
+        {QStringLiteral("mdat first with a 64-bit size, 2 s"), Kind::Mdat64First, 2, iso},
+        {QStringLiteral("ID3v2 tag, then mdat first with a 64-bit size, 2 s"), Kind::Mdat64First, 2,
+         iso, true},
+        {QStringLiteral("free first, no ftyp, 2 s"), Kind::FreeFirst, 2, iso},
+        {QStringLiteral("skip first, no ftyp, 2 s"), Kind::SkipFirst, 2, iso},
+        {QStringLiteral("mdat of size 0 to the end, no moov, 2 s"), Kind::MdatToEnd, 2, iso},
         {QStringLiteral("WAV of MPEG audio (0x55), 2 s"), Kind::Wav, 2, riff},
         {QStringLiteral("WAV of MPEG audio (0x55), 60 s"), Kind::Wav, 60, riff},
         {QStringLiteral("ID3v2 tag, then WAV of MPEG audio, 2 s"), Kind::Wav, 2, riff, true},
@@ -729,6 +772,11 @@ QList<NearMiss> nearMisses()
     while (twoPackets.size() < 188)
         twoPackets += " Ungekuerzte Lesung.";
     twoPackets = twoPackets.left(188) + "Gesamtlaufzeit 9 Stunden.\n";
+    // A mark and the fields behind it that hold, up to one that does not, then text. Where the
+    // fields are numbers they hold zero bytes.
+    const auto fields = [](const char *name, const QByteArray &head, const char *rest) {
+        return NearMiss{QString::fromUtf8(name), head + rest + "\n"};
+    };
     return {
         text("a text beginning with a transport stream's sync byte",
              "Gelesen von Hans Sprecher, aufgenommen im Mai 2019."),
@@ -744,6 +792,23 @@ QList<NearMiss> nearMisses()
         text("a text beginning with caff", "caff is what the cat said, and then it slept."),
         text("a text beginning with fLaC", "fLaC, so schrieb er es, mit kleinem f."),
         text("a text beginning with OggS", "OggS und andere Laute der Tiere im Wald."),
+        text("a text with free where a box's type stands", "Get free audiobooks at example.org"),
+        text("a text with wide where a box's type stands", "The wide world of audio books"),
+        text("a text with skip where a box's type stands", "Now skip to chapter one"),
+        text("a text with mdat where a box's type stands", "Das mdat-Kapitel fehlt hier."),
+        text("a text with moov where a box's type stands", "Mit moov beginnt die Datei nicht."),
+        fields("an mdat box of a 64-bit size of 12, a box behind that", be32(1) + "mdat" + be64(12),
+               "Text des Kapitels."),
+        fields("a free box, then one of size 4", be32(16) + "free" + "Vorwort:" + be32(4),
+               "Text des Kapitels."),
+        fields("a free box, then one that runs past the end",
+               be32(16) + "free" + "Vorwort:", "Kapitel eins."),
+        fields("a free box, then one whose type is no ASCII",
+               be32(16) + "free" + "Vorwort:" + be32(16), "Übersetzung: keine."),
+        fields("a free box, then one whose type holds a line break",
+               be32(16) + "free" + "Vorwort:" + be32(16), "\r\nKapitel eins."),
+        fields("two boxes, the first of a type no file begins with",
+               be32(16) + "note" + "Vorwort:" + be32(16), "Kapitel eins."),
     };
 }
 
