@@ -27,13 +27,15 @@ enum class Kind {
     Bw64,          // the same under BW64's mark
     Rifx,          // RIFX WAVE of format 0x55, every number big-endian
     Wave64,        // Sony Wave64 of format 0x55: GUIDs and 64-bit sizes
-    Aiff,          // FORM AIFC of compression ".mp3"
+    Aifc,          // FORM AIFC of compression ".mp3"
+    Aiff,          // FORM AIFF, which names no compression: the frames stand as its samples
     Avi,           // RIFF AVI of one audio stream of format 0x55, chunks of several frames
     RiffMp3,       // RIFF RMP3: an MP3 wrapped in a data chunk
     VideoCd,       // RIFF CDXA, as a Video CD's track: its format chunk, then the data
     Caf,           // Core Audio Format: desc ".mp3", chan, pakt, data
-    Flac,          // fLaC and a stream information block, then the frames
+    Flac,          // fLaC and a stream information block, the last one, then the frames
     Ogg,           // an Ogg page holding the frames
+    OggContinued,  // the same, its page flagged as continued, as a stream cut out of a longer one
     Matroska,      // an EBML header and a segment, then the frames
     Asf,           // an ASF header and data object, then the frames
     MpegPs1,       // MPEG-1 program stream: 2048-byte packs, PES packets of stream 0xC0
@@ -77,7 +79,7 @@ struct NearMiss
 };
 
 // Texts that begin with each mark of letters, or hold a transport stream's sync byte where its
-// first packets' would stand, or a box's type; and boxes whose fields hold up to one, for each
+// first packets' would stand, or a box's type; and marks whose fields hold up to one, for each
 // field a check reads.
 QList<NearMiss> nearMisses();
 
