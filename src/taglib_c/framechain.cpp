@@ -190,11 +190,84 @@ bool isTransportStream(const unsigned char *data, std::size_t size, std::size_t 
 constexpr std::size_t kMarkBytes =
     (kTsPacketsChecked - 1) * (kM2tsTimeCode + kTsPacket) + kM2tsTimeCode + 1;
 
-// The container that `size` bytes at `data` begin with, named for the user; empty for none.
-// Each of these can hold MPEG audio. A mark of letters counts only with the fields behind it,
-// so that text before an MP3's frames is not taken for one.
-std::string containerOf(const unsigned char *data, std::size_t size)
+// Bytes read from the file open on `fd`, of `fileSize` bytes: `size` of them at `data`, from
+// `offset`. A mark's fields may lie further on in the file.
+struct Head
 {
+    const unsigned char *data;
+    std::size_t size;
+    int fd;
+    long long offset;
+    long long fileSize;
+};
+
+unsigned long long bigEndian(const unsigned char *bytes, int count)
+{
+    unsigned long long value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// An ISO base media box's header is its size, then its type; the size is 0 for a box that runs
+// to the end of the file, or 1 for one whose 64-bit size follows the type, else at least the
+// header's 8 bytes. Where the box whose header (`count` bytes of it) lies at `offset` ends, or
+// -1 where its size is none of those or runs past the file's end.
+long long boxEnd(const unsigned char *header, std::size_t count, long long offset,
+                 long long fileSize)
+{
+    if (count < 8)
+        return -1;
+    unsigned long long size = bigEndian(header, 4);
+    if (size == 0)
+        return fileSize;
+    if (size == 1) {
+        if (count < 16)
+            return -1;
+        size = bigEndian(header + 8, 8);
+        if (size < 16)
+            return -1;
+    } else if (size < 8) {
+        return -1;
+    }
+    if (size > static_cast<unsigned long long>(fileSize - offset))
+        return -1;
+    return offset + static_cast<long long>(size);
+}
+
+// The MP4 family (MP4, M4A, 3GP, QuickTime) begins with a box, QuickTime files of old with any
+// of their top-level boxes. Its type alone is no mark, as text may spell it there: the box's
+// size must hold, and behind it the file ends or another box begins.
+bool beginsWithBox(const Head &head)
+{
+    const auto isType = [&](const char *type) {
+        return head.size >= 8 && std::memcmp(head.data + 4, type, 4) == 0;
+    };
+    if (!isType("ftyp") && !isType("moov") && !isType("mdat") && !isType("free") &&
+        !isType("wide") && !isType("skip"))
+        return false;
+    const long long end = boxEnd(head.data, head.size, head.offset, head.fileSize);
+    if (end < 0)
+        return false;
+    if (end == head.fileSize)
+        return true;
+    // Behind an mdat that comes first, the next box lies far beyond the bytes read.
+    const TagLib::ByteVector next =
+        bytesAt(head.fd, end, static_cast<std::size_t>(std::min(16LL, head.fileSize - end)));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(next.data());
+    if (boxEnd(bytes, next.size(), end, head.fileSize) < 0)
+        return false;
+    return std::all_of(bytes + 4, bytes + 8,
+                       [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// The container that `head` begins with, named for the user; empty for none. Each of these can
+// hold MPEG audio. A mark counts only with the fields behind it, so that text before an MP3's
+// frames is not taken for one.
+std::string containerOf(const Head &head)
+{
+    const unsigned char *data = head.data;
+    const std::size_t size = head.size;
     const auto at = [&](std::size_t offset, const void *mark, std::size_t length) {
         return size >= offset + length && std::memcmp(data + offset, mark, length) == 0;
     };
@@ -238,30 +311,21 @@ std::string containerOf(const unsigned char *data, std::size_t size)
         return "an MPEG program stream";
     if (isTransportStream(data, size, 0) || isTransportStream(data, size, kM2tsTimeCode))
         return "an MPEG transport stream";
-    // The MP4 family (MP4, M4A, 3GP, QuickTime) begins with a box: its size (0 for one that runs
-    // to the end, 1 for one whose size follows the type, else at least its own header), then its
-    // type. QuickTime files of old may begin with any of their top-level boxes.
-    if (size < 8)
-        return {};
-    const unsigned long boxSize = (static_cast<unsigned long>(data[0]) << 24) |
-                                  (static_cast<unsigned long>(data[1]) << 16) |
-                                  (static_cast<unsigned long>(data[2]) << 8) | data[3];
-    if (boxSize > 1 && boxSize < 8)
-        return {};
-    if (at(4, "ftyp", 4))
-        return at(8, "qt  ", 4) ? "a QuickTime container" : "an MP4 container";
-    for (const char *type : {"moov", "mdat", "free", "wide", "skip"}) {
-        if (at(4, type, 4))
+    if (beginsWithBox(head)) {
+        if (!at(4, "ftyp", 4))
             return "an MP4 or QuickTime container";
+        return at(8, "qt  ", 4) ? "a QuickTime container" : "an MP4 container";
     }
     return {};
 }
 
 // Deeper inside another format, frames come only a few at a time.
-bool beginsOtherFormat(const TagLib::ByteVector &block)
+bool beginsOtherFormat(const TagLib::ByteVector &block, int fd, long long offset,
+                       long long fileSize)
 {
-    return !containerOf(reinterpret_cast<const unsigned char *>(block.data()), block.size())
-                .empty();
+    const Head head{reinterpret_cast<const unsigned char *>(block.data()), block.size(), fd, offset,
+                    fileSize};
+    return !containerOf(head).empty();
 }
 
 } // namespace
@@ -303,7 +367,7 @@ bool startsWithFrameChain(int fd, long long fileSize, long long tagOffset)
         return true;
     constexpr std::size_t kWindow = kMostPadding + kMostOtherBytes;
     block = readBlock(start, kWindow + kLongChain.bytes());
-    const bool otherFormat = beginsOtherFormat(block);
+    const bool otherFormat = beginsOtherFormat(block, fd, start, fileSize);
     std::size_t otherBytes = 0;
     for (std::size_t at = 0; at <= kWindow && at < block.size(); ++at) {
         if (otherBytes <= kMostOtherBytes
@@ -326,7 +390,7 @@ std::string containerAtStart(int fd, long long fileSize)
             return {};
         const std::size_t tag = id3v2Size(head, static_cast<std::size_t>(count));
         if (tag == 0)
-            return containerOf(head, static_cast<std::size_t>(count));
+            return containerOf({head, static_cast<std::size_t>(count), fd, start, fileSize});
         start += static_cast<long long>(tag);
     }
     return {};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 namespace Containers {
@@ -147,33 +148,66 @@ QByteArray moov(const QList<quint32> &lengths, quint32 audioOffset, bool quickTi
     return box("moov", mvhd + box("trak", tkhd + box("mdia", mdhd + hdlr + minf)));
 }
 
+// The file type box of the kinds that have one: the major brand, its version and the brands the
+// file is compatible with, as each writer fills them.
+QByteArray ftypOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Mp4IndexFirst:
+    case Kind::Mp4IndexLast:
+        return box("ftyp", QByteArray("isom") + be32(0x200) + "isomiso2mp41");
+    case Kind::Mp4M4a:
+        return box("ftyp", QByteArray("M4A ") + be32(0) + "M4A mp42isom" + zeros(4));
+    case Kind::Mp4ThreeGp:
+        return box("ftyp", QByteArray("3gp4") + be32(0x200) + "isom3gp4");
+    case Kind::QuickTime:
+        return box("ftyp", QByteArray("qt  ") + be32(0x200) + "qt  ");
+    default:
+        return {};
+    }
+}
+
 QByteArray isoFile(Kind kind, const QByteArray &audio)
 {
     const QList<quint32> lengths = frameLengths(audio);
-    const bool quickTime = kind == Kind::QuickTime || kind == Kind::MoovFirst;
-    const QByteArray ftyp = kind == Kind::QuickTime
-                                ? box("ftyp", QByteArray("qt  ") + be32(0x200) + "qt  ")
-                            : kind == Kind::MoovFirst || kind == Kind::MdatFirst
-                                ? QByteArray()
-                                : box("ftyp", QByteArray("isom") + be32(0x200) + "isomiso2mp41");
+    const bool quickTime = kind == Kind::QuickTime || kind == Kind::MoovFirst ||
+                           kind == Kind::WideFirst || kind == Kind::Mdat64First ||
+                           kind == Kind::FreeFirst || kind == Kind::SkipFirst;
+    const QByteArray ftyp = ftypOf(kind);
     const QByteArray mdat = box("mdat", audio);
     // The index's size does not depend on where the audio lies.
     const qsizetype indexSize = moov(lengths, 0, quickTime).size();
+    // The box between the file type and the audio, where the index comes last.
+    QByteArray before;
     switch (kind) {
     case Kind::Mp4IndexFirst:
+    case Kind::Mp4M4a:
+    case Kind::Mp4ThreeGp:
     case Kind::MoovFirst:
         return ftyp + moov(lengths, quint32(ftyp.size() + indexSize + 8), quickTime) + mdat;
-    case Kind::QuickTime: {
-        const QByteArray wide = box("wide", {});
-        return ftyp + wide + mdat + moov(lengths, quint32(ftyp.size() + wide.size() + 8), true);
+    case Kind::Mdat64First: {
+        // QuickTime's header of an mdat that grew past 4 GB takes the place of wide and its own.
+        const QByteArray header = be32(1) + "mdat" + be64(quint64(16 + audio.size()));
+        return header + audio + moov(lengths, quint32(header.size()), true);
     }
-    case Kind::Mp4IndexLast: {
-        const QByteArray free = box("free", {});
-        return ftyp + free + mdat + moov(lengths, quint32(ftyp.size() + free.size() + 8), false);
-    }
+    case Kind::MdatToEnd:
+        return be32(0) + "mdat" + audio;
+    case Kind::QuickTime:
+    case Kind::WideFirst:
+        before = box("wide", {});
+        break;
+    case Kind::Mp4IndexLast:
+    case Kind::FreeFirst:
+        before = box("free", {});
+        break;
+    case Kind::SkipFirst:
+        before = box("skip", {});
+        break;
     default:
-        return mdat + moov(lengths, 8, quickTime);
+        break;
     }
+    return ftyp + before + mdat +
+           moov(lengths, quint32(ftyp.size() + before.size() + 8), quickTime);
 }
 
 // WAVE's MPEG Layer III format (0x55) with its extra fields, in the byte order of the file.
@@ -292,8 +326,10 @@ QByteArray wave64File(const QByteArray &audio)
     return riffGuid + le64(quint64(24 + body.size())) + body;
 }
 
-// AIFF-C whose sound data is MPEG audio.
-QByteArray aiffFile(const QByteArray &audio)
+// AIFF-C whose sound data is MPEG audio; or AIFF, which has no field for that: its sound data
+// holds the frames as they are, counted as samples of 16-bit stereo, as a converter that copies
+// them in leaves it.
+QByteArray aiffFile(const QByteArray &audio, bool compressed)
 {
     const auto chunk = [](const char *id, const QByteArray &body) {
         return QByteArray(id, 4) + be32(quint32(body.size())) + body +
@@ -302,10 +338,15 @@ QByteArray aiffFile(const QByteArray &audio)
     const quint32 frames = quint32(frameLengths(audio).size());
     // 44100 as an 80-bit extended number.
     const QByteArray rate("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);
-    const QByteArray comm = be16(2) + be32(frames * Mp3Synth::kSamplesPerFrame) + be16(16) + rate +
-                            ".mp3" + QByteArray("\x0BMPEG Layer 3", 13);
-    const QByteArray body = QByteArray("AIFC") + chunk("FVER", be32(0xA2805140)) +
-                            chunk("COMM", comm) + chunk("SSND", be32(0) + be32(0) + audio);
+    const quint32 sampleFrames =
+        compressed ? frames * Mp3Synth::kSamplesPerFrame : quint32(audio.size() / 4);
+    QByteArray comm = be16(2) + be32(sampleFrames) + be16(16) + rate;
+    if (compressed)
+        comm += ".mp3" + QByteArray("\x0BMPEG Layer 3", 13);
+    const QByteArray sound = chunk("SSND", be32(0) + be32(0) + audio);
+    const QByteArray body = compressed ? QByteArray("AIFC") + chunk("FVER", be32(0xA2805140)) +
+                                             chunk("COMM", comm) + sound
+                                       : QByteArray("AIFF") + chunk("COMM", comm) + sound;
     return QByteArray("FORM") + be32(quint32(body.size())) + body;
 }
 
@@ -347,11 +388,12 @@ QByteArray flacFile(const QByteArray &audio)
            QByteArray("\x0A\xC4\x42\xF0", 4) + zeros(4) + zeros(16) + audio;
 }
 
-// One Ogg page for the first 64 KB of the audio, the rest behind it as it is.
-QByteArray oggFile(const QByteArray &audio)
+// One Ogg page for the first 64 KB of the audio, the rest behind it as it is; the page is the
+// stream's first (0x02), or one that carries on a packet of the page before (0x01).
+QByteArray oggFile(const QByteArray &audio, char headerType)
 {
     const int segments = int(std::min<qsizetype>(255, audio.size() / 255));
-    return QByteArray("OggS") + QByteArray(1, '\0') + QByteArray(1, '\x02') + zeros(8) +
+    return QByteArray("OggS") + QByteArray(1, '\0') + QByteArray(1, headerType) + zeros(8) +
            le32(0x4D503321) + le32(0) + le32(0) + QByteArray(1, char(segments)) +
            QByteArray(segments, '\xFF') + audio;
 }
@@ -613,8 +655,10 @@ QByteArray holdingMp3(Kind kind, double seconds)
         return wavFile(audio, true);
     case Kind::Wave64:
         return wave64File(audio);
+    case Kind::Aifc:
+        return aiffFile(audio, true);
     case Kind::Aiff:
-        return aiffFile(audio);
+        return aiffFile(audio, false);
     case Kind::Avi:
         return aviFile(audio);
     case Kind::RiffMp3:
@@ -626,7 +670,9 @@ QByteArray holdingMp3(Kind kind, double seconds)
     case Kind::Flac:
         return flacFile(audio);
     case Kind::Ogg:
-        return oggFile(audio);
+        return oggFile(audio, '\x02');
+    case Kind::OggContinued:
+        return oggFile(audio, '\x01');
     case Kind::Matroska:
         return matroskaFile(audio);
     case Kind::Asf:
@@ -677,6 +723,16 @@ QList<Case> cases()
         {QStringLiteral("moov first, no ftyp, 2 s"), Kind::MoovFirst, 2, iso},
         {QStringLiteral("moov first, no ftyp, 60 s"), Kind::MoovFirst, 60, iso},
         {QStringLiteral("mdat first, no ftyp, 2 s"), Kind::MdatFirst, 2, iso},
+        {QStringLiteral("M4A (ftyp M4A), 2 s"), Kind::Mp4M4a, 2, mp4},
+        {QStringLiteral("3GP (ftyp 3gp4), 2 s"), Kind::Mp4ThreeGp, 2, mp4},
+        {QStringLiteral("wide first, no ftyp, as QuickTime writes it, 2 s"), Kind::WideFirst, 2,
+         iso},
+        {QStringLiteral("mdat first with a 64-bit size, 2 s"), Kind::Mdat64First, 2, iso},
+        {QStringLiteral("ID3v2 tag, then mdat first with a 64-bit size, 2 s"), Kind::Mdat64First, 2,
+         iso, true},
+        {QStringLiteral("free first, no ftyp, 2 s"), Kind::FreeFirst, 2, iso},
+        {QStringLiteral("skip first, no ftyp, 2 s"), Kind::SkipFirst, 2, iso},
+        {QStringLiteral("mdat of size 0 to the end, no moov, 2 s"), Kind::MdatToEnd, 2, iso},
         {QStringLiteral("WAV of MPEG audio (0x55), 2 s"), Kind::Wav, 2, riff},
         {QStringLiteral("WAV of MPEG audio (0x55), 60 s"), Kind::Wav, 60, riff},
         {QStringLiteral("ID3v2 tag, then WAV of MPEG audio, 2 s"), Kind::Wav, 2, riff, true},
@@ -693,13 +749,17 @@ QList<Case> cases()
          QStringLiteral("a RIFF container (RIFF MP3)")},
         {QStringLiteral("Video CD track (CDXA) of MPEG audio, 2 s"), Kind::VideoCd, 2,
          QStringLiteral("a RIFF container (Video CD)")},
-        {QStringLiteral("AIFF-C of MPEG audio, 2 s"), Kind::Aiff, 2,
+        {QStringLiteral("AIFF-C of MPEG audio, 2 s"), Kind::Aifc, 2,
+         QStringLiteral("an AIFF container")},
+        {QStringLiteral("AIFF, MPEG audio as its samples, 2 s"), Kind::Aiff, 2,
          QStringLiteral("an AIFF container")},
         {QStringLiteral("CAF of MPEG audio, 2 s"), Kind::Caf, 2,
          QStringLiteral("a CAF file (Core Audio Format)")},
         {QStringLiteral("FLAC, frames behind its header, 2 s"), Kind::Flac, 2,
          QStringLiteral("a FLAC file")},
         {QStringLiteral("Ogg, frames in its first page, 2 s"), Kind::Ogg, 2,
+         QStringLiteral("an Ogg container")},
+        {QStringLiteral("Ogg, frames in a page flagged as continued, 2 s"), Kind::OggContinued, 2,
          QStringLiteral("an Ogg container")},
         {QStringLiteral("Matroska, frames behind its header, 2 s"), Kind::Matroska, 2,
          QStringLiteral("a Matroska or WebM container")},
@@ -729,6 +789,21 @@ QList<NearMiss> nearMisses()
     while (twoPackets.size() < 188)
         twoPackets += " Ungekuerzte Lesung.";
     twoPackets = twoPackets.left(188) + "Gesamtlaufzeit 9 Stunden.\n";
+    // Text with the sync byte at the offsets given and nowhere else, longer than the marks reach.
+    const auto syncBytesAt = [](std::initializer_list<int> offsets) {
+        QByteArray bytes;
+        while (bytes.size() < 700)
+            bytes += "ungekuerzte Lesung, ";
+        for (const int at : offsets)
+            bytes[at] = 'G';
+        return bytes + "\n";
+    };
+    // A mark and the fields behind it that hold, up to one that does not, then text. Where the
+    // fields are numbers they hold zero bytes.
+    const auto fields = [](const char *name, const QByteArray &head, const char *rest) {
+        return NearMiss{QString::fromUtf8(name), head + rest + "\n"};
+    };
+    const QByteArray cafMark = QByteArray("caff") + be16(1) + be16(0);
     return {
         text("a text beginning with a transport stream's sync byte",
              "Gelesen von Hans Sprecher, aufgenommen im Mai 2019."),
@@ -736,14 +811,55 @@ QList<NearMiss> nearMisses()
          twoPackets},
         text("a text with a transport stream's sync byte behind four bytes, as M2TS has it",
              "Das Gespräch mit der Autorin folgt am Ende des Buches."),
+        {QStringLiteral("a text with a transport stream's sync byte where three packets begin"),
+         syncBytesAt({0, 188, 376})},
+        {QStringLiteral(
+             "a text with a transport stream's sync byte where three M2TS packets begin"),
+         syncBytesAt({4, 196, 388})},
         text("a text beginning with RIFF", "RIFF raff, Gesindel und Pack: ein Hörspiel."),
         text("a text beginning with RIFX", "RIFX stand auf dem Zettel, sonst nichts."),
         text("a text beginning with RF64", "RF64 hiess der Zug, der nie ankam."),
+        text("a text beginning with RF64, then WAVE, no ds64", "RF64 is WAVE for large files."),
+        text("a text beginning with RF64, ds64 where it stands, no WAVE",
+             "RF64 holds: ds64 and the data."),
         text("a text beginning with BW64", "BW64 war das Kennzeichen des Wagens."),
+        text("a text beginning with BW64, then WAVE, no ds64", "BW64 is WAVE for broadcast."),
+        text("a text beginning with BW64, ds64 where it stands, no WAVE",
+             "BW64 holds: ds64 and the data."),
         text("a text beginning with FORM", "FORM follows function, sagte der Architekt."),
         text("a text beginning with caff", "caff is what the cat said, and then it slept."),
+        fields("CAF's mark, version 2", QByteArray("caff") + be16(2) + be16(0) + "desc" + be64(32),
+               "Katzenmusik."),
+        fields("CAF's mark, flags 1", QByteArray("caff") + be16(1) + be16(1) + "desc" + be64(32),
+               "Katzenmusik."),
+        fields("CAF's mark, a desc chunk of 33 bytes", cafMark + "desc" + be64(33), "Katzenmusik."),
+        fields("CAF's mark, an info chunk first", cafMark + "info" + be64(32), "Katzenmusik."),
         text("a text beginning with fLaC", "fLaC, so schrieb er es, mit kleinem f."),
+        fields("FLAC's mark, a padding block of 34 bytes first", QByteArray("fLaC\x01\0\0\x22", 8),
+               "mit kleinem f."),
+        fields("FLAC's mark, a stream information block of 33 bytes",
+               QByteArray("fLaC\0\0\0\x21", 8), "mit kleinem f."),
         text("a text beginning with OggS", "OggS und andere Laute der Tiere im Wald."),
+        fields("Ogg's mark, version 1", QByteArray("OggS\x01\x02", 6), "und andere Laute."),
+        fields("Ogg's mark, version 0, the header flag 0x08", QByteArray("OggS\0\x08", 6),
+               "und andere Laute."),
+        text("a text with free where a box's type stands", "Get free audiobooks at example.org"),
+        text("a text with wide where a box's type stands", "The wide world of audio books"),
+        text("a text with skip where a box's type stands", "Now skip to chapter one"),
+        text("a text with mdat where a box's type stands", "Das mdat-Kapitel fehlt hier."),
+        text("a text with moov where a box's type stands", "Mit moov beginnt die Datei nicht."),
+        fields("an mdat box of a 64-bit size of 12, a box behind that", be32(1) + "mdat" + be64(12),
+               "Text des Kapitels."),
+        fields("a free box, then one of size 4", be32(16) + "free" + "Vorwort:" + be32(4),
+               "Text des Kapitels."),
+        fields("a free box, then one that runs past the end",
+               be32(16) + "free" + "Vorwort:", "Kapitel eins."),
+        fields("a free box, then one whose type is no ASCII",
+               be32(16) + "free" + "Vorwort:" + be32(16), "Übersetzung: keine."),
+        fields("a free box, then one whose type holds a line break",
+               be32(16) + "free" + "Vorwort:" + be32(16), "\r\nKapitel eins."),
+        fields("two boxes, the first of a type no file begins with",
+               be32(16) + "note" + "Vorwort:" + be32(16), "Kapitel eins."),
     };
 }
 

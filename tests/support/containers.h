@@ -13,20 +13,29 @@ enum class Kind {
     Mp4IndexFirst, // ftyp, moov, mdat: the index before the audio
     Mp4IndexLast,  // ftyp, free, mdat, moov
     QuickTime,     // ftyp "qt  ", wide, mdat, moov
+    Mp4M4a,        // ftyp "M4A ", moov, mdat, as iTunes writes it
+    Mp4ThreeGp,    // ftyp "3gp4", moov, mdat, as phones write it
     MoovFirst,     // moov, mdat, with no ftyp, as QuickTime files of old
     MdatFirst,     // mdat, moov, with no ftyp
+    WideFirst,     // wide, mdat, moov: QuickTime's room for a 64-bit size of the mdat
+    Mdat64First,   // mdat with a 64-bit size where wide and its header stood, then moov
+    FreeFirst,     // free, mdat, moov, with no ftyp
+    SkipFirst,     // skip, mdat, moov, with no ftyp
+    MdatToEnd,     // an mdat of size 0 that runs to the end: a recording cut off before its moov
     Wav,           // RIFF WAVE of format 0x55 (MPEG Layer III)
     Rf64,          // RF64 WAVE of format 0x55: a ds64 chunk, the 32-bit sizes 0xFFFFFFFF
     Bw64,          // the same under BW64's mark
     Rifx,          // RIFX WAVE of format 0x55, every number big-endian
     Wave64,        // Sony Wave64 of format 0x55: GUIDs and 64-bit sizes
-    Aiff,          // FORM AIFC of compression ".mp3"
+    Aifc,          // FORM AIFC of compression ".mp3"
+    Aiff,          // FORM AIFF, which names no compression: the frames stand as its samples
     Avi,           // RIFF AVI of one audio stream of format 0x55, chunks of several frames
     RiffMp3,       // RIFF RMP3: an MP3 wrapped in a data chunk
     VideoCd,       // RIFF CDXA, as a Video CD's track: its format chunk, then the data
     Caf,           // Core Audio Format: desc ".mp3", chan, pakt, data
-    Flac,          // fLaC and a stream information block, then the frames
+    Flac,          // fLaC and a stream information block, the last one, then the frames
     Ogg,           // an Ogg page holding the frames
+    OggContinued,  // the same, its page flagged as continued, as a stream cut out of a longer one
     Matroska,      // an EBML header and a segment, then the frames
     Asf,           // an ASF header and data object, then the frames
     MpegPs1,       // MPEG-1 program stream: 2048-byte packs, PES packets of stream 0xC0
@@ -54,8 +63,8 @@ struct Case
 QByteArray fileOf(const Case &row);
 
 // Every kind, the MP4 family's, WAV's and one with a tag in front at 2 s and 60 s (a long index
-// no longer fits into the first kilobytes), the others at 2 s; RF64, BW64, a program stream and a
-// transport stream also with a tag in front.
+// no longer fits into the first kilobytes), the others at 2 s; RF64, BW64, an mdat first, a
+// program stream and a transport stream also with a tag in front.
 QList<Case> cases();
 
 // Bytes that begin as a container's mark does, as the text that some writers leave between a tag
@@ -63,11 +72,15 @@ QList<Case> cases();
 struct NearMiss
 {
     QString name;
-    QByteArray bytes; // no zero byte, no frame sync, no "ID3"
+    // No frame sync and no "ID3": the load would take them for audio or a tag, not for the mark.
+    // Zero bytes only in a mark's fields of numbers: the load counts them as padding, not as
+    // other bytes, which makes no difference this close to the frames.
+    QByteArray bytes;
 };
 
 // Texts that begin with each mark of letters, or hold a transport stream's sync byte where its
-// first packets' would stand.
+// first packets' would stand, or a box's type; and marks whose fields hold up to one, for each
+// field a check reads.
 QList<NearMiss> nearMisses();
 
 } // namespace Containers

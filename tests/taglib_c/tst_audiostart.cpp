@@ -67,14 +67,14 @@ private:
     }
 
     // Reads the file, saves it untouched, then with a new title through the same handle.
-    static void saveUntouchedThenChanged(const QString &file)
+    static void saveUntouchedThenChanged(const QString &file, int sampleRate = 44100)
     {
         const QByteArray before = readFile(file);
         Handle handle(file);
         QVERIFY2(handle.valid(), qPrintable(lastMessage()));
         QCOMPARE(handle.unreadFrames(), 0);
         QCOMPARE(handle.title(), QStringLiteral("Kapitel"));
-        QCOMPARE(taglib_audioproperties_samplerate(handle.properties()), 44100);
+        QCOMPARE(taglib_audioproperties_samplerate(handle.properties()), sampleRate);
         handle.writeBackAsRead();
         QVERIFY2(handle.save(), qPrintable(lastMessage()));
         QVERIFY(readFile(file) == before);
@@ -228,6 +228,36 @@ private slots:
         Handle handle(file);
         QVERIFY2(handle.valid(), qPrintable(lastMessage()));
         QCOMPARE(handle.title(), QStringLiteral("Neuer Titel"));
+    }
+
+    void fewerBytesThanTwoPackets_data()
+    {
+        QTest::addColumn<QByteArray>("lead");
+        QTest::newRow("a transport stream's sync byte") << QByteArray("G");
+        QTest::newRow("a transport stream's sync byte behind four bytes, as M2TS has it")
+            << QByteArray("Nr. G");
+    }
+
+    // A byte where a transport stream's first packet would begin, then a few small frames to the
+    // end, fewer bytes than two packets take: one packet's sync byte is no mark, the file is the
+    // MP3 it is.
+    void fewerBytesThanTwoPackets()
+    {
+        QFETCH(QByteArray, lead);
+        Mp3Synth::Options options;
+        options.sampleRateHz = 24000;
+        options.bitRateKbps = 8;
+        options.frameCount = 4;
+        const QByteArray stream = lead + Mp3Synth::mpegStream(options);
+        QVERIFY(stream.size() < 188);
+        const QString file = fileOf(tagWithPicture(0) + stream);
+        saveUntouchedThenChanged(file, 24000);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QByteArray saved = readFile(file);
+        QVERIFY(saved.mid(Raw::tagOf(saved).size()) == stream);
+        QCOMPARE(ReadBack::read(file).title, QStringLiteral("Neuer Titel"));
     }
 
     void otherContainersAreRefused_data()
