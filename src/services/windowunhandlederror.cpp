@@ -45,9 +45,10 @@ void setTextColor(QWidget *control, const QColor &color)
     control->setPalette(palette);
 }
 
+template <typename Label = QLabel>
 QLabel *label(const QString &text, int pointSize, QWidget *parent)
 {
-    auto *item = new QLabel(text, parent);
+    auto *item = new Label(text, parent);
     QFont font = item->font();
     font.setPointSize(pointSize);
     item->setFont(font);
@@ -96,10 +97,7 @@ void WindowUnhandledError::CreateControls()
     Label1 = label(Label1_Text(), 16, this);
     m_layout->add(Label1, QRect(100, 21, 463, 28));
     // A reason may name a path with a folder name longer than a line: it breaks, not cut.
-    lbDetails = new WrappingLabel(QStringLiteral("Details"), this);
-    QFont detailsFont = lbDetails->font();
-    detailsFont.setPointSize(13);
-    lbDetails->setFont(detailsFont);
+    lbDetails = label<WrappingLabel>(QStringLiteral("Details"), 13, this);
     lbDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_layout->add(lbDetails, QRect(107, 54, 440, 63));
     lbErrorStack = label(lbErrorStack_Text(), 11, this);

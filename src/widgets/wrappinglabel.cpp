@@ -5,11 +5,6 @@
 
 #include <cmath>
 
-WrappingLabel::WrappingLabel(QWidget *parent)
-    : WrappingLabel(QString(), parent)
-{
-}
-
 WrappingLabel::WrappingLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {

@@ -12,7 +12,6 @@ class WrappingLabel : public QLabel
     Q_OBJECT
 
 public:
-    explicit WrappingLabel(QWidget *parent = nullptr);
     explicit WrappingLabel(const QString &text, QWidget *parent = nullptr);
 
     int heightForWidth(int width) const override;

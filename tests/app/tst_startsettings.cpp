@@ -117,21 +117,18 @@ void answerIntro()
 class IntroAnswer
 {
 public:
-    // Its OK is clicked, or Return held on it with repeats as given.
-    void clickItWhenCovered(std::optional<HeldKey::Repeats> holdReturn)
+    void clickItWhenCovered()
     {
-        if (holdReturn) {
-            // The repeats of a key held for about a second.
-            ModalAnswer::whenShown([this, marks = *holdReturn](QWidget *) {
-                m_held.emplace(Qt::Key_Return, 30, marks);
-            });
-        } else {
-            answerIntro();
-        }
-        m_waited.start();
-        m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
-        m_poll.start();
+        answerIntro();
+        startPolling();
+    }
+
+    // Return is held on it for about a second instead, its repeats marked as given.
+    void holdReturnWhenCovered(HeldKey::Repeats marks)
+    {
+        ModalAnswer::whenShown(
+            [this, marks](QWidget *) { m_held.emplace(Qt::Key_Return, 30, marks); });
+        startPolling();
     }
 
     bool coveredByTheError() const { return m_covered; }
@@ -139,6 +136,14 @@ public:
     bool keyUp() const { return !m_held || m_held->isUp(); }
 
 private:
+    void startPolling()
+    {
+        m_waited.start();
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
+        m_poll.start();
+    }
+
     void poll()
     {
         auto *intro = qobject_cast<WindowIntro *>(QApplication::activeModalWidget());
@@ -754,12 +759,11 @@ void TestStartSettings::startGoesOnWithoutTheAppFolder()
 
     // The intro, where it shows, is answered as a user would: it is clicked, then its OK.
     IntroAnswer intro;
-    if (!bookAtLaunch)
-        intro.clickItWhenCovered(answer == QLatin1String("click")
-                                     ? std::nullopt
-                                     : std::optional(answer == QLatin1String("held")
-                                                         ? HeldKey::Repeats::Marked
-                                                         : HeldKey::Repeats::Unmarked));
+    if (!bookAtLaunch && answer == QLatin1String("click"))
+        intro.clickItWhenCovered();
+    else if (!bookAtLaunch)
+        intro.holdReturnWhenCovered(answer == QLatin1String("held") ? HeldKey::Repeats::Marked
+                                                                    : HeldKey::Repeats::Unmarked);
 
     app()->startUp(bookAtLaunch ? QStringList{book} : QStringList{});
     // A closed window must not end the test run.
